@@ -1,0 +1,30 @@
+#include "driver/records.h"
+
+namespace vistrak {
+
+double two_pi = 0.0;
+double deg_to_rad = 0.0;
+double flattening = inverse_flattening;
+
+Settings settings;
+Station station;
+ElementTable element_table;
+Clock sim_clock;
+SiderealTable sidereal_table;
+PassResult pass_result;
+Streams streams;
+
+void reset_records() {
+    two_pi = 0.0;
+    deg_to_rad = 0.0;
+    flattening = inverse_flattening;
+    settings = Settings{};
+    station = Station{};
+    element_table = ElementTable{};
+    sim_clock = Clock{};
+    sidereal_table = SiderealTable{};
+    pass_result = PassResult{};
+    streams = Streams{};
+}
+
+}  // namespace vistrak
