@@ -1,0 +1,126 @@
+#include "console/terminal.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "driver/records.h"
+
+namespace vistrak {
+namespace {
+
+// Shared with the signal handlers: only plain values and async-signal-safe
+// calls (tcsetattr, signal, raise) are used there.
+volatile std::sig_atomic_t active = 0;    // terminal_start() succeeded
+volatile std::sig_atomic_t key_mode = 0;  // currently in key mode
+int terminal_fd = -1;
+struct termios saved_mode;  // as found at start
+struct termios raw_mode;    // key mode
+
+// Milliseconds to wait for the rest of a key that sends several bytes.
+constexpr int sequence_gap_ms = 30;
+
+const int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void set_mode(const struct termios& mode) {
+    while (tcsetattr(terminal_fd, TCSANOW, &mode) != 0 && errno == EINTR) {
+    }
+}
+
+void on_fatal_signal(int sig) {
+    if (active) tcsetattr(terminal_fd, TCSANOW, &saved_mode);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void on_stop_signal(int sig) {
+    if (active) tcsetattr(terminal_fd, TCSANOW, &saved_mode);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);  // stops here until SIGCONT
+}
+
+void on_continue(int) {
+    std::signal(SIGTSTP, on_stop_signal);
+    if (active && key_mode) tcsetattr(terminal_fd, TCSANOW, &raw_mode);
+}
+
+// One more byte of the same key, if it arrives within the gap.
+bool next_byte(unsigned char& byte) {
+    struct pollfd p = {terminal_fd, POLLIN, 0};
+    if (poll(&p, 1, sequence_gap_ms) <= 0 || !(p.revents & POLLIN)) return false;
+    return read(terminal_fd, &byte, 1) == 1;
+}
+
+}  // namespace
+
+bool terminal_start() {
+    if (active) return true;
+    int fd = fileno(streams.in);
+    if (fd < 0 || !isatty(fd) || tcgetattr(fd, &saved_mode) != 0) return false;
+    terminal_fd = fd;
+    raw_mode = saved_mode;
+    raw_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw_mode.c_cc[VMIN] = 1;
+    raw_mode.c_cc[VTIME] = 0;
+    for (int sig : fatal_signals) std::signal(sig, on_fatal_signal);
+    std::signal(SIGTSTP, on_stop_signal);
+    std::signal(SIGCONT, on_continue);
+    active = 1;
+    terminal_key_mode();
+    return true;
+}
+
+void terminal_restore() {
+    if (!active) return;
+    set_mode(saved_mode);
+    key_mode = 0;
+    active = 0;
+    for (int sig : fatal_signals) std::signal(sig, SIG_DFL);
+    std::signal(SIGTSTP, SIG_DFL);
+    std::signal(SIGCONT, SIG_DFL);
+}
+
+bool terminal_active() { return active != 0; }
+
+void terminal_line_mode() {
+    if (!active || !key_mode) return;
+    struct termios line = saved_mode;
+    line.c_lflag |= static_cast<tcflag_t>(ICANON | ECHO);
+    key_mode = 0;
+    set_mode(line);
+}
+
+void terminal_key_mode() {
+    if (!active || key_mode) return;
+    key_mode = 1;
+    set_mode(raw_mode);
+}
+
+int terminal_read_key() {
+    if (!active) return 0;
+    struct pollfd p = {terminal_fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return 0;
+    unsigned char first = 0;
+    if (read(terminal_fd, &first, 1) != 1) return 0;
+    unsigned char byte = 0;
+    if (first == 0x1b) {
+        // ESC [ ... final, or ESC O final: an arrow or function key.
+        if (!next_byte(byte)) return first;
+        if (byte == '[') {
+            while (next_byte(byte) && !(byte >= 0x40 && byte <= 0x7e)) {
+            }
+        } else if (byte == 'O') {
+            next_byte(byte);
+        }
+    } else if (first >= 0xc0 && first < 0xf8) {
+        int more = first >= 0xf0 ? 3 : first >= 0xe0 ? 2 : 1;
+        while (more-- > 0 && next_byte(byte)) {
+        }
+    }
+    return first;
+}
+
+}  // namespace vistrak

@@ -1,0 +1,35 @@
+// The keyboard of an interactive console. While streams.in is a terminal
+// the run keeps it in key mode (non-canonical, no echo) so that a single key
+// press can be seen without waiting for Enter; every line answer switches
+// it back to line mode (canonical, echo) for the read. The mode found at
+// start is put back on every way out: normal exit, quit, a failure, and
+// SIGINT, SIGTERM and SIGHUP. Ctrl-Z (SIGTSTP) also leaves the shell a sane
+// terminal, and key mode comes back when the program is continued.
+#pragma once
+
+namespace vistrak {
+
+// Puts a terminal on streams.in into key mode and installs the signal
+// handlers. Returns false (and changes nothing) when streams.in is not a
+// terminal or its mode cannot be read.
+bool terminal_start();
+
+// Puts back the mode found by terminal_start(); safe to call any number of
+// times, and a no-op when terminal_start() did nothing.
+void terminal_restore();
+
+// True between a successful terminal_start() and terminal_restore().
+bool terminal_active();
+
+// Line mode for one answer, and key mode again after it. No-ops when the
+// terminal is not active.
+void terminal_line_mode();
+void terminal_key_mode();
+
+// 0 when the terminal is not active or no key is waiting (never blocks,
+// never consumes line input from a file or pipe). Otherwise reads one key:
+// the bytes of one escape sequence (an arrow key) or of one UTF-8
+// character are read together, and the first byte's code is returned.
+int terminal_read_key();
+
+}  // namespace vistrak
