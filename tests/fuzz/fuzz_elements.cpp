@@ -1,0 +1,44 @@
+// Fuzz target: the station and element file. Each input is written as
+// vistrak.dat in a private folder and read the way start-up reads it; every
+// set that loads is then propagated and its look angles computed, so that
+// odd elements (eccentricity 1, mean motion 0, nan) also reach the orbit
+// model. Nothing may crash, hang, leak or trip a sanitizer.
+#include <cstddef>
+#include <cstdint>
+
+#include "clock/clock.h"
+#include "driver/records.h"
+#include "elements/elements.h"
+#include "fuzz_support.h"
+#include "orbit/orbit.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    vistrak::fuzz::enter_private_folder();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace vistrak;
+    fuzz::write_file(element_file_name, data, size);
+
+    reset_records();
+    local_clock_source = fuzz::fixed_local_clock;
+    streams.out = fuzz::null_output();
+    streams.err = fuzz::null_output();
+
+    std::FILE* file = read_station();
+    if (file == nullptr) return 0;
+    setup_station();
+    settings.realtime = 1;
+    advance_clock();
+    build_sidereal_table();
+    if (read_element_sets(file)) {
+        settings.realtime = 0;  // prediction mode: the fixed clock, stepped
+        for (int pass = 0; pass < 3; ++pass) {
+            advance_clock();
+            for (std::int16_t slot = 1; slot < element_table.next_slot; ++slot) compute_pass(slot);
+        }
+    }
+    std::fclose(file);
+    return 0;
+}
