@@ -1,0 +1,340 @@
+// Bad input from outside, against the built programs: the element file,
+// the answers on standard input and the command line of vistrak, and the
+// input files of vistrak-tle. Every case runs the program in a fresh
+// temporary folder with a fixed clock and a time limit, and checks the exit
+// status and a distinctive part of the message, and that the program
+// neither crashed, hung nor raised a sanitizer report.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Far above what any case needs, even under the sanitizers; a run that
+// takes longer is counted as a hang.
+constexpr auto run_time_limit = std::chrono::seconds(60);
+
+// The clock every run of vistrak sees: element sets of epoch years 126 and
+// 125 are current.
+constexpr const char* fixed_clock = "2026-12-22 12:00:00";
+
+// Exit statuses of vistrak.
+constexpr int status_normal_end = 0;
+constexpr int status_file_failure = 1;
+constexpr int status_usage = 2;
+constexpr int status_output_failure = 3;
+
+struct Outcome {
+    int status = -1;         // exit status; -1 when the program did not exit
+    int signal = 0;          // signal that ended it, 0 when it exited
+    bool timed_out = false;  // killed after run_time_limit
+    std::string out, err;
+};
+
+// A temporary folder, removed with everything in it at the end of the case.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "vistrak-bad-input-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+        fs::create_directory(path_ / "work");
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::permissions(work() / "vistrak.dat", fs::perms::owner_all, ignored);
+        fs::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const fs::path& path() const { return path_; }
+    fs::path work() const { return path_ / "work"; }  // the program's current folder
+
+    void write(const fs::path& file, const std::string& bytes) const {
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+
+private:
+    fs::path path_;
+};
+
+std::string read_all(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs program with args in folder.work(), input as standard input,
+// standard output to stdout_path (a file of the folder by default) and
+// VISTRAK_CLOCK fixed; waits at most run_time_limit.
+Outcome run_program(const TempFolder& folder, const std::string& program,
+                const std::vector<std::string>& args, const std::string& input,
+                const std::string& stdout_path = "") {
+    const fs::path in_path = folder.path() / "stdin";
+    const fs::path out_path = stdout_path.empty() ? folder.path() / "stdout" : fs::path(stdout_path);
+    const fs::path err_path = folder.path() / "stderr";
+    folder.write(in_path, input);
+
+    std::vector<std::string> env_text{std::string("VISTRAK_CLOCK=") + fixed_clock};
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, "VISTRAK_CLOCK=", 14) != 0) env_text.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> arg_text{program};
+    arg_text.insert(arg_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : arg_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string work = folder.work().string();
+    const std::string in_name = in_path.string(), out_name = out_path.string(),
+                      err_name = err_path.string();
+
+    pid_t child = fork();
+    if (child == 0) {  // only async-signal-safe calls until execve
+        int in_fd = open(in_name.c_str(), O_RDONLY);
+        int out_fd = open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err_fd = open(err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in_fd < 0 || out_fd < 0 || err_fd < 0 || chdir(work.c_str()) != 0) _exit(126);
+        dup2(in_fd, 0);
+        dup2(out_fd, 1);
+        dup2(err_fd, 2);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    Outcome run;
+    if (child < 0) return run;
+    const auto deadline = std::chrono::steady_clock::now() + run_time_limit;
+    int wait_status = 0;
+    while (waitpid(child, &wait_status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &wait_status, 0);
+            run.timed_out = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
+    if (WIFSIGNALED(wait_status)) run.signal = WTERMSIG(wait_status);
+    if (stdout_path.empty()) run.out = read_all(out_path);
+    run.err = read_all(err_path);
+    return run;
+}
+
+// No crash, no hang, no sanitizer report, and the expected status.
+void expect_clean_end(const Outcome& run, int status) {
+    EXPECT_FALSE(run.timed_out) << "hung: killed after the time limit";
+    EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal;
+    EXPECT_EQ(run.err.find("Sanitizer"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("runtime error:"), std::string::npos) << run.err;
+    EXPECT_EQ(run.status, status) << "standard error:\n" << run.err;
+}
+
+void expect_contains(const std::string& text, const std::string& part, const char* stream) {
+    EXPECT_NE(text.find(part), std::string::npos)
+        << stream << " lacks \"" << part << "\"; it holds:\n"
+        << text.substr(0, 4000);
+}
+
+// Paths of the built programs, empty when the program is not part of the build.
+#ifdef VISTRAK_BINARY
+const std::string vistrak = VISTRAK_BINARY;
+#else
+const std::string vistrak;
+#endif
+#ifdef VISTRAK_TLE_BINARY
+const std::string vistrak_tle = VISTRAK_TLE_BINARY;
+#else
+const std::string vistrak_tle;
+#endif
+
+// Cases that run vistrak.
+class Vistrak : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (vistrak.empty()) GTEST_SKIP() << "the vistrak program is not part of this build";
+    }
+};
+
+class BadElementFile : public Vistrak {};
+class BadAnswers : public Vistrak {};
+class BadCommandLine : public Vistrak {};
+
+// ---------------------------------------------------------------------------
+// Building element files.
+
+const std::string station_line = "51.5 0.12 45.0 LONDON 0\n";
+
+// One element line with the given name, epoch year and chosen fields as
+// text, the others those of a low near-circular orbit.
+std::string element_line(const std::string& name = "ISS", const std::string& epoch_year = "126",
+                         const std::string& eccentricity = "0.0005",
+                         const std::string& mean_motion = "15.5",
+                         const std::string& inclination = "51.64") {
+    return name + " " + epoch_year + " 350.5 " + inclination + " 200.1 " + eccentricity +
+           " 100.0 260.0 " + mean_motion + " 0.0001 50000 145.800\n";
+}
+
+// a, one NUL byte, b.
+std::string with_nul(const std::string& a, const std::string& b) { return a + '\0' + b; }
+
+std::string repeated(const std::string& piece, std::size_t times) {
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+const std::string good_file = station_line + element_line() +
+                              element_line("MOLNIYA", "126", "0.72", "2.006", "63.4");
+
+const std::string bad_station_message =
+    "\nError reading file vistrak.dat for earth station information!\n\n"
+    "Should be latitude longitude height station ID and UTC correction\n";
+
+// ---------------------------------------------------------------------------
+// The element file.
+
+struct FileCase {
+    const char* label;
+    std::string contents;
+    int status;
+    std::string message;  // on standard error
+};
+
+std::vector<FileCase> file_cases() {
+    std::string binary;
+    for (int i = 0; i < 512; ++i) binary += static_cast<char>((i * 167 + 13) % 256);
+    return {
+        {"empty", "", status_file_failure, bad_station_message},
+        {"only comments", "; silent\n|shown\n;another\n", status_file_failure,
+         bad_station_message},
+        {"binary bytes", binary, status_file_failure, bad_station_message},
+        {"NUL bytes in the station line", with_nul("51.5", " 0.12 45.0 LONDON 0\n") + element_line(),
+         status_file_failure, bad_station_message},
+        {"NUL bytes cut the only element line short",
+         station_line + with_nul("ISS", " 126 350.5 51.64 200.1 0.0005 100 260 15.5 0 1 2\n"),
+         status_file_failure,
+         "\nNo element sets loaded from vistrak.dat: line 2 is not an element line!\n"},
+        {"a line of NUL bytes after the sets ends loading", good_file + std::string(40, '\0') +
+                                                                "\n" + element_line("LATE"),
+         status_normal_end, "Data for  2 satellites read.\r"},
+        {"a station line of 10,000 characters", std::string(10000, 'x') + "\n" + good_file,
+         status_file_failure, bad_station_message},
+        {"a shown comment of 10,000 characters", std::string(10000, '|') + "\n" + good_file,
+         status_normal_end, "Earth location data entered for 'LONDON'.\n\n"},
+        {"an element line padded to 10,000 characters",
+         station_line + element_line().substr(0, element_line().size() - 1) +
+             std::string(10000 - element_line().size(), ' ') + "\n",
+         status_normal_end, "Data for  1 satellite  read.\r"},
+        {"100,000 element lines", station_line + repeated(element_line(), 100000),
+         status_normal_end, "Data for 20 satellites read.\r"},
+        {"a station ID of 200 characters", "51.5 0.12 45.0 " + std::string(200, 'S') + " 0\n" +
+                                               element_line(),
+         status_normal_end, "Earth location data entered for 'SSSSSSSSS'.\n\n"},
+        {"a latitude of nan", "nan 0.12 45.0 LONDON 0\n" + element_line(), status_file_failure,
+         "\nThe earth station 'LONDON' on line 1 of vistrak.dat has a latitude of nan;\n"
+         " it must be a finite number.\n"},
+        {"an inclination of inf", station_line + element_line("ISS", "126", "0.0005", "15.5", "inf"),
+         status_file_failure,
+         "\nThe elements for satellite #1 (ISS) on line 2 of vistrak.dat have an inclination of "
+         "inf;\n it must be a finite number.\n"},
+        {"a latitude of 400 digits", std::string(400, '7') + " 0.12 45.0 LONDON 0\n" +
+                                         element_line(),
+         status_file_failure, bad_station_message},
+        {"an epoch year of 400 digits", station_line + element_line("ISS", std::string(400, '9')),
+         status_file_failure,
+         "\nNo element sets loaded from vistrak.dat: line 2 is not an element line!\n"},
+        {"an epoch year beyond 16 bits", station_line + element_line("ISS", "99999"),
+         status_file_failure,
+         "have an epoch year of 99999;\n it must be a whole number from -32768 to 32767.\n"},
+        {"a mean motion beyond the range of a double",
+         station_line + element_line("ISS", "126", "0.0005", "1e999"), status_file_failure,
+         "have a mean motion of 1e999;\n it must lie between -1.79e308 and 1.79e308.\n"},
+        {"an eccentricity of 1", station_line + element_line("ISS", "126", "1"),
+         status_file_failure,
+         "\nThe elements for satellite #1 (ISS) on line 2 of vistrak.dat have an eccentricity of "
+         "1;\n it must be at least 0 and below 1.\n"},
+        {"an eccentricity of -0.1", station_line + element_line("ISS", "126", "-0.1"),
+         status_file_failure, "have an eccentricity of -0.1;\n it must be at least 0 and below 1.\n"},
+        {"a mean motion of 0", station_line + element_line("ISS", "126", "0.0005", "0"),
+         status_file_failure,
+         "have a mean motion of 0;\n it must be above 0 revolutions per day.\n"},
+        {"a latitude of 200", "200 0.12 45.0 LONDON 0\n" + element_line(), status_file_failure,
+         "\nThe earth station 'LONDON' on line 1 of vistrak.dat has a latitude of 200;\n"
+         " it must be from -90 to 90 degrees.\n"},
+        {"a stale epoch year", station_line + element_line("OLD", "124"), status_file_failure,
+         "\nThe elements for satellite #1 (OLD) is not from the\n"},
+    };
+}
+
+TEST_F(BadElementFile, EachCaseEndsWithItsStatusAndMessage) {
+    for (const FileCase& c : file_cases()) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        folder.write(folder.work() / "vistrak.dat", c.contents);
+        Outcome run = run_program(folder, vistrak, {}, "");
+        expect_clean_end(run, c.status);
+        expect_contains(run.err, c.message, "standard error");
+    }
+}
+
+TEST_F(BadElementFile, MissingFile) {
+    TempFolder folder;
+    Outcome run = run_program(folder, vistrak, {}, "");
+    expect_clean_end(run, status_file_failure);
+    expect_contains(run.err, "\nFile vistrak.dat missing!\n\n", "standard error");
+}
+
+TEST_F(BadElementFile, FolderOfThatName) {
+    TempFolder folder;
+    fs::create_directory(folder.work() / "vistrak.dat");
+    Outcome run = run_program(folder, vistrak, {}, "");
+    expect_clean_end(run, status_file_failure);
+    expect_contains(run.err, "vistrak.dat", "standard error");
+}
+
+TEST_F(BadElementFile, UnreadableFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "running as root, which reads a file of mode 000";
+    TempFolder folder;
+    folder.write(folder.work() / "vistrak.dat", good_file);
+    fs::permissions(folder.work() / "vistrak.dat", fs::perms::none);
+    Outcome run = run_program(folder, vistrak, {}, "");
+    expect_clean_end(run, status_file_failure);
+    expect_contains(run.err, "\nFile vistrak.dat missing!\n\n", "standard error");
+}
+
+// A name of 200 characters is cut to its first 9 in the table rows.
+TEST_F(BadElementFile, NameOf200CharactersIsCut) {
+    TempFolder folder;
+    folder.write(folder.work() / "vistrak.dat", station_line + element_line(std::string(200, 'N')));
+    Outcome run = run_program(folder, vistrak, {}, "\n");  // one page, then the end of input
+    expect_clean_end(run, status_normal_end);
+    expect_contains(run.out, "\nNNNNNNNNN  ", "standard output");
+    EXPECT_EQ(run.out.find("NNNNNNNNNN"), std::string::npos);
+}
+
+
+}  // namespace
