@@ -3,6 +3,7 @@
 // with 20 element sets against a process that only prints the banner (meant
 // to take at most twice as long).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
