@@ -86,16 +86,16 @@ std::string read_all(const fs::path& file) {
 
 // Runs program with args in folder.work(), input as standard input,
 // standard output to stdout_path (a file of the folder by default) and
-// VISTRAK_CLOCK fixed; waits at most run_time_limit.
+// VISTRAK_CLOCK set to clock; waits at most run_time_limit.
 Outcome run_program(const TempFolder& folder, const std::string& program,
                 const std::vector<std::string>& args, const std::string& input,
-                const std::string& stdout_path = "") {
+                const std::string& stdout_path = "", const std::string& clock = fixed_clock) {
     const fs::path in_path = folder.path() / "stdin";
     const fs::path out_path = stdout_path.empty() ? folder.path() / "stdout" : fs::path(stdout_path);
     const fs::path err_path = folder.path() / "stderr";
     folder.write(in_path, input);
 
-    std::vector<std::string> env_text{std::string("VISTRAK_CLOCK=") + fixed_clock};
+    std::vector<std::string> env_text{"VISTRAK_CLOCK=" + clock};
     for (char** e = environ; *e != nullptr; ++e) {
         if (std::strncmp(*e, "VISTRAK_CLOCK=", 14) != 0) env_text.emplace_back(*e);
     }
@@ -251,9 +251,14 @@ std::vector<FileCase> file_cases() {
          status_normal_end, "Data for  1 satellite  read.\r"},
         {"100,000 element lines", station_line + repeated(element_line(), 100000),
          status_normal_end, "Data for 20 satellites read.\r"},
+        // A line is read in pieces of 131 characters: the word fills the first
+        // piece, so the line lacks its later fields.
         {"a station ID of 200 characters", "51.5 0.12 45.0 " + std::string(200, 'S') + " 0\n" +
                                                element_line(),
-         status_normal_end, "Earth location data entered for 'SSSSSSSSS'.\n\n"},
+         status_file_failure, bad_station_message + "51.500000 0.120000 45.000000 SSSSSSSSS 0\n"},
+        {"a satellite name of 200 characters", station_line + element_line(std::string(200, 'N')),
+         status_file_failure,
+         "\nNo element sets loaded from vistrak.dat: line 2 is not an element line!\n"},
         {"a latitude of nan", "nan 0.12 45.0 LONDON 0\n" + element_line(), status_file_failure,
          "\nThe earth station 'LONDON' on line 1 of vistrak.dat has a latitude of nan;\n"
          " it must be a finite number.\n"},
@@ -326,15 +331,194 @@ TEST_F(BadElementFile, UnreadableFile) {
     expect_contains(run.err, "\nFile vistrak.dat missing!\n\n", "standard error");
 }
 
-// A name of 200 characters is cut to its first 9 in the table rows.
-TEST_F(BadElementFile, NameOf200CharactersIsCut) {
+// A name that fits in one piece of the line but not in the record is cut
+// to its first 9 characters in the table rows.
+TEST_F(BadElementFile, LongNameIsCutToNineCharacters) {
     TempFolder folder;
-    folder.write(folder.work() / "vistrak.dat", station_line + element_line(std::string(200, 'N')));
+    folder.write(folder.work() / "vistrak.dat", station_line + element_line(std::string(60, 'N')));
     Outcome run = run_program(folder, vistrak, {}, "\n");  // one page, then the end of input
     expect_clean_end(run, status_normal_end);
     expect_contains(run.out, "\nNNNNNNNNN  ", "standard output");
     EXPECT_EQ(run.out.find("NNNNNNNNNN"), std::string::npos);
 }
 
+
+// ---------------------------------------------------------------------------
+// The answers on standard input, with the good file of two satellites.
+
+const std::string closing_text = "\n\nVisTrak: done.\n\n";
+const std::string page_prompt = "\n-- [ENTER] to continue, M for menu -- ";
+const std::string menu_question = "Enter number for desired function ([ENTER] to continue) : ";
+const std::string month_refused = "Months run from 1 to 12.\n";
+
+// Answers that switch to prediction mode from the given date, time and
+// step (each one answer line), then leave the menu.
+std::string prediction_from(const std::string& date, const std::string& time,
+                            const std::string& step) {
+    return "m\n1\n" + date + "\n" + time + "\n" + step + "\n\n";
+}
+
+bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The end of standard input at any question ends the program with the
+// closing text and status 0, right after that question.
+TEST_F(BadAnswers, EndOfInputAtEachQuestion) {
+    struct Case {
+        const char* label;
+        std::string answers;
+        std::string last_question;
+    };
+    const Case cases[] = {
+        {"page prompt", "", page_prompt},
+        {"menu", "m\n", menu_question},
+        {"start date", "m\n1\n", "(dd/mm/yy) : "},
+        {"start hour and minute", "m\n1\n\n", "(hh:mm) : "},
+        {"step", "m\n1\n\n\n", "[ENTER =  10 ]         : "},
+        {"satellite of interest", "m\n3\n", "Select satelite by number [ENTER = 0] : "},
+        {"element listing choice", "m\n4\n", "Select satelite by number [ENTER = 0] : "},
+        {"after the element listing", "m\n4\n0\n", "\n\n\tHit [ENTER] to continue : "},
+        {"page prompt after the menu and one page", "m\n\n\n", page_prompt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        folder.write(folder.work() / "vistrak.dat", good_file);
+        Outcome run = run_program(folder, vistrak, {}, c.answers);
+        expect_clean_end(run, status_normal_end);
+        EXPECT_TRUE(ends_with(run.err, c.last_question + closing_text))
+            << "standard error ends:\n" << run.err.substr(run.err.size() > 300 ? run.err.size() - 300 : 0);
+    }
+}
+
+// Answers that no field can take. Each run is endless and ends at the end
+// of standard input with status 0; part names a text the run must show.
+TEST_F(BadAnswers, EachCaseEndsCleanlyAtTheEndOfInput) {
+    struct Case {
+        const char* label;
+        std::string answers;
+        std::string err_part;  // on standard error
+        std::string out_part;  // on standard output
+    };
+    const Case cases[] = {
+        {"10,000 characters at the page prompt", std::string(10000, 'x') + "\n", page_prompt,
+         "ISS "},
+        {"10,000 M at the page prompt", std::string(10000, 'm') + "\n", menu_question, ""},
+        {"10,000 digits as the menu command", "m\n" + std::string(10000, '1') + "\n",
+         "Enter start day, month & year", ""},
+        {"10,000 digits as the start date", prediction_from(std::string(10000, '7'), "", ""),
+         "(dd/mm/yy) : ", ""},
+        // 99999 fits no 16-bit field: day, hour and step keep their values,
+        // so the second pass is 10 minutes after 12:00.
+        {"numbers too large for their fields", prediction_from("99999/12/2026", "99999:99999", "99999"),
+         "[ENTER =  10 ]", "  12:10:00\n"},
+        {"a step of 99999999999 minutes", prediction_from("22/12/2026", "12:00", "99999999999"),
+         "[ENTER =  10 ]", "  12:10:00\n"},
+        // The rest of the pass is computed at the date and time as typed;
+        // the other day of month opens a page, and ENTER shows it.
+        {"negative date, time and step", prediction_from("-5/1/2026", "-3:-30", "-10") + "\n",
+         "[ENTER =  10 ]", "Beacon -5-Jan-126\nMOLNIYA "},
+        {"a negative satellite of interest is asked again", "m\n3\n-1\n1\n\n",
+         "Select satelite by number [ENTER = -1] : ", ""},
+        {"a satellite of interest beyond the loaded ones", "m\n3\n3\n2\n\n",
+         "Select satelite by number [ENTER = 3] : ", ""},
+        {"month 13 is refused", prediction_from("1/13/2026", "", ""), month_refused, ""},
+        {"month 0 is refused", prediction_from("1/0/2026", "", ""), month_refused, ""},
+        {"bytes that are not ASCII", "\xff\xfe\xc3\xa9\nm\n\xc3\xa9\x80\n",
+         menu_question, "ISS "},
+        {"bytes that are not ASCII as numbers", prediction_from("\xff/\xfe/\x80", "\xc3\xa9", "\x9f"),
+         "[ENTER =  10 ]", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        folder.write(folder.work() / "vistrak.dat", good_file);
+        Outcome run = run_program(folder, vistrak, {}, c.answers);
+        expect_clean_end(run, status_normal_end);
+        expect_contains(run.err, c.err_part, "standard error");
+        expect_contains(run.out, c.out_part, "standard output");
+        EXPECT_TRUE(ends_with(run.err, closing_text));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The command line.
+
+// Counts the table rows of the two satellites of good_file.
+int count_rows(const std::string& out) {
+    int rows = 0;
+    for (const char* name : {"\nISS ", "\nMOLNIYA "}) {
+        for (std::size_t at = out.find(name); at != std::string::npos; at = out.find(name, at + 1)) {
+            ++rows;
+        }
+    }
+    return rows;
+}
+
+TEST_F(BadCommandLine, EachArgumentGivesItsStatusAndRun) {
+    // The answers M and 5 switch to continuous output at the first row,
+    // which the menu visit takes (it prints no row); a counted run of n
+    // passes over the 2 satellites then prints 2 n - 1 rows and ends.
+    const std::string continuous = "m\n5\n\n";
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        std::string answers;
+        int status;
+        std::string err_part;
+        int rows;  // -1: not counted
+    };
+    const Case cases[] = {
+        {"+5 is 5 passes", {"+5"}, continuous, status_normal_end, "Output mode changed to continuous", 9},
+        {"5x is 5 passes", {"5x"}, continuous, status_normal_end, "Output mode changed to continuous", 9},
+        {"-0 is no pass", {"-0"}, "", status_normal_end, "Data for  2 satellites read.", 0},
+        {"99999999999 runs until the end of input", {"99999999999"}, "", status_normal_end,
+         page_prompt + closing_text, 0},
+        {"a negative count is endless", {"-3"}, "", status_normal_end, page_prompt + closing_text, 0},
+        {"two arguments are endless", {"3", "4"}, "", status_normal_end, page_prompt + closing_text, 0},
+        {"abc is no pass count", {"abc"}, "", status_usage,
+         "vistrak: \"abc\" is not a pass count (a whole number of passes, such as 3)\n"
+         "usage: vistrak [passes | -h | --help | --version]\n",
+         0},
+        {"an unknown option", {"-x"}, "", status_usage, "vistrak: \"-x\" is not a pass count", 0},
+        {"an unknown long option", {"--passes=3"}, "", status_usage,
+         "vistrak: \"--passes=3\" is not a pass count", 0},
+        {"an empty argument", {""}, "", status_usage, "vistrak: \"\" is not a pass count", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        folder.write(folder.work() / "vistrak.dat", good_file);
+        Outcome run = run_program(folder, vistrak, c.args, c.answers);
+        expect_clean_end(run, c.status);
+        expect_contains(run.err, c.err_part, "standard error");
+        if (c.rows >= 0) {
+            EXPECT_EQ(count_rows(run.out), c.rows);
+        }
+    }
+}
+
+TEST_F(BadCommandLine, BadClockVariableIsAUsageError) {
+    for (const char* clock : {"2026-13-01 00:00:00", "2026-02-29 12:00:00", "yesterday", ""}) {
+        SCOPED_TRACE(clock);
+        TempFolder folder;
+        folder.write(folder.work() / "vistrak.dat", good_file);
+        Outcome run = run_program(folder, vistrak, {}, "", "", clock);
+        expect_clean_end(run, status_usage);
+        expect_contains(run.err, std::string("vistrak: VISTRAK_CLOCK=\"") + clock +
+                                     "\" is not a local date and time",
+                        "standard error");
+    }
+}
+
+// A standard output that takes no byte: status 3 and a message, not a crash.
+TEST_F(BadCommandLine, FullStandardOutput) {
+    TempFolder folder;
+    folder.write(folder.work() / "vistrak.dat", good_file);
+    Outcome run = run_program(folder, vistrak, {"3"}, "m\n5\n\n", "/dev/full");
+    expect_clean_end(run, status_output_failure);
+    expect_contains(run.err, "vistrak: error writing standard output: ", "standard error");
+}
 
 }  // namespace
