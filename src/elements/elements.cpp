@@ -21,16 +21,18 @@ struct FieldName {
 };
 
 constexpr FieldName station_field_names[station_fields] = {
-    {"a latitude", false}, {"a longitude", false},     {"a height", false},
-    {nullptr, false},      {"a UTC correction", true},
+    {"a latitude", false},       // 1
+    {"a longitude", false},      // 2
+    {"a height", false},         // 3
+    {nullptr, false},            // 4: station ID
+    {"a UTC correction", true},  // 5
 };
 
-constexpr int epoch_year_field = 1;
 constexpr int eccentricity_field = 5;
 constexpr int mean_motion_field = 8;
 
 constexpr FieldName element_field_names[element_fields] = {
-    {nullptr, false},
+    {nullptr, false},  // name
     {"an epoch year", true},
     {"an epoch day", false},
     {"an inclination", false},
