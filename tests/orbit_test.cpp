@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -512,28 +513,68 @@ TEST_F(OrbitTest, KeplerSolutionSatisfiesTheEquation) {
     }
 }
 
-// The iteration always ends. At e = 0.999999 and 1/256 of an orbit Newton's
-// method from the usual starting value needs 336 steps (core_reference.py
-// variant), more than the bound; at e = 5 (outside the model) and 11/256 of
-// an orbit it never settles. Both calls must return, with the orbit count
-// right, and for e = 0.999999 a radius between perigee and apogee.
-TEST_F(OrbitTest, KeplerIterationIsBounded) {
-    start(kCambridge);
-    const double a = std::cbrt(7.5369793e13 / 9.0);
-    put_elements(1, {"NEAR1", 89, 100.0, 30.0, 0.0, 0.999999, 0.0, 360.0 / 256.0, 3.0, 0.0, 0.0});
-    set_clock({1989, 4, 10, 0, 0, 0});
-    propagate(1);
-    EXPECT_EQ(pass_result.phase, 1.0);
-    EXPECT_TRUE(std::isfinite(pass_result.ecc_anomaly));
-    EXPECT_GE(pass_result.radius_km, a * (1.0 - 0.999999) - kMillimetreKm);
-    EXPECT_LE(pass_result.radius_km, a * (1.0 + 0.999999) + kMillimetreKm);
+// Root of Kepler's equation by bisection, the independent solution: E - e
+// sin E - M grows monotonically in E for e below 1 and changes sign on
+// [M - 1, M + 1].
+double kepler_root_by_bisection(double e, double mean_anomaly) {
+    double lo = mean_anomaly - 1.0, hi = mean_anomaly + 1.0;
+    for (int k = 0; k < 200; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        if (mid - e * std::sin(mid) - mean_anomaly > 0.0) {
+            hi = mid;
+        } else {
+            lo = mid;
+        }
+    }
+    return lo;
+}
 
+// Eccentricities below 1 but close to it, at mean anomalies within a few
+// degrees of perigee where Newton's method from the usual starting value
+// wanders: it needs 268 to 10053 steps there (tests/reference/
+// core_reference.py, section "Newton steps"), more than the bound of 200.
+// The orbit is still inside the model, so the eccentric anomaly must still
+// solve Kepler's equation to 1e-06 and lie at its one root.
+TEST_F(OrbitTest, KeplerSolutionHoldsCloseToEccentricityOne) {
+    start(kCambridge);
+    struct {
+        double e;
+        int k;  // mean anomaly k/4096 of an orbit
+    } const cases[] = {{0.999, 9},      {0.999, 4089},      {0.999999, 16},
+                       {0.999999, 7},   {1.0 - 1e-9, 4084}, {1.0 - 1e-9, 23}};
+    set_clock({1989, 4, 10, 0, 0, 0});  // day 100.0: dt = 0
+    for (const auto& c : cases) {
+        put_elements(1, {"NEAR1", 89, 100.0, 30.0, 0.0, c.e, 0.0, c.k * 360.0 / 4096.0, 3.0, 0.0,
+                         0.0});
+        propagate(1);
+        const PassResult& p = pass_result;
+        ASSERT_EQ(p.orbit_real, c.k / 4096.0);
+        const double root = kepler_root_by_bisection(c.e, p.mean_anomaly_rad);
+        EXPECT_LT(std::fabs(p.ecc_anomaly - c.e * std::sin(p.ecc_anomaly) - p.mean_anomaly_rad),
+                  kKeplerResidualRad)
+            << "e " << c.e << " k " << c.k << ": E " << p.ecc_anomaly << ", root " << root;
+        // A residual of 1e-06 where 1 - e cos E is 0.05 or more leaves E
+        // within 2e-05 rad of the root.
+        EXPECT_NEAR(p.ecc_anomaly, root, 2e-5) << "e " << c.e << " k " << c.k;
+        EXPECT_NEAR(p.radius_km,
+                    std::cbrt(7.5369793e13 / 9.0) * (1.0 - c.e * std::cos(root)), 0.5)
+            << "e " << c.e << " k " << c.k;
+    }
+}
+
+// The iteration always ends, whatever the elements. At e = 5 (outside the
+// model, which the element file refuses) and 11/256 of an orbit Newton's
+// method never settles (no convergence in 3e6 steps); at e = 1 - 1e-12 it
+// meets near-zero slopes. Every call must return, with the orbit count,
+// which does not depend on the eccentricity, right.
+TEST_F(OrbitTest, KeplerIterationAlwaysEnds) {
+    start(kCambridge);
+    set_clock({1989, 4, 10, 0, 0, 0});
     put_elements(1, {"OUTSIDE", 89, 100.0, 30.0, 0.0, 5.0, 0.0, 11.0 * 360.0 / 256.0, 3.0, 0.0, 0.0});
     propagate(1);
     EXPECT_EQ(pass_result.phase, 11.0);
     EXPECT_EQ(pass_result.orbit_number, 0.0);
 
-    // Very close to 1 at every 1/256 of an orbit: every call returns.
     for (int k = 0; k < 256; ++k) {
         put_elements(1, {"NEAR1", 89, 100.0, 30.0, 0.0, 1.0 - 1e-12, 0.0, k * 360.0 / 256.0, 3.0,
                          0.0, 0.0});

@@ -128,6 +128,17 @@ def quadrant(u, v):
     return (PI * 3.0) / 2.0
 
 
+def newton_kepler(e, M, limit=1000000):
+    """The propagation's Newton iteration without a bound: (steps, E)."""
+    E = ((e * math.sin(M)) + (((math.sin(M * 2.0) * e) * e) * 0.5)) + M
+    for steps in range(1, limit + 1):
+        res = (E - (math.sin(E) * e)) - M
+        if not (math.fabs(res) >= 1e-06):
+            return steps, E
+        E = E - (res / (1.0 - (math.cos(E) * e)))
+    return None, E
+
+
 def propagate(el, days):
     r = {"days": days}
     e = el["ecc"]
@@ -276,16 +287,17 @@ def main():
     print_pass("LEO_2026", LEO_2026, LEO_2026_CLOCK, "boulder")
     print_pass("MOLNIYA_1987", MOLNIYA_1987, MOLNIYA_1988_CLOCK, "south_west")
 
-    print("== Kepler iterations near e = 1 (M every 1/256 orbit)")
-    for e in (0.9, 0.99, 0.999999, 1.0 - 1e-9):
+    print("== Newton steps from the usual starting value near e = 1, 4096 mean anomalies")
+    print("   (cases above %d steps; the unbounded iteration's E)" % KEPLER_MAX_ITERATIONS)
+    for e in (0.99, 0.999, 0.999999, 1.0 - 1e-9):
         worst = 0
-        for k in range(256):
-            el = dict(LEO_1988, ecc=e, decay=0.0, epoch_day=100.0,
-                      mean_anomaly=k * 360.0 / 256.0, epoch_orbit=0.0)
-            r = propagate(el, 100.0)
-            worst = max(worst, r["iterations"])
-        print("  e %s worst iterations %d" % (g(e), worst))
-
+        for k in range(4096):
+            M = (k / 4096.0) * TWO_PI
+            steps, E = newton_kepler(e, M)
+            worst = max(worst, steps)
+            if steps > KEPLER_MAX_ITERATIONS:
+                print("  e %s k %4d steps %5d E %s" % (g(e), k, steps, g(E)))
+        print("  e %s worst %d steps" % (g(e), worst))
 
 if __name__ == "__main__":
     main()
