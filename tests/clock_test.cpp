@@ -5,6 +5,8 @@
 // table) or from the C library's UTC calendar (timegm / gmtime_r), never
 // from the clock under test.
 
+#include "clock/clock.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "clock/clock.h"
 #include "core_test_support.h"
 #include "driver/records.h"
 
@@ -32,8 +33,8 @@ LocalReading fixed_reading;
 LocalReading read_fixed_reading() { return fixed_reading; }
 
 void use_fixed_reading(const Civil& local) {
-    fixed_reading = LocalReading{local.year, local.month,  local.day,
-                                 local.hour, local.minute, local.second};
+    fixed_reading =
+        LocalReading{local.year, local.month, local.day, local.hour, local.minute, local.second};
     local_clock_source = read_fixed_reading;
 }
 
@@ -85,8 +86,8 @@ const StepCase kChainSteps[] = {
 TEST_F(ClockTest, PredictionStepsWithinADayFollowTheCarryChain) {
     for (const StepCase& c : kChainSteps) {
         step_prediction(c.start, c.step_minutes);
-        EXPECT_EQ(clock_fields(), c.expected) << c.what << ": from " << c.start << " step "
-                                              << c.step_minutes;
+        EXPECT_EQ(clock_fields(), c.expected)
+            << c.what << ": from " << c.start << " step " << c.step_minutes;
     }
 }
 
@@ -117,8 +118,8 @@ const StepCase kCalendarSteps[] = {
 TEST_F(ClockTest, PredictionStepsBeyondADayLandOnTheCalendar) {
     for (const StepCase& c : kCalendarSteps) {
         step_prediction(c.start, c.step_minutes);
-        EXPECT_EQ(clock_fields(), c.expected) << c.what << ": from " << c.start << " step "
-                                              << c.step_minutes;
+        EXPECT_EQ(clock_fields(), c.expected)
+            << c.what << ": from " << c.start << " step " << c.step_minutes;
     }
 }
 
@@ -140,8 +141,8 @@ TEST_F(ClockTest, DailyStepsThroughALeapAndACommonYearMatchTheCalendar) {
 // Many step sizes, forwards and backwards, each run over a stretch that
 // crosses 29 February and a year end, against the C library's calendar.
 TEST_F(ClockTest, StepsOfAnySizeAndSignMatchTheCalendar) {
-    const int steps[] = {1, 10, 59, 61, 1439, 1441, 2880, 4321, 10000, 32767,
-                         -1, -10, -61, -1440, -1441, -4321, -32768};
+    const int steps[] = {1,     10, 59,  61,  1439,  1441,  2880,  4321,  10000,
+                         32767, -1, -10, -61, -1440, -1441, -4321, -32768};
     for (int step : steps) {
         const Civil start = step > 0 ? Civil{1987, 12, 20, 23, 59, 0} : Civil{1990, 1, 10, 0, 1, 0};
         settings.realtime = 0;
@@ -192,8 +193,8 @@ TEST_F(ClockTest, RealtimeAddsTheUtcOffsetAndLandsOnTheUtcDate) {
         station.utc_offset = static_cast<std::int16_t>(c.utc_offset);
         set_clock({1970, 6, 6, 6, 6, 6});  // realtime replaces every field
         advance_clock();
-        EXPECT_EQ(clock_fields(), c.expected) << c.what << ": local " << c.local << " offset "
-                                              << c.utc_offset;
+        EXPECT_EQ(clock_fields(), c.expected)
+            << c.what << ": local " << c.local << " offset " << c.utc_offset;
     }
 }
 
@@ -201,8 +202,8 @@ TEST_F(ClockTest, RealtimeAddsTheUtcOffsetAndLandsOnTheUtcDate) {
 // offsets from -30 to 30 hours, against the C library's calendar.
 TEST_F(ClockTest, RealtimeOffsetsSweepMatchesTheCalendar) {
     settings.realtime = 1;
-    const Civil starts[] = {{1988, 12, 29, 0, 17, 43}, {1988, 2, 26, 0, 17, 43},
-                            {1989, 2, 26, 0, 17, 43}};
+    const Civil starts[] = {
+        {1988, 12, 29, 0, 17, 43}, {1988, 2, 26, 0, 17, 43}, {1989, 2, 26, 0, 17, 43}};
     for (const Civil& start : starts) {
         const std::int64_t start_s = utc_seconds(start);
         for (int hour = 0; hour < 24 * 6; ++hour) {
@@ -274,17 +275,17 @@ TEST_F(ClockTest, DateText) {
         Civil clock;
         const char* text;
     } const cases[] = {
-        {{1988, 1, 5, 0, 0, 0}, "05-Jan-88"},    {{1999, 12, 31, 0, 0, 0}, "31-Dec-99"},
-        {{2000, 1, 1, 0, 0, 0}, "01-Jan-100"},   {{2026, 7, 4, 0, 0, 0}, "04-Jul-126"},
-        {{1989, 2, 28, 0, 0, 0}, "28-Feb-89"},   {{1988, 0, 5, 0, 0, 0}, "05-***-88"},
-        {{1988, 13, 5, 0, 0, 0}, "05-***-88"},   {{1988, -1, 5, 0, 0, 0}, "05-***-88"},
+        {{1988, 1, 5, 0, 0, 0}, "05-Jan-88"},     {{1999, 12, 31, 0, 0, 0}, "31-Dec-99"},
+        {{2000, 1, 1, 0, 0, 0}, "01-Jan-100"},    {{2026, 7, 4, 0, 0, 0}, "04-Jul-126"},
+        {{1989, 2, 28, 0, 0, 0}, "28-Feb-89"},    {{1988, 0, 5, 0, 0, 0}, "05-***-88"},
+        {{1988, 13, 5, 0, 0, 0}, "05-***-88"},    {{1988, -1, 5, 0, 0, 0}, "05-***-88"},
         {{1988, 32767, 5, 0, 0, 0}, "05-***-88"}, {{1988, -32768, 5, 0, 0, 0}, "05-***-88"},
     };
     for (const auto& c : cases) {
         set_clock(c.clock);
         EXPECT_STREQ(date_text(), c.text) << c.clock;
     }
-    const char* names[13] = {"", "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+    const char* names[13] = {"",    "Jan", "Feb", "Mar", "Apr", "May", "Jun",
                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     for (int m = 1; m <= 12; ++m) {
         set_clock({1990, m, 9, 0, 0, 0});

@@ -18,7 +18,7 @@
 namespace coretest {
 
 class CoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         saved_source_ = vistrak::local_clock_source;
         vistrak::reset_records();
@@ -28,7 +28,7 @@ protected:
         vistrak::reset_records();
     }
 
-private:
+  private:
     vistrak::LocalClockSource saved_source_ = nullptr;
 };
 

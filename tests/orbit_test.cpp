@@ -10,19 +10,20 @@
 //    normal with atan2 and asin), compared within physical tolerances;
 //  - hand-worked values for chosen elements (exact binary fractions).
 
+#include "orbit/orbit.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <initializer_list>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "clock/clock.h"
 #include "core_test_support.h"
 #include "driver/records.h"
-#include "orbit/orbit.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ using namespace vistrak;
 // ---------------------------------------------------------------------------
 // Named tolerances.
 
-constexpr double kMillimetreKm = 1e-6;     // position identities, km
+constexpr double kMillimetreKm = 1e-6;       // position identities, km
 constexpr double kKeplerResidualRad = 1e-6;  // Newton iteration's stopping test
 // The model's sidereal angle (Jan 0.0 value plus days times 1.0027379093)
 // against the IAU 1982 expression at the instant: within 1e-7 revolution
@@ -54,14 +55,14 @@ struct Elements {
 };
 
 // A low-earth orbit with a 1988 epoch: sidereal time from the table.
-const Elements kLeo1988{"LEO88", 88,     123.45678, 51.6,     200.5, 0.0012, 85.3,
-                        275.1,   15.55,  0.00012,   4500.0};
+const Elements kLeo1988{"LEO88", 88,    123.45678, 51.6,    200.5, 0.0012,
+                        85.3,    275.1, 15.55,     0.00012, 4500.0};
 // A sun-synchronous low-earth orbit with a 2026 epoch: sidereal time computed.
-const Elements kLeo2026{"LEO26", 126,    354.75,  97.45,   58.25, 0.00085, 301.7,
-                        58.3,    15.19,  0.00004, 31234.0};
+const Elements kLeo2026{"LEO26", 126,  354.75, 97.45,   58.25,  0.00085,
+                        301.7,   58.3, 15.19,  0.00004, 31234.0};
 // An eccentric orbit whose epoch year (1987) is the year before the clock's.
-const Elements kMolniya1987{"MOLNIYA", 87, 350.125, 62.9,  110.0, 0.72, 270.0,
-                            15.0,      2.0058, 0.0,  900.0};
+const Elements kMolniya1987{"MOLNIYA", 87,   350.125, 62.9, 110.0, 0.72,
+                            270.0,     15.0, 2.0058,  0.0,  900.0};
 
 struct Site {
     double latitude, longitude_west, height_m;
@@ -84,11 +85,12 @@ void put_elements(int slot, const Elements& e) {
     s.decay = e.decay;
     s.epoch_orbit = e.epoch_orbit;
     s.beacon = 145.8;
-    if (element_table.next_slot <= slot) element_table.next_slot = static_cast<std::int16_t>(slot + 1);
+    if (element_table.next_slot <= slot)
+        element_table.next_slot = static_cast<std::int16_t>(slot + 1);
 }
 
 class OrbitTest : public coretest::CoreTest {
-protected:
+  protected:
     // Station, constants and table as at start-up; prediction mode so that
     // the clock stays where the test puts it.
     void start(const Site& site) {
@@ -110,26 +112,62 @@ struct Outcome {
 
 // python3 tests/reference/core_reference.py, section "== passes".
 const Outcome kLeo1988AtCambridge{
-    126.59973379629629,  4549.6382835781023, 4549,
-    163,                 4.0104539996320465, 4.0095383965752553,
-    -0.76300268577658958, -0.64639531364151381, 6785.2867842429278,
-    -5845.8912204557055, 1829.2002528958437, -2918.852346013141,
-    10484.695957598096,  -51.531941709978184, 111.25157929023351,
-    -25.478588055319701, 276.95169461648641};
+    .days = 126.59973379629629,
+    .orbit_real = 4549.6382835781023,
+    .orbit_number = 4549,
+    .phase = 163,
+    .mean_anomaly_rad = 4.0104539996320465,
+    .ecc_anomaly = 4.0095383965752553,
+    .sin_ecc_anomaly = -0.76300268577658958,
+    .cos_ecc_anomaly = -0.64639531364151381,
+    .radius_km = 6785.2867842429278,
+    .x_km = -5845.8912204557055,
+    .y_km = 1829.2002528958437,
+    .z_km = -2918.852346013141,
+    .range_km = 10484.695957598096,
+    .elevation = -51.531941709978184,
+    .azimuth = 111.25157929023351,
+    .sub_lat = -25.478588055319701,
+    .sub_lon = 276.95169461648641,
+};
 const Outcome kLeo2026AtBoulder{
-    356.14583333333331, 31255.364730711804, 31255,
-    93,                 2.2916706494213148, 2.2923088357630284,
-    0.75080754434477892, -0.66052103021399922, 6890.7880669200013,
-    2008.9194879656861, 1786.9510564188063,  6344.6046839848477,
-    3168.7446973553847, -4.2814853999768969, 3.1599194933597117,
-    67.034089757868855, 101.55603723689694};
+    .days = 356.14583333333331,
+    .orbit_real = 31255.364730711804,
+    .orbit_number = 31255,
+    .phase = 93,
+    .mean_anomaly_rad = 2.2916706494213148,
+    .ecc_anomaly = 2.2923088357630284,
+    .sin_ecc_anomaly = 0.75080754434477892,
+    .cos_ecc_anomaly = -0.66052103021399922,
+    .radius_km = 6890.7880669200013,
+    .x_km = 2008.9194879656861,
+    .y_km = 1786.9510564188063,
+    .z_km = 6344.6046839848477,
+    .range_km = 3168.7446973553847,
+    .elevation = -4.2814853999768969,
+    .azimuth = 3.1599194933597117,
+    .sub_lat = 67.034089757868855,
+    .sub_lon = 101.55603723689694,
+};
 const Outcome kMolniyaAtSouthWest{
-    367.25,             934.39099166666665,  934,
-    100,                2.4566730951593394,  2.7388633120113117,
-    0.39193077880758892, -0.91999470901917524, 44151.136895669588,
-    -21082.576883235695, 769.17021227282112, 38784.742081483077,
-    45187.087308879221, -13.547282696606107, 2.5076063814589138,
-    61.45642706070393,  13.196883747824188};
+    .days = 367.25,
+    .orbit_real = 934.39099166666665,
+    .orbit_number = 934,
+    .phase = 100,
+    .mean_anomaly_rad = 2.4566730951593394,
+    .ecc_anomaly = 2.7388633120113117,
+    .sin_ecc_anomaly = 0.39193077880758892,
+    .cos_ecc_anomaly = -0.91999470901917524,
+    .radius_km = 44151.136895669588,
+    .x_km = -21082.576883235695,
+    .y_km = 769.17021227282112,
+    .z_km = 38784.742081483077,
+    .range_km = 45187.087308879221,
+    .elevation = -13.547282696606107,
+    .azimuth = 2.5076063814589138,
+    .sub_lat = 61.45642706070393,
+    .sub_lon = 13.196883747824188,
+};
 
 void expect_outcome(const Vector3& r, const Outcome& o, const char* what) {
     const PassResult& p = pass_result;
@@ -165,12 +203,21 @@ struct ReferenceCase {
 };
 
 const ReferenceCase kReferenceCases[] = {
-    {"LEO, 1988 epoch, table sidereal time", &kLeo1988, &kCambridge, {1988, 5, 5, 14, 23, 37},
+    {"LEO, 1988 epoch, table sidereal time",
+     &kLeo1988,
+     &kCambridge,
+     {1988, 5, 5, 14, 23, 37},
      &kLeo1988AtCambridge},
-    {"LEO, 2026 epoch, computed sidereal time", &kLeo2026, &kBoulder, {2026, 12, 22, 3, 30, 0},
+    {"LEO, 2026 epoch, computed sidereal time",
+     &kLeo2026,
+     &kBoulder,
+     {2026, 12, 22, 3, 30, 0},
      &kLeo2026AtBoulder},
-    {"eccentric, epoch year before the clock's", &kMolniya1987, &kSouthWest,
-     {1988, 1, 2, 6, 0, 0}, &kMolniyaAtSouthWest},
+    {"eccentric, epoch year before the clock's",
+     &kMolniya1987,
+     &kSouthWest,
+     {1988, 1, 2, 6, 0, 0},
+     &kMolniyaAtSouthWest},
 };
 
 TEST_F(OrbitTest, PropagationMatchesTheReferenceEvaluationBitForBit) {
@@ -289,14 +336,13 @@ TEST_F(OrbitTest, PropagationAgreesWithTheTrueAnomalyFormulation) {
                     kMillimetreKm)
             << c.what;
         // Orbit count: n t + decay t^2 from the epoch's count.
-        const double count = e.epoch_orbit + e.mean_anomaly / 360.0 + e.mean_motion * dt +
-                             e.decay * dt * dt;
+        const double count =
+            e.epoch_orbit + e.mean_anomaly / 360.0 + e.mean_motion * dt + e.decay * dt * dt;
         EXPECT_NEAR(p.orbit_real, count, 1e-9) << c.what;
         EXPECT_EQ(p.orbit_number, std::floor(count)) << c.what;
         EXPECT_EQ(p.phase, std::floor((count - std::floor(count)) * 256.0)) << c.what;
         // Mean anomaly is the fraction of the orbit times two_pi (ten-decimal pi).
-        EXPECT_NEAR(p.mean_anomaly_rad, (count - std::floor(count)) * 6.283185307, 1e-8)
-            << c.what;
+        EXPECT_NEAR(p.mean_anomaly_rad, (count - std::floor(count)) * 6.283185307, 1e-8) << c.what;
         // The position itself. The ten-decimal pi turns angles by up to
         // 1e-10 relative, well below a millimetre at these distances.
         const Vector3 q = position_from_true_anomaly(e, d, p.ecc_anomaly);
@@ -323,8 +369,7 @@ TEST_F(OrbitTest, LookAnglesAgreeWithTheGeodeticNormalFormulation) {
         const double ze = r.z_km;
 
         // Sub-satellite point: west longitude and geocentric latitude.
-        EXPECT_NEAR(angle_difference_deg(p.sub_lon, -deg(std::atan2(ye, xe))), 0.0,
-                    kLookAngleDeg)
+        EXPECT_NEAR(angle_difference_deg(p.sub_lon, -deg(std::atan2(ye, xe))), 0.0, kLookAngleDeg)
             << c.what;
         EXPECT_NEAR(p.sub_lat, deg(std::asin(ze / p.radius_km)), kLookAngleDeg) << c.what;
 
@@ -364,7 +409,8 @@ TEST_F(OrbitTest, SubSatelliteLongitudeFollowsTheEarthsRotationThroughTheYear) {
         const int year = c.elements->epoch_yy + 1900;
         const std::int64_t jan1 = coretest::utc_seconds({year, 1, 1, 0, 0, 0});
         for (int k = 0; k < 365; k += 11) {
-            const Civil when = coretest::utc_civil(jan1 + std::int64_t{k} * 86400 + 3600 * (k % 24) + 61 * k);
+            const Civil when =
+                coretest::utc_civil(jan1 + std::int64_t{k} * 86400 + 3600 * (k % 24) + 61 * k);
             set_clock(when);
             compute_pass(1);
             const Vector3 r = propagate(1);
@@ -410,9 +456,9 @@ TEST_F(OrbitTest, AtTheEpochTheElementsApplyUnchanged) {
     const Vector3 r = propagate(1);
     const PassResult& p = pass_result;
     EXPECT_EQ(p.days, 100.25);
-    EXPECT_EQ(p.orbit_real, 1000.25);       // 90 / 360 + 1000
+    EXPECT_EQ(p.orbit_real, 1000.25);  // 90 / 360 + 1000
     EXPECT_EQ(p.orbit_number, 1000.0);
-    EXPECT_EQ(p.phase, 64.0);               // a quarter of 256
+    EXPECT_EQ(p.phase, 64.0);  // a quarter of 256
     EXPECT_EQ(p.mean_anomaly_rad, pi / 2.0);
     // Node and perigee undrifted: the true-anomaly position with the epoch's
     // node and perigee.
@@ -499,7 +545,8 @@ TEST_F(OrbitTest, KeplerSolutionSatisfiesTheEquation) {
     start(kCambridge);
     for (double e : {0.0, 0.001, 0.1, 0.5, 0.72, 0.9, 0.99}) {
         for (int k = 0; k < 256; ++k) {
-            put_elements(1, {"KEP", 89, 100.0, 30.0, 0.0, e, 0.0, k * 360.0 / 256.0, 3.0, 0.0, 0.0});
+            put_elements(1,
+                         {"KEP", 89, 100.0, 30.0, 0.0, e, 0.0, k * 360.0 / 256.0, 3.0, 0.0, 0.0});
             set_clock({1989, 4, 10, 0, 0, 0});  // day 100.0: dt = 0
             propagate(1);
             const PassResult& p = pass_result;
@@ -540,12 +587,12 @@ TEST_F(OrbitTest, KeplerSolutionHoldsCloseToEccentricityOne) {
     struct {
         double e;
         int k;  // mean anomaly k/4096 of an orbit
-    } const cases[] = {{0.999, 9},      {0.999, 4089},      {0.999999, 16},
-                       {0.999999, 7},   {1.0 - 1e-9, 4084}, {1.0 - 1e-9, 23}};
+    } const cases[] = {{0.999, 9},    {0.999, 4089},      {0.999999, 16},
+                       {0.999999, 7}, {1.0 - 1e-9, 4084}, {1.0 - 1e-9, 23}};
     set_clock({1989, 4, 10, 0, 0, 0});  // day 100.0: dt = 0
     for (const auto& c : cases) {
-        put_elements(1, {"NEAR1", 89, 100.0, 30.0, 0.0, c.e, 0.0, c.k * 360.0 / 4096.0, 3.0, 0.0,
-                         0.0});
+        put_elements(
+            1, {"NEAR1", 89, 100.0, 30.0, 0.0, c.e, 0.0, c.k * 360.0 / 4096.0, 3.0, 0.0, 0.0});
         propagate(1);
         const PassResult& p = pass_result;
         ASSERT_EQ(p.orbit_real, c.k / 4096.0);
@@ -556,8 +603,7 @@ TEST_F(OrbitTest, KeplerSolutionHoldsCloseToEccentricityOne) {
         // A residual of 1e-06 where 1 - e cos E is 0.05 or more leaves E
         // within 2e-05 rad of the root.
         EXPECT_NEAR(p.ecc_anomaly, root, 2e-5) << "e " << c.e << " k " << c.k;
-        EXPECT_NEAR(p.radius_km,
-                    std::cbrt(7.5369793e13 / 9.0) * (1.0 - c.e * std::cos(root)), 0.5)
+        EXPECT_NEAR(p.radius_km, std::cbrt(7.5369793e13 / 9.0) * (1.0 - c.e * std::cos(root)), 0.5)
             << "e " << c.e << " k " << c.k;
     }
 }
@@ -570,14 +616,15 @@ TEST_F(OrbitTest, KeplerSolutionHoldsCloseToEccentricityOne) {
 TEST_F(OrbitTest, KeplerIterationAlwaysEnds) {
     start(kCambridge);
     set_clock({1989, 4, 10, 0, 0, 0});
-    put_elements(1, {"OUTSIDE", 89, 100.0, 30.0, 0.0, 5.0, 0.0, 11.0 * 360.0 / 256.0, 3.0, 0.0, 0.0});
+    put_elements(1,
+                 {"OUTSIDE", 89, 100.0, 30.0, 0.0, 5.0, 0.0, 11.0 * 360.0 / 256.0, 3.0, 0.0, 0.0});
     propagate(1);
     EXPECT_EQ(pass_result.phase, 11.0);
     EXPECT_EQ(pass_result.orbit_number, 0.0);
 
     for (int k = 0; k < 256; ++k) {
-        put_elements(1, {"NEAR1", 89, 100.0, 30.0, 0.0, 1.0 - 1e-12, 0.0, k * 360.0 / 256.0, 3.0,
-                         0.0, 0.0});
+        put_elements(
+            1, {"NEAR1", 89, 100.0, 30.0, 0.0, 1.0 - 1e-12, 0.0, k * 360.0 / 256.0, 3.0, 0.0, 0.0});
         propagate(1);
         EXPECT_EQ(pass_result.phase, k);
         EXPECT_TRUE(std::isfinite(pass_result.ecc_anomaly)) << k;
@@ -588,7 +635,7 @@ TEST_F(OrbitTest, KeplerIterationAlwaysEnds) {
 // Quadrant rule and arcsine.
 
 class AngleTest : public coretest::CoreTest {
-protected:
+  protected:
     void SetUp() override {
         coretest::CoreTest::SetUp();
         setup_station();  // two_pi and deg_to_rad

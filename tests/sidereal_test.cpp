@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <initializer_list>
 #include <cstdint>
+#include <initializer_list>
 
 #include "clock/clock.h"
 #include "core_test_support.h"
@@ -27,8 +27,7 @@ class DaysTest : public coretest::CoreTest {};
 // independently of the program's coefficients in revolutions.
 double iau1982_gmst_rev_at_0h(double jd_ut) {
     const double t = (jd_ut - 2451545.0) / 36525.0;
-    const double seconds = 24110.54841 + 8640184.812866 * t + 0.093104 * t * t -
-                           6.2e-6 * t * t * t;
+    const double seconds = 24110.54841 + 8640184.812866 * t + 0.093104 * t * t - 6.2e-6 * t * t * t;
     const double rev = seconds / 86400.0;
     return rev - std::floor(rev);
 }
@@ -131,9 +130,10 @@ TEST_F(SiderealTest, EpochYearTakesTheTableEntryOrTheComputedValue) {
     EXPECT_EQ(epoch_year_gmst_rev(126), kGmst2026Rev);
     // A year just outside the table on each side.
     EXPECT_EQ(epoch_year_gmst_rev(80), gmst_rev_at_year_start(1980));
-    EXPECT_NEAR(rev_difference(epoch_year_gmst_rev(80),
-                               iau1982_gmst_rev_at_0h(coretest::julian_day({1979, 12, 31, 0, 0, 0}))),
-                0.0, kIauAgreementRev);
+    EXPECT_NEAR(
+        rev_difference(epoch_year_gmst_rev(80),
+                       iau1982_gmst_rev_at_0h(coretest::julian_day({1979, 12, 31, 0, 0, 0}))),
+        0.0, kIauAgreementRev);
 }
 
 // ---------------------------------------------------------------------------
@@ -141,7 +141,8 @@ TEST_F(SiderealTest, EpochYearTakesTheTableEntryOrTheComputedValue) {
 
 void put_epoch_year(int slot, int epoch_yy) {
     element_table.sets[slot].epoch_year = static_cast<std::int16_t>(epoch_yy);
-    if (element_table.next_slot <= slot) element_table.next_slot = static_cast<std::int16_t>(slot + 1);
+    if (element_table.next_slot <= slot)
+        element_table.next_slot = static_cast<std::int16_t>(slot + 1);
 }
 
 double days_at(const Civil& clock, int epoch_yy) {
@@ -161,11 +162,11 @@ struct DaysCase {
 // Worked day counts: every value a whole or a binary fraction of a day, so
 // exact in doubles.
 const DaysCase kWorkedDays[] = {
-    {{1988, 1, 1, 0, 0, 0}, 88, 1.0},       {{1988, 2, 29, 6, 0, 0}, 88, 60.25},
-    {{1988, 3, 1, 0, 0, 0}, 88, 61.0},      {{1989, 3, 1, 0, 0, 0}, 89, 60.0},
-    {{1987, 12, 31, 12, 0, 0}, 87, 365.5},  {{1988, 12, 31, 12, 0, 0}, 88, 366.5},
-    {{1988, 1, 2, 6, 0, 0}, 87, 367.25},    {{1989, 1, 2, 6, 0, 0}, 88, 368.25},
-    {{2000, 3, 1, 0, 0, 0}, 100, 61.0},     {{1900, 3, 1, 0, 0, 0}, 0, 61.0},
+    {{1988, 1, 1, 0, 0, 0}, 88, 1.0},      {{1988, 2, 29, 6, 0, 0}, 88, 60.25},
+    {{1988, 3, 1, 0, 0, 0}, 88, 61.0},     {{1989, 3, 1, 0, 0, 0}, 89, 60.0},
+    {{1987, 12, 31, 12, 0, 0}, 87, 365.5}, {{1988, 12, 31, 12, 0, 0}, 88, 366.5},
+    {{1988, 1, 2, 6, 0, 0}, 87, 367.25},   {{1989, 1, 2, 6, 0, 0}, 88, 368.25},
+    {{2000, 3, 1, 0, 0, 0}, 100, 61.0},    {{1900, 3, 1, 0, 0, 0}, 0, 61.0},
 };
 
 TEST_F(DaysTest, WorkedDayCounts) {
@@ -217,9 +218,9 @@ TEST_F(DaysTest, DaysBetweenYearStarts) {
         int epoch_yy, clock_yy;
         double days;
     } const cases[] = {
-        {88, 88, 0.0},     {87, 88, 365.0},      {88, 89, 366.0},    {85, 88, 1095.0},
-        {124, 126, 731.0}, {85, 126, 14975.0},   {126, 85, -14975.0}, {89, 88, -366.0},
-        {88, 87, -365.0},  {99, 100, 365.0},     {100, 101, 366.0},  {0, 1, 366.0},
+        {88, 88, 0.0},     {87, 88, 365.0},    {88, 89, 366.0},     {85, 88, 1095.0},
+        {124, 126, 731.0}, {85, 126, 14975.0}, {126, 85, -14975.0}, {89, 88, -366.0},
+        {88, 87, -365.0},  {99, 100, 365.0},   {100, 101, 366.0},   {0, 1, 366.0},
         {1, 0, -366.0},
     };
     for (const auto& c : cases) {
@@ -232,14 +233,15 @@ TEST_F(DaysTest, DaysBetweenYearStarts) {
 // Jan 0.0 UT of the epoch year.
 TEST_F(DaysTest, ClockYearsFarFromTheEpochYear) {
     const DaysCase cases[] = {
-        {{1988, 1, 1, 0, 0, 0}, 85, 1096.0},   // 1985, 1986, 1987 are common years
-        {{2026, 1, 1, 0, 0, 0}, 124, 732.0},   // 2024 leap, 2025 common
-        {{1989, 12, 31, 12, 0, 0}, 90, 0.5},   // noon on 31 Dec 1989 is Jan 0.5 of 1990
-        {{1988, 12, 31, 0, 0, 0}, 90, -365.0}, // Jan 0.0 of 1990 is a year and a day on
+        {{1988, 1, 1, 0, 0, 0}, 85, 1096.0},    // 1985, 1986, 1987 are common years
+        {{2026, 1, 1, 0, 0, 0}, 124, 732.0},    // 2024 leap, 2025 common
+        {{1989, 12, 31, 12, 0, 0}, 90, 0.5},    // noon on 31 Dec 1989 is Jan 0.5 of 1990
+        {{1988, 12, 31, 0, 0, 0}, 90, -365.0},  // Jan 0.0 of 1990 is a year and a day on
         {{2026, 12, 22, 3, 30, 0}, 85, 14975.0 + 356.0 + 0.1458333333333333},
     };
     for (const DaysCase& c : cases) {
-        EXPECT_NEAR(days_at(c.clock, c.epoch_yy), c.days, 1e-9) << c.clock << " epoch " << c.epoch_yy;
+        EXPECT_NEAR(days_at(c.clock, c.epoch_yy), c.days, 1e-9)
+            << c.clock << " epoch " << c.epoch_yy;
     }
 }
 

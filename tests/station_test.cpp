@@ -150,8 +150,9 @@ TEST_F(StationTest, RadiusAgreesWithTheEllipsoid) {
         reset_records();
         setup_at(latitude, 10.0, 0.0);
         const double psi = std::atan2(station.z_km, std::hypot(station.x_km, station.y_km));
-        const double exact = a * b / std::sqrt(b * b * std::cos(psi) * std::cos(psi) +
-                                               a * a * std::sin(psi) * std::sin(psi));
+        const double exact = a * b /
+                             std::sqrt(b * b * std::cos(psi) * std::cos(psi) +
+                                       a * a * std::sin(psi) * std::sin(psi));
         EXPECT_NEAR(station.radius_km, exact, 0.1) << latitude;
         // Geocentric latitude: tan psi = (1 - f)^2 tan phi.
         if (std::fabs(latitude) < 89.0) {
