@@ -146,13 +146,13 @@ TEST(OmmJson, PublishedSetsKeepTheDigitsOfTheirNumbers) {
     ParseResult r = parse_omm_json(iss_json.data(), iss_json.size(), "gp.json");
     ASSERT_TRUE(r.messages.empty()) << r.messages[0].text;
     ASSERT_EQ(r.sets.size(), 2u);
-    expect_fields(r.sets[0], {"ISS (ZARYA)", 25544, 2, 2008, "264.51782528", "51.6416",
-                              "247.4627", "0.0006703", "130.536", "325.0288", "15.72125391",
-                              "-2.182e-5", "56353"});
+    expect_fields(r.sets[0],
+                  {"ISS (ZARYA)", 25544, 2, 2008, "264.51782528", "51.6416", "247.4627",
+                   "0.0006703", "130.536", "325.0288", "15.72125391", "-2.182e-5", "56353"});
     // A nested object's keys are not the record's.
-    expect_fields(r.sets[1], {"GOES 9", 23581, 21, 2007, "64.44075725", "3.0539", "81.7939",
-                              "0.0005013", "249.2363", "150.1602", "1.00273272", "-1.13e-6",
-                              "4316"});
+    expect_fields(r.sets[1],
+                  {"GOES 9", 23581, 21, 2007, "64.44075725", "3.0539", "81.7939", "0.0005013",
+                   "249.2363", "150.1602", "1.00273272", "-1.13e-6", "4316"});
 }
 
 TEST(OmmJson, OneObjectWithNumbersAsStrings) {
@@ -173,26 +173,26 @@ TEST(OmmOther, KvnXmlAndCsvGiveTheSameFieldsAsTheirSources) {
     ParseResult kvn = parse_omm_kvn(goes_kvn.data(), goes_kvn.size(), "goes.kvn");
     ASSERT_TRUE(kvn.messages.empty()) << kvn.messages[0].text;
     ASSERT_EQ(kvn.sets.size(), 1u);
-    expect_fields(kvn.sets[0], {"GOES 9", 23581, 1, 2007, "64.44075725", "3.0539", "81.7939",
-                                "0.0005013", "249.2363", "150.1602", "1.00273272", "-0.00000113",
-                                "4316"});
+    expect_fields(kvn.sets[0],
+                  {"GOES 9", 23581, 1, 2007, "64.44075725", "3.0539", "81.7939", "0.0005013",
+                   "249.2363", "150.1602", "1.00273272", "-0.00000113", "4316"});
 
     ParseResult xml = parse_omm_xml(goes_xml.data(), goes_xml.size(), "goes.xml");
     ASSERT_TRUE(xml.messages.empty()) << xml.messages[0].text;
     ASSERT_EQ(xml.sets.size(), 1u);
-    expect_fields(xml.sets[0], {"GOES 9", 23581, 3, 2007, "64.44075725", "3.0539", "81.7939",
-                                "0.0005013", "249.2363", "150.1602", "1.00273272", "-0.00000113",
-                                "4316"});
+    expect_fields(xml.sets[0],
+                  {"GOES 9", 23581, 3, 2007, "64.44075725", "3.0539", "81.7939", "0.0005013",
+                   "249.2363", "150.1602", "1.00273272", "-0.00000113", "4316"});
 
     ParseResult csv = parse_omm_csv(iss_csv.data(), iss_csv.size(), "gp.csv");
     ASSERT_TRUE(csv.messages.empty()) << csv.messages[0].text;
     ASSERT_EQ(csv.sets.size(), 2u);
-    expect_fields(csv.sets[0], {"ISS (ZARYA)", 25544, 2, 2008, "264.51782528", "51.6416",
-                                "247.4627", "0.0006703", "130.536", "325.0288", "15.72125391",
-                                "-0.2182E-4", "56353"});
-    expect_fields(csv.sets[1], {"GOES 9, EAST", 23581, 3, 2007, "64.44075725", "3.0539",
-                                "81.7939", "0.0005013", "249.2363", "150.1602", "1.00273272",
-                                "-0.113E-5", "4316"});
+    expect_fields(csv.sets[0],
+                  {"ISS (ZARYA)", 25544, 2, 2008, "264.51782528", "51.6416", "247.4627",
+                   "0.0006703", "130.536", "325.0288", "15.72125391", "-0.2182E-4", "56353"});
+    expect_fields(csv.sets[1],
+                  {"GOES 9, EAST", 23581, 3, 2007, "64.44075725", "3.0539", "81.7939", "0.0005013",
+                   "249.2363", "150.1602", "1.00273272", "-0.113E-5", "4316"});
 }
 
 TEST(OmmOther, FormatIsToldFromTheContent) {
@@ -223,11 +223,16 @@ struct BadRecord {
 
 ParseResult parse_as(InputFormat f, const std::string& t) {
     switch (f) {
-        case InputFormat::omm_json: return parse_omm_json(t.data(), t.size(), "in");
-        case InputFormat::omm_csv: return parse_omm_csv(t.data(), t.size(), "in");
-        case InputFormat::omm_xml: return parse_omm_xml(t.data(), t.size(), "in");
-        case InputFormat::omm_kvn: return parse_omm_kvn(t.data(), t.size(), "in");
-        case InputFormat::tle: break;
+        case InputFormat::omm_json:
+            return parse_omm_json(t.data(), t.size(), "in");
+        case InputFormat::omm_csv:
+            return parse_omm_csv(t.data(), t.size(), "in");
+        case InputFormat::omm_xml:
+            return parse_omm_xml(t.data(), t.size(), "in");
+        case InputFormat::omm_kvn:
+            return parse_omm_kvn(t.data(), t.size(), "in");
+        case InputFormat::tle:
+            break;
     }
     return parse_tle_text(t.data(), t.size(), "in");
 }
@@ -239,13 +244,18 @@ const char* const good_keys =
 
 TEST(OmmBad, EachClassOfBadRecordIsRefusedWithItsReason) {
     std::string good = std::string("{") + good_keys + "}";
-    std::string csv_head = "NORAD_CAT_ID,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,"
-                           "ARG_OF_PERICENTER,MEAN_ANOMALY\n";
+    std::string csv_head =
+        "NORAD_CAT_ID,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,"
+        "ARG_OF_PERICENTER,MEAN_ANOMALY\n";
     const BadRecord cases[] = {
         {"JSON record without required keys", InputFormat::omm_json,
-         "[" + good + ",\n{\"OBJECT_NAME\":\"ISS (ZARYA)\",\"NORAD_CAT_ID\":25544,\"EPOCH\":\"2008-09-20T00:00:00\"}]",
-         2, "OMM record 2 (ISS (ZARYA)): has no MEAN_MOTION, ECCENTRICITY, INCLINATION, "
-            "RA_OF_ASC_NODE, ARG_OF_PERICENTER, MEAN_ANOMALY", 1},
+         "[" + good +
+             ",\n{\"OBJECT_NAME\":\"ISS "
+             "(ZARYA)\",\"NORAD_CAT_ID\":25544,\"EPOCH\":\"2008-09-20T00:00:00\"}]",
+         2,
+         "OMM record 2 (ISS (ZARYA)): has no MEAN_MOTION, ECCENTRICITY, INCLINATION, "
+         "RA_OF_ASC_NODE, ARG_OF_PERICENTER, MEAN_ANOMALY",
+         1},
         {"JSON null counts as absent", InputFormat::omm_json,
          R"([{"NORAD_CAT_ID":null,"EPOCH":"2000-06-27T18:50:19","MEAN_MOTION":10.8,)"
          R"("ECCENTRICITY":0.1,"INCLINATION":34,"RA_OF_ASC_NODE":348,"ARG_OF_PERICENTER":331,)"
@@ -260,7 +270,8 @@ TEST(OmmBad, EachClassOfBadRecordIsRefusedWithItsReason) {
         {"JSON cut off inside the second record", InputFormat::omm_json,
          "[" + good + ",\n{\"NORAD_CAT_ID\":5,\n\"EPOCH\":", 3,
          "JSON does not parse: syntax error while parsing value - unexpected end of input; "
-         "expected '[', '{', or a literal (inside OMM record 2)", 1},
+         "expected '[', '{', or a literal (inside OMM record 2)",
+         1},
         {"catalogue number with a fraction", InputFormat::omm_json,
          R"({"NORAD_CAT_ID":25544.0,"EPOCH":"2000-06-27T18:50:19","MEAN_MOTION":10.8,)"
          R"("ECCENTRICITY":0.1,"INCLINATION":34,"RA_OF_ASC_NODE":348,"ARG_OF_PERICENTER":331,)"
@@ -268,12 +279,15 @@ TEST(OmmBad, EachClassOfBadRecordIsRefusedWithItsReason) {
          1, "OMM record 1: NORAD_CAT_ID '25544.0' is not a whole number of 1 to 9 digits", 0},
         {"epoch with a blank for the T", InputFormat::omm_csv,
          csv_head + "5,2000-06-27 18:50:19,10.8,0.1,34,348,331,19\n", 2,
-         "OMM record 1: EPOCH '2000-06-27 18:50:19' is not YYYY-MM-DDThh:mm:ss or YYYY-DDDThh:mm:ss", 0},
+         "OMM record 1: EPOCH '2000-06-27 18:50:19' is not YYYY-MM-DDThh:mm:ss or "
+         "YYYY-DDDThh:mm:ss",
+         0},
         {"CSV row short of fields", InputFormat::omm_csv,
-         csv_head + "5,2000-06-27T18:50:19,10.8,0.1,34,348,331,19\n6,2000-06-27T18:50:19,10.8\n",
-         3, "OMM record 2: row has 3 fields, the header row has 8", 1},
+         csv_head + "5,2000-06-27T18:50:19,10.8,0.1,34,348,331,19\n6,2000-06-27T18:50:19,10.8\n", 3,
+         "OMM record 2: row has 3 fields, the header row has 8", 1},
         {"CSV without a MEAN_ANOMALY column", InputFormat::omm_csv,
-         "NORAD_CAT_ID,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,ARG_OF_PERICENTER\n"
+         "NORAD_CAT_ID,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,ARG_OF_"
+         "PERICENTER\n"
          "5,2000-06-27T18:50:19,10.8,0.1,34,348,331\n",
          2, "OMM record 1: has no MEAN_ANOMALY", 0},
         {"eccentricity of 1", InputFormat::omm_csv,
@@ -287,7 +301,8 @@ TEST(OmmBad, EachClassOfBadRecordIsRefusedWithItsReason) {
          goes_xml.substr(0, goes_xml.find("</MEAN_ANOMALY>")) + "</MEAN_ANOMALI>", 19,
          "XML does not parse: mismatched tag (inside OMM record 1)", 0},
         {"XML without an EPOCH element", InputFormat::omm_xml,
-         goes_xml.substr(0, goes_xml.find("<EPOCH>")) + goes_xml.substr(goes_xml.find("<MEAN_MOTION")),
+         goes_xml.substr(0, goes_xml.find("<EPOCH>")) +
+             goes_xml.substr(goes_xml.find("<MEAN_MOTION")),
          3, "OMM record 1 (GOES 9): has no EPOCH", 0},
     };
     for (const BadRecord& c : cases) {
@@ -328,11 +343,11 @@ TEST(OmmEpoch, CalendarAndDayOfYearFormsGiveTheDayWithFraction) {
         {"2008-09-20T12:25:40.104192", 2008, "264.51782528"},  // 44740.104192 s
         {"2007-064T10:34:41.4264", 2007, "64.44075725"},       // 38081.4264 s
         {"2026-01-01T00:00:00", 2026, "1.0"},
-        {"2024-12-31T12:00:00Z", 2024, "366.5"},               // leap year
-        {"2023-03-01T06:00:00", 2023, "60.25"},                // 31 + 28 + 1
-        {"2000-02-29T18:00:00.5", 2000, "60.750006"},          // 64800.5 s = 0.7500057870...
-        {"2021-07-04T00:00:01", 2021, "185.00001"},            // 1 s = 0.0000115740...
-        {"2100-03-01T00:00:00", 2100, "60.0"},                 // 2100 is no leap year
+        {"2024-12-31T12:00:00Z", 2024, "366.5"},                  // leap year
+        {"2023-03-01T06:00:00", 2023, "60.25"},                   // 31 + 28 + 1
+        {"2000-02-29T18:00:00.5", 2000, "60.750006"},             // 64800.5 s = 0.7500057870...
+        {"2021-07-04T00:00:01", 2021, "185.00001"},               // 1 s = 0.0000115740...
+        {"2100-03-01T00:00:00", 2100, "60.0"},                    // 2100 is no leap year
         {"1999-12-31T23:59:59.999999", 1999, "365.99999999999"},  // 86399.999999 s
     };
     for (const auto& c : cases) {
@@ -342,10 +357,17 @@ TEST(OmmEpoch, CalendarAndDayOfYearFormsGiveTheDayWithFraction) {
         EXPECT_EQ(year, c.year) << c.epoch;
         EXPECT_EQ(day, c.day) << c.epoch;
     }
-    const char* const bad[] = {"2023-02-29T00:00:00", "2023-13-01T00:00:00", "2023-366T00:00:00",
-                               "2023-01-01 00:00:00", "2023-01-01T24:00:00", "2023-01-01T00:00:00.",
-                               "20230101T000000",     "2023-01-01T00:00",    "2023-01-01T00:00:00x",
-                               "2023-001T00:60:00",   ""};
+    const char* const bad[] = {"2023-02-29T00:00:00",
+                               "2023-13-01T00:00:00",
+                               "2023-366T00:00:00",
+                               "2023-01-01 00:00:00",
+                               "2023-01-01T24:00:00",
+                               "2023-01-01T00:00:00.",
+                               "20230101T000000",
+                               "2023-01-01T00:00",
+                               "2023-01-01T00:00:00x",
+                               "2023-001T00:60:00",
+                               ""};
     for (const char* epoch : bad) {
         int year = 0;
         std::string day, reason;
@@ -355,9 +377,19 @@ TEST(OmmEpoch, CalendarAndDayOfYearFormsGiveTheDayWithFraction) {
 }
 
 TEST(OmmBad, AnyBytesGiveAResultWithoutCrashing) {
-    const std::string inputs[] = {"", "[", "{", "[[[[[[[[[[", std::string(100000, '['),
-                                  "{\"EPOCH\":1e999}", "<", "<omm>", "<omm><omm></omm>",
-                                  std::string("\0\0\0", 3), "\"", "a,b\n\"", "CCSDS_OMM_VERS"};
+    const std::string inputs[] = {"",
+                                  "[",
+                                  "{",
+                                  "[[[[[[[[[[",
+                                  std::string(100000, '['),
+                                  "{\"EPOCH\":1e999}",
+                                  "<",
+                                  "<omm>",
+                                  "<omm><omm></omm>",
+                                  std::string("\0\0\0", 3),
+                                  "\"",
+                                  "a,b\n\"",
+                                  "CCSDS_OMM_VERS"};
     for (const std::string& in : inputs) {
         for (InputFormat f : {InputFormat::omm_json, InputFormat::omm_csv, InputFormat::omm_xml,
                               InputFormat::omm_kvn}) {

@@ -18,8 +18,10 @@ const char* const iss_2 = "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 1
 // "Revisiting Spacetrack Report #3", file SGP4-VER.TLE), columns 1-69.
 const char* const sat5_1 = "1 00005U 58002B   00179.78495062  .00000023  00000-0  28098-4 0  4753";
 const char* const sat5_2 = "2 00005  34.2682 348.7242 1859667 331.7664  19.3264 10.82419157413667";
-const char* const sat6251_1 = "1 06251U 62025E   06176.82412014  .00008885  00000-0  12808-3 0  3985";
-const char* const sat6251_2 = "2 06251  58.0579  54.0425 0030035 139.1568 221.1854 15.56387291  6774";
+const char* const sat6251_1 =
+    "1 06251U 62025E   06176.82412014  .00008885  00000-0  12808-3 0  3985";
+const char* const sat6251_2 =
+    "2 06251  58.0579  54.0425 0030035 139.1568 221.1854 15.56387291  6774";
 // GOES 9 from the example of the CCSDS Orbit Data Messages standard (502.0-B),
 // in its "0 " name-line form.
 const char* const goes_name = "0 GOES 9 [P]";
@@ -54,21 +56,21 @@ struct Expected {
 // revolution number 64-68 of line 2, leading zeros and blanks dropped.
 TEST(TleText, PublishedSetsGiveTheirColumnsAsFields) {
     const Expected cases[] = {
-        {"3LE ISS", lines({iss_name, iss_1, iss_2}), "ISS (ZARYA)", 25544, 1, 2008,
-         "264.51782528", "51.6416", "247.4627", "0.0006703", "130.5360", "325.0288",
-         "15.72125391", "-0.00002182", "56353"},
+        {"3LE ISS", lines({iss_name, iss_1, iss_2}), "ISS (ZARYA)", 25544, 1, 2008, "264.51782528",
+         "51.6416", "247.4627", "0.0006703", "130.5360", "325.0288", "15.72125391", "-0.00002182",
+         "56353"},
         {"TLE 00005, epoch year 00", lines({sat5_1, sat5_2}), "", 5, 1, 2000, "179.78495062",
          "34.2682", "348.7242", "0.1859667", "331.7664", "19.3264", "10.82419157", "0.00000023",
          "41366"},
         {"TLE 06251, blank-padded revolution", lines({sat6251_1, sat6251_2}), "", 6251, 1, 2006,
-         "176.82412014", "58.0579", "54.0425", "0.0030035", "139.1568", "221.1854",
-         "15.56387291", "0.00008885", "677"},
-        {"0-prefixed name, day with leading zero", lines({goes_name, goes_1, goes_2}),
-         "GOES 9 [P]", 23581, 1, 2007, "64.44075725", "3.0539", "81.7939", "0.0005013",
-         "249.2363", "150.1602", "1.00273272", "-0.00000113", "4316"},
-        {"CR LF line ends", lines({iss_name, iss_1, iss_2}, "\r\n"), "ISS (ZARYA)", 25544, 1,
-         2008, "264.51782528", "51.6416", "247.4627", "0.0006703", "130.5360", "325.0288",
-         "15.72125391", "-0.00002182", "56353"},
+         "176.82412014", "58.0579", "54.0425", "0.0030035", "139.1568", "221.1854", "15.56387291",
+         "0.00008885", "677"},
+        {"0-prefixed name, day with leading zero", lines({goes_name, goes_1, goes_2}), "GOES 9 [P]",
+         23581, 1, 2007, "64.44075725", "3.0539", "81.7939", "0.0005013", "249.2363", "150.1602",
+         "1.00273272", "-0.00000113", "4316"},
+        {"CR LF line ends", lines({iss_name, iss_1, iss_2}, "\r\n"), "ISS (ZARYA)", 25544, 1, 2008,
+         "264.51782528", "51.6416", "247.4627", "0.0006703", "130.5360", "325.0288", "15.72125391",
+         "-0.00002182", "56353"},
         {"Alpha-5 E8493 (the 00005 set renumbered, checksums recomputed)",
          lines({"1 E8493U 58002B   00179.78495062  .00000023  00000-0  28098-4 0  4752",
                 "2 E8493  34.2682 348.7242 1859667 331.7664  19.3264 10.82419157413666"}),
@@ -120,36 +122,42 @@ struct Bad {
 
 TEST(TleText, EachClassOfBadInputIsRefusedWithItsReasonAndPlace) {
     const Bad cases[] = {
-        {"checksum", lines({iss_name, "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2928", iss_2}),
+        {"checksum",
+         lines({iss_name, "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2928",
+                iss_2}),
          2, 69, "line 1: checksum is 7, but column 69 holds 8 (columns 1-68 sum to 7 modulo 10)"},
-        {"short line", lines({iss_1, "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.721253915635"}),
-         2, 68, "line 2 is 67 columns long, it needs 69 (the last one is the checksum)"},
+        {"short line",
+         lines({iss_1, "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.721253915635"}), 2,
+         68, "line 2 is 67 columns long, it needs 69 (the last one is the checksum)"},
         {"swapped lines", lines({iss_name, iss_2, iss_1}), 2, 1,
          "line 2 comes before its line 1 (the two lines are swapped)"},
         {"mismatched catalogue numbers", lines({iss_1, sat5_2}), 2, 3,
          "catalogue number 00005 on line 2 differs from 25544 on line 1 (line 1)"},
         {"inclination does not parse",
-         lines({iss_1, "2 25544  51A6416 247.4627 0006703 130.5360 325.0288 15.72125391563537"}), 2, 9,
-         "inclination ' 51A6416' in columns 9-16 does not parse"},
+         lines({iss_1, "2 25544  51A6416 247.4627 0006703 130.5360 325.0288 15.72125391563537"}), 2,
+         9, "inclination ' 51A6416' in columns 9-16 does not parse"},
         {"epoch day does not parse",
-         lines({"1 25544U 98067A   08264.5x782528 -.00002182  00000-0 -11606-4 0  2926", iss_2}), 1, 21,
-         "epoch day '264.5x782528' in columns 21-32 does not parse"},
+         lines({"1 25544U 98067A   08264.5x782528 -.00002182  00000-0 -11606-4 0  2926", iss_2}), 1,
+         21, "epoch day '264.5x782528' in columns 21-32 does not parse"},
         {"eccentricity with a blank",
-         lines({iss_1, "2 25544  51.6416 247.4627 000 703 130.5360 325.0288 15.72125391563531"}), 2, 27,
-         "eccentricity '000 703' in columns 27-33 does not parse"},
+         lines({iss_1, "2 25544  51.6416 247.4627 000 703 130.5360 325.0288 15.72125391563531"}), 2,
+         27, "eccentricity '000 703' in columns 27-33 does not parse"},
         {"day 0 of the year",
-         lines({"1 25544U 98067A   08000.51782528 -.00002182  00000-0 -11606-4 0  2925", iss_2}), 1, 21,
-         "epoch day 000.51782528 is not a day of 2008"},
+         lines({"1 25544U 98067A   08000.51782528 -.00002182  00000-0 -11606-4 0  2925", iss_2}), 1,
+         21, "epoch day 000.51782528 is not a day of 2008"},
         {"mean motion 0",
-         lines({iss_1, "2 25544  51.6416 247.4627 0006703 130.5360 325.0288  0.00000000563531"}), 2, 53,
-         "mean motion 0.00000000 is not above 0"},
-        {"column layout", lines({"1 25544U 98067A  508264.51782528 -.00002182  00000-0 -11606-4 0  2922", iss_2}),
-         1, 18, "line 1: column 18 should be blank, found '5'"},
+         lines({iss_1, "2 25544  51.6416 247.4627 0006703 130.5360 325.0288  0.00000000563531"}), 2,
+         53, "mean motion 0.00000000 is not above 0"},
+        {"column layout",
+         lines({"1 25544U 98067A  508264.51782528 -.00002182  00000-0 -11606-4 0  2922", iss_2}), 1,
+         18, "line 1: column 18 should be blank, found '5'"},
         {"Alpha-5 with the letter I",
          lines({"1 I8493U 58002B   00179.78495062  .00000023  00000-0  28098-4 0  4752",
                 "2 I8493  34.2682 348.7242 1859667 331.7664  19.3264 10.82419157413666"}),
-         1, 3, "line 1: catalogue number 'I8493' in columns 3-7 is neither five digits nor Alpha-5"},
-        {"line 1 alone", lines({iss_name, iss_1, sat5_1, sat5_2}), 2, 1, "line 1 without a line 2 after it"},
+         1, 3,
+         "line 1: catalogue number 'I8493' in columns 3-7 is neither five digits nor Alpha-5"},
+        {"line 1 alone", lines({iss_name, iss_1, sat5_1, sat5_2}), 2, 1,
+         "line 1 without a line 2 after it"},
         {"line 2 alone", lines({iss_2}), 1, 1, "line 2 without a line 1 before it"},
         {"name without a set", lines({sat5_1, sat5_2, iss_name}), 3, 1,
          "name line without an element set after it"},
@@ -169,7 +177,8 @@ TEST(TleText, EachClassOfBadInputIsRefusedWithItsReasonAndPlace) {
 }
 
 TEST(TleText, ARefusedSetLeavesTheOthers) {
-    std::string bad_iss = lines({iss_name, "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2928", iss_2});
+    std::string bad_iss = lines(
+        {iss_name, "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2928", iss_2});
     ParseResult r = parse(lines({sat5_1, sat5_2}) + bad_iss + lines({goes_1, goes_2}));
     ASSERT_EQ(r.messages.size(), 1u);
     EXPECT_EQ(r.messages[0].line, 4);
@@ -192,11 +201,11 @@ TEST(TleText, Alpha5CatalogueNumbers) {
     const struct {
         const char* field;
         std::int64_t value;
-    } cases[] = {{"00005", 5},       {"25544", 25544},   {"99999", 99999},   {"    5", 5},
-                 {"A0000", 100000},  {"A0001", 100001},  {"B1234", 111234},  {"H9999", 179999},
-                 {"J0000", 180000},  {"N0000", 220000},  {"P0000", 230000},  {"Z9999", 339999},
-                 {"I0000", -1},      {"O1234", -1},      {"a0000", -1},      {"A00 0", -1},
-                 {"     ", -1},      {"1234", -1},       {"A000X", -1}};
+    } cases[] = {{"00005", 5},      {"25544", 25544},  {"99999", 99999},  {"    5", 5},
+                 {"A0000", 100000}, {"A0001", 100001}, {"B1234", 111234}, {"H9999", 179999},
+                 {"J0000", 180000}, {"N0000", 220000}, {"P0000", 230000}, {"Z9999", 339999},
+                 {"I0000", -1},     {"O1234", -1},     {"a0000", -1},     {"A00 0", -1},
+                 {"     ", -1},     {"1234", -1},      {"A000X", -1}};
     for (const auto& c : cases) EXPECT_EQ(decode_catalogue(c.field), c.value) << c.field;
 }
 
@@ -216,7 +225,12 @@ TEST(TleText, TwoDigitYearsMapOnto1957To2056) {
 
 TEST(TleText, AnyBytesGiveAResultWithoutCrashing) {
     // Odd bytes, half lines and an empty buffer are refused or skipped quietly.
-    const std::string inputs[] = {"", "\n\n\n", std::string("1 \0\0\0", 5), "1", "2", "1\n2\n",
+    const std::string inputs[] = {"",
+                                  "\n\n\n",
+                                  std::string("1 \0\0\0", 5),
+                                  "1",
+                                  "2",
+                                  "1\n2\n",
                                   std::string(iss_1).substr(0, 30) + "\n" + iss_2 + "\n",
                                   "\xEF\xBB\xBF" + lines({iss_1, iss_2})};
     for (const std::string& in : inputs) {

@@ -12,8 +12,8 @@ namespace {
 
 constexpr std::int64_t alpha5_step = 10000;  // one Alpha-5 letter step
 constexpr int seconds_per_day = 86400;
-constexpr int max_second_decimals = 12;      // digits of a second that are kept
-constexpr int extra_day_decimals = 5;        // 86400 < 10^5: one more decimal per factor 10
+constexpr int max_second_decimals = 12;  // digits of a second that are kept
+constexpr int extra_day_decimals = 5;    // 86400 < 10^5: one more decimal per factor 10
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -68,8 +68,10 @@ int tle_checksum(const std::string& line) {
     int sum = 0;
     for (std::size_t i = 0; i < line.size() && i < 68; ++i) {
         char c = line[i];
-        if (is_digit(c)) sum += c - '0';
-        else if (c == '-') sum += 1;
+        if (is_digit(c))
+            sum += c - '0';
+        else if (c == '-')
+            sum += 1;
     }
     return sum % 10;
 }
@@ -232,7 +234,10 @@ std::string short_name(const std::string& source_name, std::int64_t catalogue) {
         unsigned char u = static_cast<unsigned char>(c);
         word += (u < 0x21 || u > 0x7e) ? '_' : c;
     }
-    if (word.size() > 9) word.resize(9);
+    if (word.size() > 9) {
+        word.resize(9);
+        if (word.back() == '-') word.pop_back();  // a blank cut off in the middle
+    }
     if (!word.empty() && (word[0] == ';' || word[0] == '|')) word[0] = '_';
     if (word.empty()) word = std::to_string(catalogue);
     return word;
@@ -274,22 +279,32 @@ InputFormat detect_format(const char* data, std::size_t size) {
 
 const char* format_name(InputFormat format) {
     switch (format) {
-        case InputFormat::tle: return "TLE";
-        case InputFormat::omm_json: return "OMM JSON";
-        case InputFormat::omm_csv: return "OMM CSV";
-        case InputFormat::omm_xml: return "OMM XML";
-        case InputFormat::omm_kvn: return "OMM KVN";
+        case InputFormat::tle:
+            return "TLE";
+        case InputFormat::omm_json:
+            return "OMM JSON";
+        case InputFormat::omm_csv:
+            return "OMM CSV";
+        case InputFormat::omm_xml:
+            return "OMM XML";
+        case InputFormat::omm_kvn:
+            return "OMM KVN";
     }
     return "?";
 }
 
 ParseResult parse_any(const char* data, std::size_t size, const std::string& file) {
     switch (detect_format(data, size)) {
-        case InputFormat::omm_json: return parse_omm_json(data, size, file);
-        case InputFormat::omm_csv: return parse_omm_csv(data, size, file);
-        case InputFormat::omm_xml: return parse_omm_xml(data, size, file);
-        case InputFormat::omm_kvn: return parse_omm_kvn(data, size, file);
-        case InputFormat::tle: break;
+        case InputFormat::omm_json:
+            return parse_omm_json(data, size, file);
+        case InputFormat::omm_csv:
+            return parse_omm_csv(data, size, file);
+        case InputFormat::omm_xml:
+            return parse_omm_xml(data, size, file);
+        case InputFormat::omm_kvn:
+            return parse_omm_kvn(data, size, file);
+        case InputFormat::tle:
+            break;
     }
     return parse_tle_text(data, size, file);
 }

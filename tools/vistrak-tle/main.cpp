@@ -166,7 +166,8 @@ std::string station_from(const std::string& text) {
     const std::string& utc = words[4];
     std::size_t p = (utc[0] == '-' || utc[0] == '+') ? 1 : 0;
     bool integer = p < utc.size() && utc.size() - p <= 2;
-    for (std::size_t k = p; k < utc.size(); ++k) integer = integer && utc[k] >= '0' && utc[k] <= '9';
+    for (std::size_t k = p; k < utc.size(); ++k)
+        integer = integer && utc[k] >= '0' && utc[k] <= '9';
     if (!integer || std::abs(std::atoi(utc.c_str())) > max_utc_offset_h)
         throw UsageError{std::string(layout) + ": the UTC correction '" + utc +
                          "' is not a whole number of hours from -24 to 24"};
@@ -289,8 +290,7 @@ void print_message(const Message& m) {
                  printable(m.text, 400).c_str());
     if (!m.source.empty()) {
         std::fprintf(stderr, "    %s\n", printable(m.source, 200).c_str());
-        if (m.column > 0 && m.column <= 201)
-            std::fprintf(stderr, "    %*s^\n", m.column - 1, "");
+        if (m.column > 0 && m.column <= 201) std::fprintf(stderr, "    %*s^\n", m.column - 1, "");
     }
 }
 
@@ -345,7 +345,8 @@ bool write_file(const std::string& path, const std::string& text, bool replace,
     } else if (ok) {
         // link() refuses an existing name, so a file that appeared meanwhile survives.
         if (link(name.data(), path.c_str()) != 0) {
-            reason = errno == EEXIST ? "it exists (use --force to replace it)" : std::strerror(errno);
+            reason =
+                errno == EEXIST ? "it exists (use --force to replace it)" : std::strerror(errno);
             ok = false;
         }
     }
@@ -451,12 +452,14 @@ int run(int argc, char** argv) {
             status = exit_refused;
             continue;
         }
-        for (std::size_t k = 0; k < names.size(); ++k)
-            if (names[k] == name)
-                std::fprintf(stderr,
-                             "%s: warning: name %s is also the name of the set from %s; use "
-                             "--name to tell them apart\n",
-                             where.c_str(), name.c_str(), wheres[k].c_str());
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            if (names[k] != name) continue;
+            std::fprintf(stderr,
+                         "%s: warning: name %s is also the name of the set from %s; use "
+                         "--name to tell them apart\n",
+                         where.c_str(), name.c_str(), wheres[k].c_str());
+            break;
+        }
         double now_days = static_cast<double>(days_to_jan0(o.now_year)) +
                           day_of_year(o.now_year, o.now_month, o.now_day);
         double age_days = now_days - epoch_days_since_1970(s);
@@ -464,16 +467,15 @@ int run(int argc, char** argv) {
             std::fprintf(stderr,
                          "%s: warning: the elements of %s (catalogue %lld) are %.1f days old on "
                          "%04d-%02d-%02d; predictions from old elements drift by minutes a day\n",
-                         where.c_str(), name.c_str(), static_cast<long long>(s.catalogue),
-                         age_days, o.now_year, o.now_month, o.now_day);
+                         where.c_str(), name.c_str(), static_cast<long long>(s.catalogue), age_days,
+                         o.now_year, o.now_month, o.now_day);
         names.push_back(name);
         wheres.push_back(where);
         lines.push_back(line);
         std::string source = s.source_name.empty() ? "no name" : s.source_name;
         comments.push_back("; " + name + ": " + printable(source, 40) + ", catalogue " +
-                           std::to_string(s.catalogue) + ", epoch " +
-                           std::to_string(s.epoch_year) + " day " + s.epoch_day + ", from " +
-                           where);
+                           std::to_string(s.catalogue) + ", epoch " + std::to_string(s.epoch_year) +
+                           " day " + s.epoch_day + ", from " + where);
     }
     for (const Assignment& a : o.names)
         if (!a.used)

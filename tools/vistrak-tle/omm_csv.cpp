@@ -8,10 +8,10 @@ namespace vistrak::tle {
 namespace {
 
 struct Row {
-    int line = 0;              // line where the row starts
-    std::string text;          // the row as written, for messages
+    int line = 0;      // line where the row starts
+    std::string text;  // the row as written, for messages
     std::vector<std::string> fields;
-    bool unterminated = false; // a quoted field ran to the end of the file
+    bool unterminated = false;  // a quoted field ran to the end of the file
 };
 
 // Reads the row that starts at data[pos]; moves pos past its line end.
@@ -55,7 +55,9 @@ Row read_row(const char* data, std::size_t size, std::size_t& pos, int& line) {
     return row;
 }
 
-bool blank_row(const Row& row) { return row.fields.size() == 1 && row.fields[0].find_first_not_of(" \t") == std::string::npos; }
+bool blank_row(const Row& row) {
+    return row.fields.size() == 1 && row.fields[0].find_first_not_of(" \t") == std::string::npos;
+}
 
 }  // namespace
 
@@ -80,8 +82,7 @@ ParseResult parse_omm_csv(const char* data, std::size_t size, const std::string&
             record.refusal = "a quoted field is not closed before the end of the file";
         } else if (row.fields.size() != header.fields.size()) {
             record.refusal = "row has " + std::to_string(row.fields.size()) +
-                             " fields, the header row has " +
-                             std::to_string(header.fields.size());
+                             " fields, the header row has " + std::to_string(header.fields.size());
         }
         for (std::size_t i = 0; i < row.fields.size() && i < header.fields.size(); ++i)
             record.fields.emplace_back(header.fields[i], row.fields[i]);

@@ -1,7 +1,6 @@
 // OMM as JSON, read through the event interface of nlohmann::json so that
 // every number arrives with its digits exactly as written in the file.
 #include <iterator>
-
 #include <nlohmann/json.hpp>
 
 #include "omm_record.h"
@@ -38,7 +37,7 @@ struct TrackingIterator {
 };
 
 class OmmJsonHandler {
-public:
+  public:
     using json = nlohmann::json;
 
     OmmJsonHandler(const char* data, const std::string& file, ParseResult& result)
@@ -84,7 +83,8 @@ public:
         --depth_;
         return true;
     }
-    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) {
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception& ex) {
         // The library's text reads "[json.exception.parse_error.101] parse error at line L,
         // column C: reason"; the location is given by the message itself.
         std::string what = ex.what();
@@ -94,12 +94,13 @@ public:
         (void)position;
         int line = current_line();
         std::string text = "JSON does not parse: " + reason;
-        if (record_depth_ != 0) text += " (inside OMM record " + std::to_string(record_.index) + ")";
+        if (record_depth_ != 0)
+            text += " (inside OMM record " + std::to_string(record_.index) + ")";
         result_.messages.push_back({Severity::error, file_, line, 0, text, ""});
         return false;
     }
 
-private:
+  private:
     bool value(const std::string& v) {
         if (record_depth_ != 0 && depth_ == record_depth_) record_.fields.emplace_back(key_, v);
         return true;

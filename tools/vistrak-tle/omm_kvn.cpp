@@ -54,8 +54,8 @@ ParseResult parse_omm_kvn(const char* data, std::size_t size, const std::string&
         }
         if (equals == std::string::npos || key.empty()) {
             if (record.refusal.empty())
-                record.refusal = "line " + std::to_string(line) +
-                                 " is neither KEY = value nor COMMENT";
+                record.refusal =
+                    "line " + std::to_string(line) + " is neither KEY = value nor COMMENT";
             continue;
         }
         std::string value = trimmed(text.substr(equals + 1));

@@ -1,7 +1,7 @@
 // Conversion of one OMM record (any encoding) into a SourceSet.
-#include <cstdlib>
-
 #include "omm_record.h"
+
+#include <cstdlib>
 
 namespace vistrak::tle {
 
@@ -40,8 +40,8 @@ int line_at(const char* data, std::size_t from, int line_at_from, std::size_t of
     return line;
 }
 
-void convert_omm_record(const OmmRecord& record, const std::string& file,
-                        const std::string& source, ParseResult& result) {
+void convert_omm_record(const OmmRecord& record, const std::string& file, const std::string& source,
+                        ParseResult& result) {
     const std::string* name = find(record, "OBJECT_NAME");
     std::string label = "OMM record " + std::to_string(record.index);
     if (name) label += " (" + trimmed(*name) + ")";
@@ -50,8 +50,8 @@ void convert_omm_record(const OmmRecord& record, const std::string& file,
     };
     if (!record.refusal.empty()) return message(Severity::error, record.refusal);
 
-    static const char* const required[] = {"NORAD_CAT_ID",   "EPOCH",          "MEAN_MOTION",
-                                           "ECCENTRICITY",   "INCLINATION",    "RA_OF_ASC_NODE",
+    static const char* const required[] = {"NORAD_CAT_ID",      "EPOCH",       "MEAN_MOTION",
+                                           "ECCENTRICITY",      "INCLINATION", "RA_OF_ASC_NODE",
                                            "ARG_OF_PERICENTER", "MEAN_ANOMALY"};
     std::string missing;
     for (const char* key : required) {
@@ -78,21 +78,18 @@ void convert_omm_record(const OmmRecord& record, const std::string& file,
     if (!omm_epoch_to_day(trimmed(*find(record, "EPOCH")), set.epoch_year, set.epoch_day, reason))
         return message(Severity::error, reason);
     if (set.epoch_year < 1900)
-        return message(Severity::error, "EPOCH year " + std::to_string(set.epoch_year) +
-                                            " lies before 1900");
+        return message(Severity::error,
+                       "EPOCH year " + std::to_string(set.epoch_year) + " lies before 1900");
 
     struct Number {
         const char* key;
         std::string* into;
     };
-    const Number numbers[] = {{"MEAN_MOTION", &set.mean_motion},
-                              {"ECCENTRICITY", &set.eccentricity},
-                              {"INCLINATION", &set.inclination},
-                              {"RA_OF_ASC_NODE", &set.raan},
-                              {"ARG_OF_PERICENTER", &set.arg_perigee},
-                              {"MEAN_ANOMALY", &set.mean_anomaly},
-                              {"MEAN_MOTION_DOT", &set.decay},
-                              {"REV_AT_EPOCH", &set.epoch_orbit}};
+    const Number numbers[] = {
+        {"MEAN_MOTION", &set.mean_motion},       {"ECCENTRICITY", &set.eccentricity},
+        {"INCLINATION", &set.inclination},       {"RA_OF_ASC_NODE", &set.raan},
+        {"ARG_OF_PERICENTER", &set.arg_perigee}, {"MEAN_ANOMALY", &set.mean_anomaly},
+        {"MEAN_MOTION_DOT", &set.decay},         {"REV_AT_EPOCH", &set.epoch_orbit}};
     std::vector<std::string> defaulted;
     for (const Number& n : numbers) {
         const std::string* text = find(record, n.key);

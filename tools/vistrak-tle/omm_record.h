@@ -11,8 +11,8 @@
 namespace vistrak::tle {
 
 struct OmmRecord {
-    int line = 0;  // line where the record starts (0: unknown)
-    int index = 0; // 1-based position of the record in its file
+    int line = 0;   // line where the record starts (0: unknown)
+    int index = 0;  // 1-based position of the record in its file
     // Keys as written (compared without regard to case); values as text, a
     // JSON number with its digits exactly as in the file. Empty values and
     // JSON null count as absent.
@@ -22,8 +22,8 @@ struct OmmRecord {
 
 // Converts a record into a set, or adds an error (or warnings) to `result`.
 // `source` is the text shown under a message (a CSV row, say), may be empty.
-void convert_omm_record(const OmmRecord& record, const std::string& file,
-                        const std::string& source, ParseResult& result);
+void convert_omm_record(const OmmRecord& record, const std::string& file, const std::string& source,
+                        ParseResult& result);
 
 // Counts line ends before byte `offset` of a buffer, resuming from a count
 // already made up to `from`.

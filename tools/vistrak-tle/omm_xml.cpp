@@ -2,10 +2,10 @@
 // record, and every element without children inside it gives one key (its
 // name without a namespace prefix) and its text. Attributes such as units
 // are passed over.
+#include <expat.h>
+
 #include <climits>
 #include <cstring>
-
-#include <expat.h>
 
 #include "omm_record.h"
 
@@ -57,7 +57,8 @@ void XMLCALL on_end(void* user, const XML_Char* name) {
 
 void XMLCALL on_text(void* user, const XML_Char* data, int length) {
     auto* s = static_cast<XmlState*>(user);
-    if (!s->leaf.empty() && s->text.size() < 4096) s->text.append(data, static_cast<std::size_t>(length));
+    if (!s->leaf.empty() && s->text.size() < 4096)
+        s->text.append(data, static_cast<std::size_t>(length));
 }
 
 }  // namespace
@@ -69,7 +70,8 @@ ParseResult parse_omm_xml(const char* data, std::size_t size, const std::string&
     state.result = &result;
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (!parser) {
-        result.messages.push_back({Severity::error, file, 0, 0, "out of memory for the XML reader", ""});
+        result.messages.push_back(
+            {Severity::error, file, 0, 0, "out of memory for the XML reader", ""});
         return result;
     }
     state.parser = parser;
@@ -86,11 +88,13 @@ ParseResult parse_omm_xml(const char* data, std::size_t size, const std::string&
         pos += n;
     } while (ok && pos < size);
     if (!ok) {
-        std::string text = std::string("XML does not parse: ") + XML_ErrorString(XML_GetErrorCode(parser));
-        if (state.in_record) text += " (inside OMM record " + std::to_string(state.record.index) + ")";
-        result.messages.push_back({Severity::error, file,
-                                   static_cast<int>(XML_GetCurrentLineNumber(parser)),
-                                   static_cast<int>(XML_GetCurrentColumnNumber(parser)) + 1, text, ""});
+        std::string text =
+            std::string("XML does not parse: ") + XML_ErrorString(XML_GetErrorCode(parser));
+        if (state.in_record)
+            text += " (inside OMM record " + std::to_string(state.record.index) + ")";
+        result.messages.push_back(
+            {Severity::error, file, static_cast<int>(XML_GetCurrentLineNumber(parser)),
+             static_cast<int>(XML_GetCurrentColumnNumber(parser)) + 1, text, ""});
     }
     XML_ParserFree(parser);
     return result;

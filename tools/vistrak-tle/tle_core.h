@@ -16,20 +16,20 @@ namespace vistrak::tle {
 // One element set as read from its source. Numbers are kept as decimal text
 // copied from the source, so the element line carries every digit published.
 struct SourceSet {
-  std::string file;            // source file name as given ("-" for standard input)
-  int line = 0;                // line of the source where the set starts (1-based)
-  std::string source_name;     // name line or OBJECT_NAME, trimmed; may be empty
-  std::int64_t catalogue = 0;  // catalogue number (Alpha-5 decoded, A0000 = 100000)
-  int epoch_year = 0;          // full year of the epoch, e.g. 2008
-  std::string epoch_day;       // day of the year with fraction, Jan 1 0h UT = 1.0
-  std::string inclination;     // degrees
-  std::string raan;            // right ascension of the ascending node, degrees
-  std::string eccentricity;    // dimensionless, with its leading "0." explicit
-  std::string arg_perigee;     // degrees
-  std::string mean_anomaly;    // degrees
-  std::string mean_motion;     // revolutions per day
-  std::string decay;           // first derivative of mean motion / 2, rev/day^2
-  std::string epoch_orbit;     // revolution number at the epoch
+    std::string file;            // source file name as given ("-" for standard input)
+    int line = 0;                // line of the source where the set starts (1-based)
+    std::string source_name;     // name line or OBJECT_NAME, trimmed; may be empty
+    std::int64_t catalogue = 0;  // catalogue number (Alpha-5 decoded, A0000 = 100000)
+    int epoch_year = 0;          // full year of the epoch, e.g. 2008
+    std::string epoch_day;       // day of the year with fraction, Jan 1 0h UT = 1.0
+    std::string inclination;     // degrees
+    std::string raan;            // right ascension of the ascending node, degrees
+    std::string eccentricity;    // dimensionless, with its leading "0." explicit
+    std::string arg_perigee;     // degrees
+    std::string mean_anomaly;    // degrees
+    std::string mean_motion;     // revolutions per day
+    std::string decay;           // first derivative of mean motion / 2, rev/day^2
+    std::string epoch_orbit;     // revolution number at the epoch
 };
 
 enum class Severity { warning, error };
@@ -37,17 +37,17 @@ enum class Severity { warning, error };
 // One message about the input, printed by the program in the form
 // "file:line:column: error: text", followed by the source line and a caret.
 struct Message {
-  Severity severity = Severity::error;
-  std::string file;
-  int line = 0;         // 0: the message concerns the whole file
-  int column = 0;       // 1-based; 0: no column
-  std::string text;
-  std::string source;   // the offending source line, empty when there is none
+    Severity severity = Severity::error;
+    std::string file;
+    int line = 0;    // 0: the message concerns the whole file
+    int column = 0;  // 1-based; 0: no column
+    std::string text;
+    std::string source;  // the offending source line, empty when there is none
 };
 
 struct ParseResult {
-  std::vector<SourceSet> sets;
-  std::vector<Message> messages;  // every refused set has one error here
+    std::vector<SourceSet> sets;
+    std::vector<Message> messages;  // every refused set has one error here
 };
 
 enum class InputFormat { tle, omm_json, omm_csv, omm_xml, omm_kvn };
@@ -112,7 +112,8 @@ double epoch_days_since_1970(const SourceSet& set);
 
 // The one-word name of at most 9 characters: a trailing part in parentheses
 // or brackets is dropped, runs of blanks become one '-', the rest is cut to
-// 9 characters; other blanks and control bytes become '_', and a leading ';'
+// 9 characters (a '-' left last by the cut is dropped); control bytes and
+// bytes outside ASCII become '_', and a leading ';'
 // or '|' (which vistrak.dat takes for a comment) becomes '_'. An empty
 // result gives the catalogue number.
 std::string short_name(const std::string& source_name, std::int64_t catalogue);

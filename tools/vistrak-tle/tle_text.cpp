@@ -44,9 +44,12 @@ std::string trim_left(const std::string& s) {
 bool plain_decimal(const std::string& s) {
     int digits = 0, points = 0;
     for (char c : s) {
-        if (is_digit(c)) ++digits;
-        else if (c == '.') ++points;
-        else return false;
+        if (is_digit(c))
+            ++digits;
+        else if (c == '.')
+            ++points;
+        else
+            return false;
     }
     return digits > 0 && points <= 1;
 }
@@ -62,14 +65,14 @@ bool starts_line(const std::string& text, char number) {
 }
 
 class TleReader {
-public:
+  public:
     TleReader(const char* data, std::size_t size, const std::string& file) : file_(file) {
         split_lines(data, size);
     }
 
     ParseResult run();
 
-private:
+  private:
     void split_lines(const char* data, std::size_t size);
     void error(const Line& line, int column, const std::string& text) {
         result_.messages.push_back({Severity::error, file_, line.number, column, text, line.text});
