@@ -1,0 +1,137 @@
+#include "clock/clock.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace vistrak {
+
+LocalClockSource local_clock_source = read_system_local_clock;
+
+std::int16_t month_length[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+const char* const month_name[13] = {"***", "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+namespace {
+
+// Longest texts any int16 fields can give: "-32768-***--34668" and
+// "-32768:-32768:-32768", plus the terminator.
+char date_buffer[20];
+char time_buffer[3 * 6 + 2 + 1];
+
+// Division and remainder rounding towards minus infinity, so that a
+// negative minute or hour borrows from the next larger field.
+long floor_div(long a, long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+long floor_mod(long a, long b) { return a - floor_div(a, b) * b; }
+
+// The clock's calendar: every fourth year is a leap year, no century rule.
+bool leap_year(long year) { return floor_mod(year, 4) == 0; }
+
+long days_in_month(long year, long month) {
+    static const int normal[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && leap_year(year) ? 29 : normal[month];
+}
+
+// Days from 1 January of year 0 to 1 January of the given year.
+long days_before_year(long year) { return 365 * year + floor_div(year + 3, 4); }
+
+long days_before_month(long year, long month) {
+    long days = 0;
+    for (long m = 1; m < month; ++m) days += days_in_month(year, m);
+    return days;
+}
+
+// Calendar date of a day count from 1 January of year 0 (day 0).
+void date_of_day(long count, long& year, long& month, long& day) {
+    year = floor_div(count * 4 + 3, 1461);  // close; corrected below
+    while (days_before_year(year) > count) --year;
+    while (days_before_year(year + 1) <= count) ++year;
+    long rest = count - days_before_year(year);
+    month = 1;
+    while (rest >= days_in_month(year, month)) rest -= days_in_month(year, month++);
+    day = rest + 1;
+}
+
+// Brings the given fields onto the calendar and stores them in sim_clock.
+// Wide arguments, so that a typed minute plus a step cannot overflow.
+void carry_into_clock(long year, long month, long day, long hour, long minute) {
+    // A month outside 1..12 never indexes the tables: carry it into the year.
+    year += floor_div(month - 1, 12);
+    month = floor_mod(month - 1, 12) + 1;
+
+    const bool day_was_zero = day == 0;
+    hour += floor_div(minute, 60);
+    minute = floor_mod(minute, 60);
+    day += floor_div(hour, 24);
+    hour = floor_mod(hour, 24);
+    if (day_was_zero && day == 0) day = 1;  // day 0 from the menu reads as day 1
+
+    if (day < 1 || day > days_in_month(year, month)) {
+        long count = days_before_year(year) + days_before_month(year, month) + day - 1;
+        date_of_day(count, year, month, day);
+    }
+    sim_clock.year = static_cast<std::int16_t>(year);
+    sim_clock.month = static_cast<std::int16_t>(month);
+    sim_clock.day = static_cast<std::int16_t>(day);
+    sim_clock.hour = static_cast<std::int16_t>(hour);
+    sim_clock.minute = static_cast<std::int16_t>(minute);
+}
+
+}  // namespace
+
+LocalReading read_system_local_clock() {
+    std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    if (now == static_cast<std::time_t>(-1) || localtime_r(&now, &parts) == nullptr) {
+        // An unreadable clock reads as the start of the Unix epoch.
+        return LocalReading{1970, 1, 1, 0, 0, 0};
+    }
+    return LocalReading{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+                        parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+}
+
+void normalise_clock() {
+    carry_into_clock(sim_clock.year, sim_clock.month, sim_clock.day, sim_clock.hour,
+                     sim_clock.minute);
+}
+
+void advance_clock() {
+    long year = sim_clock.year, month = sim_clock.month, day = sim_clock.day;
+    long hour = sim_clock.hour, minute = sim_clock.minute;
+    if (settings.realtime != 0) {
+        const LocalReading local = local_clock_source();
+        year = local.year;
+        month = local.month;
+        day = local.day;
+        hour = static_cast<long>(local.hour) + station.utc_offset;
+        minute = local.minute;
+        sim_clock.second = static_cast<std::int16_t>(local.second);
+    } else {
+        sim_clock.second = 0;
+        minute += settings.step_minutes;
+    }
+    month_length[2] = leap_year(year) ? 29 : 28;
+    carry_into_clock(year, month, day, hour, minute);
+}
+
+std::int16_t clock_second() { return sim_clock.second; }
+std::int16_t clock_minute() { return sim_clock.minute; }
+std::int16_t clock_hour() { return sim_clock.hour; }
+std::int16_t clock_day() { return sim_clock.day; }
+std::int16_t clock_month() { return sim_clock.month; }
+std::int16_t clock_year_yy() { return static_cast<std::int16_t>(sim_clock.year - 1900); }
+
+const char* date_text() {
+    const int month = sim_clock.month;
+    const char* name = month >= 1 && month <= 12 ? month_name[month] : month_name[0];
+    std::snprintf(date_buffer, sizeof date_buffer, "%02d-%s-%02d", sim_clock.day, name,
+                  sim_clock.year - 1900);
+    return date_buffer;
+}
+
+const char* time_text() {
+    std::snprintf(time_buffer, sizeof time_buffer, "%02d:%02d:%02d", sim_clock.hour,
+                  sim_clock.minute, sim_clock.second);
+    return time_buffer;
+}
+
+}  // namespace vistrak

@@ -1,0 +1,62 @@
+#include <cstdio>
+
+#include "clock/clock.h"
+#include "console/console.h"
+#include "console/dialogue.h"
+
+namespace vistrak {
+
+std::int16_t lines_left = 0;
+std::int16_t header_day = 0;
+
+namespace {
+
+// Rows a page takes after the one printed with its header (20 in all).
+constexpr std::int16_t rows_after_header = 19;
+
+constexpr const char* page_prompt = "\n-- [ENTER] to continue, M for menu -- ";
+
+// Upper to lower case for A to Z only, whatever the locale.
+char fold_case(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+void print_header() {
+    std::fprintf(streams.out, "\nFor %8s, at %7.3f Latitude, %7.3f Longitude, %7.2f M Altitude",
+                 station.id, station.latitude, station.longitude, station.height_m);
+    std::fprintf(streams.out,
+                 "\nSatellite   Az  El RngKm AltKm   Lat  Long  Orbit   Ph  Beacon %s\n",
+                 date_text());
+}
+
+void print_row(std::int16_t slot) {
+    const ElementSet& set = element_table.sets[slot];
+    std::fprintf(streams.out, "%-10s %3.0f %3.0f %5.0f %5.0f %5.1f %5.1f %6.0f %4.0f %7.3f  %s\n",
+                 set.name, pass_result.azimuth, pass_result.elevation, pass_result.range_km,
+                 pass_result.radius_km - earth_radius_km, pass_result.sub_lat,
+                 pass_result.sub_lon, pass_result.orbit_number, pass_result.phase, set.beacon,
+                 time_text());
+}
+
+}  // namespace
+
+Flow print_pass_line(std::int16_t slot) {
+    if (settings.only_in_view != 0 && pass_result.elevation < 0.0) return Flow::go_on;
+
+    const std::int16_t rows_before = lines_left;
+    lines_left = static_cast<std::int16_t>(rows_before - 1);
+
+    if (rows_before <= 0 || clock_day() != header_day) {
+        header_day = clock_day();
+        lines_left = rows_after_header;
+        if (settings.paged != 0) {
+            say("%s", page_prompt);
+            char answer[page_answer_chars];
+            if (!read_answer(answer, page_answer_chars)) return end_session();
+            if (fold_case(answer[0]) == 'm') return run_menu();
+        }
+        print_header();
+    }
+    print_row(slot);
+    return Flow::go_on;
+}
+
+}  // namespace vistrak
