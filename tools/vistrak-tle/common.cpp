@@ -80,9 +80,9 @@ int full_year_from_tle(int yy) { return yy >= 57 ? 1900 + yy : 2000 + yy; }
 
 bool normalize_decimal(const std::string& text, std::string& out) {
     std::size_t i = 0, n = text.size();
-    std::string sign;
+    bool negative = false;
     if (i < n && (text[i] == '+' || text[i] == '-')) {
-        if (text[i] == '-') sign = "-";
+        negative = text[i] == '-';
         ++i;
     }
     std::size_t int_start = i;
@@ -104,9 +104,12 @@ bool normalize_decimal(const std::string& text, std::string& out) {
         if (i == exp_start) return false;
     }
     if (i != n) return false;
-    out = sign;
-    if (int_digits == 0) out += '0';
-    out.append(text, int_start, n - int_start);
+    std::string result;
+    result.reserve(n + 2);
+    if (negative) result.push_back('-');
+    if (int_digits == 0) result.push_back('0');
+    for (std::size_t k = int_start; k < n; ++k) result.push_back(text[k]);
+    out = std::move(result);
     return true;
 }
 
