@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "run_program.h"
@@ -210,6 +211,38 @@ TEST(Cli, SelectingASetThatIsNotThereIsARefusal) {
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, iss_line + " 0\n");
     EXPECT_EQ(o.err, "vistrak-tle: error: --select A0000 matches no element set\n");
+}
+
+TEST(Cli, TheReadmeExamplesGiveWhatTheReadmeShows) {
+    // The shipped example files, converted as the README shows; the lines by
+    // hand from the columns of iss.3le and the keys of goes9.kvn.
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("examples/tle"));
+    for (const char* name : {"iss.3le", "iss.json", "goes9.kvn"})
+        std::filesystem::copy_file(std::string(VISTRAK_TLE_EXAMPLES) + "/" + name,
+                                   dir.file(std::string("examples/tle/") + name));
+    Outcome one = tle(dir, {"--now", "2008-09-25", "examples/tle/iss.3le"});
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(one.out, iss_line + " 0\n");
+    Outcome json = tle(dir, {"--now", "2008-09-25", "examples/tle/iss.json"});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.out,
+              "ISS 108 264.51782528 51.6416 247.4627 0.0006703 130.536 325.0288 15.72125391 "
+              "-2.182e-5 56353 0\n");
+    Outcome whole =
+        tle(dir, {"--now", "2008-09-25", "--station", "52.21 -0.09 20 CAMBRIDGE 0", "--beacon",
+                  "25544=145.800", "examples/tle/iss.3le", "examples/tle/goes9.kvn"});
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.out,
+              "| Elements converted 2008-09-25 by vistrak-tle from examples/tle/iss.3le, "
+              "examples/tle/goes9.kvn\n"
+              "; station: latitude (north) longitude (west) height (m) ID UTC-correction (h)\n"
+              "; ISS: ISS (ZARYA), catalogue 25544, epoch 2008 day 264.51782528, from "
+              "examples/tle/iss.3le:1\n"
+              "; GOES-9: GOES 9, catalogue 23581, epoch 2007 day 64.44075725, from "
+              "examples/tle/goes9.kvn:1\n"
+              "52.21 -0.09 20 CAMBRIDGE 0\n" +
+                  iss_line + " 145.800\nGOES-9 " + goes_line + " 0\n");
 }
 
 }  // namespace

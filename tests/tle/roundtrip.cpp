@@ -27,7 +27,7 @@ const char* const goes_kvn =
     "MEAN_MOTION_DOT = -0.00000113 [rev/day**2]\n";
 
 class RoundTrip : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_.write("iss.txt", iss_3le);
         dir_.write("goes.kvn", goes_kvn);
