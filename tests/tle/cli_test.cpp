@@ -130,6 +130,16 @@ TEST(Cli, OutputFileIsReplacedOnlyWithForceAndLeavesNoTemporaryFile) {
     EXPECT_EQ(names, (std::vector<std::string>{"iss.txt", "old.tle", "vistrak.dat"}));
 }
 
+TEST(Cli, AnOutputFileThatCannotBeMadeIsARefusal) {
+    TempDir dir;
+    dir.write("iss.txt", iss_3le);
+    Outcome o = tle(dir, {"--now", "2008-09-25", "-o", "no/such/folder/vistrak.dat", "iss.txt"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err,
+              "vistrak-tle: error: cannot write no/such/folder/vistrak.dat: cannot make a "
+              "temporary file beside it: No such file or directory\n");
+}
+
 TEST(Cli, NothingIsWrittenWhenEverySetIsRefused) {
     TempDir dir;
     dir.write("bad.tle", std::string(iss_3le).substr(0, 40));

@@ -195,6 +195,19 @@ TEST(OmmOther, KvnXmlAndCsvGiveTheSameFieldsAsTheirSources) {
                    "249.2363", "150.1602", "1.00273272", "-0.113E-5", "4316"});
 }
 
+TEST(OmmOther, EveryCcsdsOmmVersLineStartsANewKvnRecord) {
+    // The example message has 28 lines, so the second copy starts on line 29.
+    std::string two = goes_kvn + goes_kvn;
+    two.replace(two.rfind("NORAD_CAT_ID = 23581"), 20, "NORAD_CAT_ID = 123456");
+    ParseResult r = parse_omm_kvn(two.data(), two.size(), "two.kvn");
+    ASSERT_TRUE(r.messages.empty());
+    ASSERT_EQ(r.sets.size(), 2u);
+    EXPECT_EQ(r.sets[0].catalogue, 23581);
+    EXPECT_EQ(r.sets[0].line, 1);
+    EXPECT_EQ(r.sets[1].catalogue, 123456);
+    EXPECT_EQ(r.sets[1].line, 29);
+}
+
 TEST(OmmOther, FormatIsToldFromTheContent) {
     const struct {
         std::string text;

@@ -88,6 +88,8 @@ struct UsageError {
     std::string text;
 };
 
+// A KEY of --name, --beacon or --select: up to nine digits or an Alpha-5
+// field is a catalogue number, anything else a name.
 Key parse_key(const std::string& text) {
     Key key;
     key.text = text;
@@ -104,6 +106,8 @@ Key parse_key(const std::string& text) {
     return key;
 }
 
+// True when the key names the set: its catalogue number, its source name, or
+// the name made from the source name (default_name).
 bool matches(const Key& key, const SourceSet& set, const std::string& default_name) {
     if (key.is_catalogue) return key.catalogue == set.catalogue;
     return key.text == set.source_name || key.text == default_name;
@@ -111,11 +115,13 @@ bool matches(const Key& key, const SourceSet& set, const std::string& default_na
 
 bool leap_year(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
+// Day of the year of a valid calendar date, Jan 1 = 1.
 int day_of_year(int y, int m, int d) {
     static const int before[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
     return before[m] + d + (m > 2 && leap_year(y) ? 1 : 0);
 }
 
+// Reads "YYYY-MM-DD" into y, m, d; false unless it names a calendar day.
 bool parse_date(const std::string& text, int& y, int& m, int& d) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
     for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
@@ -139,6 +145,8 @@ bool valid_word(const std::string& w) {
     return true;
 }
 
+// The station line of --station: five fields, reals copied as text, the ID a
+// word of vistrak.dat, the UTC correction whole hours. Throws UsageError.
 std::string station_from(const std::string& text) {
     std::vector<std::string> words;
     std::size_t i = 0;
@@ -175,6 +183,8 @@ std::string station_from(const std::string& text) {
     return line;
 }
 
+// KEY=VALUE of --name (VALUE a word of vistrak.dat) or --beacon (VALUE a
+// number, copied as text). The last '=' splits. Throws UsageError.
 Assignment assignment_from(const char* option, const std::string& text, bool is_name) {
     std::size_t eq = text.rfind('=');
     if (eq == std::string::npos || eq == 0 || eq + 1 == text.size())
@@ -194,6 +204,8 @@ Assignment assignment_from(const char* option, const std::string& text, bool is_
     return a;
 }
 
+// Reads the command line; sets help and stops at -h/--help. Without --now
+// the conversion date is today's UTC date. Throws UsageError.
 Options parse_options(int argc, char** argv, bool& help) {
     Options o;
     bool now_given = false;
@@ -281,6 +293,8 @@ std::string printable(const std::string& s, std::size_t limit) {
     return out;
 }
 
+// "file:line:column: error: text" on standard error, then the source line
+// and a caret under the column when there are both.
 void print_message(const Message& m) {
     std::string where = printable(m.file, 200);
     if (m.line > 0) where += ":" + std::to_string(m.line);
@@ -294,6 +308,7 @@ void print_message(const Message& m) {
     }
 }
 
+// Reads a whole file ("-": standard input) into data; false and a reason on failure.
 bool read_input(const std::string& name, std::string& data, std::string& reason) {
     std::FILE* f = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
     if (!f) {
@@ -354,6 +369,7 @@ bool write_file(const std::string& path, const std::string& text, bool replace,
     return ok;
 }
 
+// The whole program; returns the exit status. Only this function decides it.
 int run(int argc, char** argv) {
     bool help = false;
     Options o;
