@@ -1,0 +1,84 @@
+// Inner workings of the vistrak.dat reader: the line reader, the field
+// scanner of the two data-line layouts and the two loading stages, each
+// over any open FILE* (a file on disk, or a memory buffer from fmemopen).
+// read_station() and read_element_sets() in elements.h are thin wrappers;
+// tests and the fuzz target drive these parts directly.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "driver/records.h"
+
+namespace vistrak {
+
+inline constexpr int line_buffer_chars = 132;              // one read, terminator included
+inline constexpr int piece_chars = line_buffer_chars - 1;  // 131 bytes, line end included
+inline constexpr int station_fields = 5;   // latitude longitude height ID UTC correction
+inline constexpr int element_fields = 12;  // name epoch year ... beacon frequency
+
+// One read of the file, as fgets into a 132-character buffer takes it: at
+// most 131 bytes, ending after the line end or where the buffer is full.
+// A CR LF pair counts as one line end, so files written on other systems
+// read alike. A NUL byte ends the text of its piece: the bytes after it,
+// up to the line end, are passed over.
+struct LinePiece {
+    char text[line_buffer_chars] = {};  // bytes before the line end, up to a NUL
+    bool has_line_end = false;          // the piece ended with its line's line end
+    long long line_number = 0;          // physical line of the file, from 1
+};
+
+// Where reading stands in an open file. A line read in several pieces
+// keeps one line number.
+struct LineReader {
+    std::FILE* file = nullptr;
+    long long line_number = 1;  // physical line that the next piece belongs to
+};
+
+// Reads the next piece from reader.file. Returns false, with nothing read,
+// at the end of the file or on a read error.
+bool read_piece(LineReader& reader, LinePiece& piece);
+
+// What became of one converted field.
+enum class FieldFault : std::uint8_t {
+    none,        // held in its record field
+    not_finite,  // nan or inf
+    too_large,   // overflows a double, or outside -32768..32767 for an integer
+};
+
+struct ScannedField {
+    const char* text = nullptr;  // the field as it stands in the line (not terminated)
+    int length = 0;              // bytes of text
+    FieldFault fault = FieldFault::none;
+};
+
+struct LineScan {
+    int converted = 0;  // fields converted before the scan stopped
+    ScannedField fields[element_fields];
+};
+
+// Scans text as "%lf %lf %lf %s %d" would into Station.latitude, longitude,
+// height_m, id and utc_offset, each field written as it converts. Fields
+// are separated by blanks, tabs or carriage returns; reals take the decimal
+// forms (and nan, inf, which are converted and marked); a word is cut to 9
+// characters, the rest of it skipped; a field that does not convert stops
+// the scan; text after the last field is ignored. An integer outside the
+// 16-bit range is marked and not written. Field texts point into text.
+LineScan scan_station_line(const char* text, Station& into);
+
+// The same for "%s %d %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf" into the
+// twelve fields of an element set, in the order of ElementSet.
+LineScan scan_element_line(const char* text, ElementSet& into);
+
+// The stage of read_station on an open file: shows or passes over comment
+// lines, reads the station line into Station, checks it and confirms it on
+// streams.err. Returns false after writing the message; the file stays open.
+bool load_station(LineReader& reader);
+
+// The stage of read_element_sets: loads up to 20 element sets into
+// element_table from where load_station left reader, checking each one
+// after its progress line. Returns false after writing the message when a
+// set is refused or none was loaded. Reads the clock through clock_year_yy.
+bool load_element_sets(LineReader& reader);
+
+}  // namespace vistrak

@@ -1,0 +1,202 @@
+// Reading vistrak.dat piece by piece, and scanning the fields of its data
+// lines the way the scanf formats of the two layouts would, with the limits
+// of the records kept: words cut to 9 characters, 16-bit integers checked.
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "elements/element_file.h"
+
+namespace vistrak {
+
+bool read_piece(LineReader& reader, LinePiece& piece) {
+    int count = 0;  // bytes of the piece, line end included
+    int kept = 0;   // bytes of text; a NUL among them ends it as a C string
+    piece.has_line_end = false;
+    piece.line_number = reader.line_number;
+    while (count < piece_chars) {
+        int c = std::getc(reader.file);
+        if (c == EOF) break;
+        if (c == '\r') {  // CR LF is one line end; a lone CR stays a blank
+            int next = std::getc(reader.file);
+            if (next == '\n') {
+                c = '\n';
+            } else if (next != EOF) {
+                std::ungetc(next, reader.file);
+            }
+        }
+        ++count;
+        if (c == '\n') {
+            piece.has_line_end = true;
+            break;
+        }
+        piece.text[kept++] = static_cast<char>(c);
+    }
+    piece.text[kept] = '\0';
+    if (piece.has_line_end) ++reader.line_number;
+    return count > 0;
+}
+
+namespace {
+
+constexpr int longest_16bit = 32767;
+constexpr int shortest_16bit = -32768;
+constexpr long long integer_cap = 1000000;  // digits beyond this cannot matter
+
+// White space as the scan formats skip it: blank, tab, CR, LF, VT, FF.
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// True when text starts with word (lower case), in any mix of cases.
+bool starts_with_word(const char* text, const char* word) {
+    for (; *word != '\0'; ++text, ++word) {
+        char c = *text;
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != *word) return false;
+    }
+    return true;
+}
+
+// Walks one data line field by field. Each operation skips blanks, then
+// converts one field and returns true, or returns false when the field does
+// not convert (the scan then stops).
+class FieldScanner {
+  public:
+    explicit FieldScanner(const char* text) : at_(text) {}
+
+    // A real: [sign] digits [. digits] [e|E [sign] digits], at least one
+    // digit before the exponent; or [sign] nan, inf, infinity.
+    bool real(double& into, ScannedField& field) {
+        skip_blanks();
+        const char* start = at_;
+        const char* p = at_;
+        bool negative = false;
+        if (*p == '+' || *p == '-') negative = *p++ == '-';
+        if (starts_with_word(p, "nan")) {
+            into = negative ? -std::nan("") : std::nan("");
+            return finish(start, p + 3, FieldFault::not_finite, field);
+        }
+        if (starts_with_word(p, "inf")) {
+            p += starts_with_word(p, "infinity") ? 8 : 3;
+            into = negative ? -HUGE_VAL : HUGE_VAL;
+            return finish(start, p, FieldFault::not_finite, field);
+        }
+        int digits = 0;
+        for (; is_digit(*p); ++p) ++digits;
+        if (*p == '.') {
+            for (++p; is_digit(*p); ++p) ++digits;
+        }
+        if (digits == 0) return false;
+        if (*p == 'e' || *p == 'E') {
+            const char* q = p + 1;
+            if (*q == '+' || *q == '-') ++q;
+            if (is_digit(*q)) {
+                for (p = q; is_digit(*p); ++p) {
+                }
+            }
+        }
+        // The number is at most one piece long; strtod sees exactly it.
+        char number[line_buffer_chars];
+        std::size_t length = static_cast<std::size_t>(p - start);
+        std::memcpy(number, start, length);
+        number[length] = '\0';
+        errno = 0;
+        double value = std::strtod(number, nullptr);
+        bool overflow = errno == ERANGE && std::fabs(value) == HUGE_VAL;
+        into = value;
+        return finish(start, p, overflow ? FieldFault::too_large : FieldFault::none, field);
+    }
+
+    // A signed 16-bit integer: [sign] digits. Outside -32768..32767 the
+    // field is marked and into keeps its value.
+    bool integer(std::int16_t& into, ScannedField& field) {
+        skip_blanks();
+        const char* start = at_;
+        const char* p = at_;
+        bool negative = false;
+        if (*p == '+' || *p == '-') negative = *p++ == '-';
+        if (!is_digit(*p)) return false;
+        long long magnitude = 0;
+        for (; is_digit(*p); ++p) {
+            if (magnitude < integer_cap) magnitude = magnitude * 10 + (*p - '0');
+        }
+        long long value = negative ? -magnitude : magnitude;
+        if (value < shortest_16bit || value > longest_16bit) {
+            return finish(start, p, FieldFault::too_large, field);
+        }
+        into = static_cast<std::int16_t>(value);
+        return finish(start, p, FieldFault::none, field);
+    }
+
+    // A word: everything up to the next blank. Its first 9 characters are
+    // kept; the rest of the word is passed over.
+    bool word(char (&into)[name_chars + 1], ScannedField& field) {
+        skip_blanks();
+        if (*at_ == '\0') return false;
+        const char* start = at_;
+        const char* p = at_;
+        int kept = 0;
+        for (; *p != '\0' && !is_blank(*p); ++p) {
+            if (kept < name_chars) into[kept++] = *p;
+        }
+        into[kept] = '\0';
+        return finish(start, p, FieldFault::none, field);
+    }
+
+  private:
+    void skip_blanks() {
+        while (is_blank(*at_)) ++at_;
+    }
+
+    bool finish(const char* start, const char* end, FieldFault fault, ScannedField& field) {
+        field.text = start;
+        field.length = static_cast<int>(end - start);
+        field.fault = fault;
+        at_ = end;
+        return true;
+    }
+
+    const char* at_;
+};
+
+}  // namespace
+
+LineScan scan_station_line(const char* text, Station& into) {
+    LineScan scan;
+    FieldScanner fields(text);
+    ScannedField* f = scan.fields;
+    if (!fields.real(into.latitude, f[0])) return scan;
+    scan.converted = 1;
+    if (!fields.real(into.longitude, f[1])) return scan;
+    scan.converted = 2;
+    if (!fields.real(into.height_m, f[2])) return scan;
+    scan.converted = 3;
+    if (!fields.word(into.id, f[3])) return scan;
+    scan.converted = 4;
+    if (!fields.integer(into.utc_offset, f[4])) return scan;
+    scan.converted = 5;
+    return scan;
+}
+
+LineScan scan_element_line(const char* text, ElementSet& into) {
+    LineScan scan;
+    FieldScanner fields(text);
+    if (!fields.word(into.name, scan.fields[0])) return scan;
+    scan.converted = 1;
+    if (!fields.integer(into.epoch_year, scan.fields[1])) return scan;
+    scan.converted = 2;
+    double* const reals[] = {
+        &into.epoch_day,    &into.inclination, &into.raan,  &into.eccentricity, &into.arg_perigee,
+        &into.mean_anomaly, &into.mean_motion, &into.decay, &into.epoch_orbit,  &into.beacon};
+    for (double* real : reals) {
+        if (!fields.real(*real, scan.fields[scan.converted])) return scan;
+        ++scan.converted;
+    }
+    return scan;
+}
+
+}  // namespace vistrak
