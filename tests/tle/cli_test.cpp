@@ -1,0 +1,259 @@
+// The vistrak-tle program run as a user runs it, in a temporary folder with a
+// fixed conversion date: outputs, messages and exit statuses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "run_program.h"
+
+namespace vistrak::tle {
+namespace {
+
+using testing::Outcome;
+using testing::TempDir;
+
+const char* const iss_3le =
+    "ISS (ZARYA)\n"
+    "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927\n"
+    "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537\n";
+const char* const sat5_tle =
+    "1 00005U 58002B   00179.78495062  .00000023  00000-0  28098-4 0  4753\n"
+    "2 00005  34.2682 348.7242 1859667 331.7664  19.3264 10.82419157413667\n";
+const char* const goes_kvn =
+    "CCSDS_OMM_VERS = 2.0\nOBJECT_NAME = GOES 9\nEPOCH = 2007-064T10:34:41.4264\n"
+    "MEAN_MOTION = 1.00273272 [rev/day]\nECCENTRICITY = 0.0005013\nINCLINATION = 3.0539 [deg]\n"
+    "RA_OF_ASC_NODE = 81.7939 [deg]\nARG_OF_PERICENTER = 249.2363 [deg]\n"
+    "MEAN_ANOMALY = 150.1602 [deg]\nNORAD_CAT_ID = 23581\nREV_AT_EPOCH = 4316\n"
+    "MEAN_MOTION_DOT = -0.00000113 [rev/day**2]\n";
+
+// Element lines by hand from the source columns (see tle_text_test.cpp).
+const std::string iss_line =
+    "ISS 108 264.51782528 51.6416 247.4627 0.0006703 130.5360 325.0288 15.72125391 "
+    "-0.00002182 56353";
+const std::string sat5_line =
+    "5 100 179.78495062 34.2682 348.7242 0.1859667 331.7664 19.3264 10.82419157 0.00000023 "
+    "41366";
+const std::string goes_line =
+    "107 64.44075725 3.0539 81.7939 0.0005013 249.2363 150.1602 1.00273272 -0.00000113 4316";
+
+Outcome tle(const TempDir& dir, const std::vector<std::string>& args, const std::string& in = "") {
+    return testing::run_program(VISTRAK_TLE_BINARY, args, dir.path(), in);
+}
+
+TEST(Cli, StandardInputToStandardOutput) {
+    TempDir dir;
+    Outcome o = tle(dir, {"--now", "2008-09-25"}, iss_3le);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, iss_line + " 0\n");
+    EXPECT_EQ(o.err, "");
+}
+
+TEST(Cli, MixedFormatsSelectionNamesAndBeacons) {
+    TempDir dir;
+    dir.write("iss.txt", iss_3le);
+    dir.write("old.tle", sat5_tle);
+    dir.write("goes.kvn", goes_kvn);
+    Outcome o = tle(dir, {"--now", "2008-09-25", "--select", "23581,ISS (ZARYA),00005", "--name",
+                          "23581=GOES9", "--beacon", "25544=145.800", "--beacon", "GOES9=1694.5",
+                          "iss.txt", "old.tle", "goes.kvn"});
+    EXPECT_EQ(o.status, 0);
+    // Keys match a catalogue number, a source name or the name made from it;
+    // GOES9, a name given by --name, is none of them and is reported.
+    EXPECT_EQ(o.out, "GOES9 " + goes_line + " 0\n" + iss_line + " 145.800\n" + sat5_line + " 0\n");
+    // Ages by hand: 2008-09-25 is day 244 + 25 = 269 of 2008. GOES 9:
+    // 365 - 64.44075725 + 269 = 569.559 days; 00005: 366 - 179.78495062 + 2556
+    // (the years 2001 to 2007) + 269 = 3011.215 days.
+    EXPECT_EQ(o.err,
+              "goes.kvn:1: warning: the elements of GOES9 (catalogue 23581) are 569.6 days old "
+              "on 2008-09-25; predictions from old elements drift by minutes a day\n"
+              "old.tle:1: warning: the elements of 5 (catalogue 5) are 3011.2 days old on "
+              "2008-09-25; predictions from old elements drift by minutes a day\n"
+              "vistrak-tle: warning: --beacon GOES9 matches no set written\n");
+}
+
+TEST(Cli, ARefusedSetIsReportedLikeACompilerAndTheOthersAreWritten) {
+    TempDir dir;
+    std::string bad = std::string(sat5_tle) + iss_3le;
+    bad.replace(bad.find("2927"), 4, "2928");
+    dir.write("two.tle", bad);
+    Outcome o = tle(dir, {"--now", "2008-09-25", "two.tle"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, sat5_line + " 0\n");
+    EXPECT_EQ(o.err,
+              "two.tle:4:69: error: line 1: checksum is 7, but column 69 holds 8 (columns 1-68 "
+              "sum to 7 modulo 10)\n"
+              "    1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2928\n"
+              "    " +
+                  std::string(68, ' ') +
+                  "^\n"
+                  "two.tle:1: warning: the elements of 5 (catalogue 5) are 3011.2 days old on "
+                  "2008-09-25; predictions from old elements drift by minutes a day\n");
+}
+
+TEST(Cli, WholeVistrakDatWithStationAndComments) {
+    TempDir dir;
+    dir.write("iss.txt", iss_3le);
+    Outcome o = tle(dir, {"--now", "2008-09-25", "--station", "52.2 -0.1 40 CAMBRIDGE 0",
+                          "--beacon", "ISS=145.800", "iss.txt"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out,
+              "| Elements converted 2008-09-25 by vistrak-tle from iss.txt\n"
+              "; station: latitude (north) longitude (west) height (m) ID UTC-correction (h)\n"
+              "; ISS: ISS (ZARYA), catalogue 25544, epoch 2008 day 264.51782528, from iss.txt:1\n"
+              "52.2 -0.1 40 CAMBRIDGE 0\n" +
+                  iss_line + " 145.800\n");
+    EXPECT_EQ(o.err, "");
+}
+
+TEST(Cli, OutputFileIsReplacedOnlyWithForceAndLeavesNoTemporaryFile) {
+    TempDir dir;
+    dir.write("iss.txt", iss_3le);
+    dir.write("old.tle", sat5_tle);
+    Outcome first = tle(dir, {"--now", "2008-09-25", "-o", "vistrak.dat", "iss.txt"});
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.out, "");
+    EXPECT_EQ(dir.read("vistrak.dat"), iss_line + " 0\n");
+
+    Outcome refused = tle(dir, {"--now", "2008-09-25", "-o", "vistrak.dat", "old.tle"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "vistrak-tle: vistrak.dat exists; use --force to replace it\n");
+    EXPECT_EQ(dir.read("vistrak.dat"), iss_line + " 0\n");
+
+    Outcome forced = tle(dir, {"--now", "2000-06-28", "-o", "vistrak.dat", "--force", "old.tle"});
+    EXPECT_EQ(forced.status, 0);
+    EXPECT_EQ(dir.read("vistrak.dat"), sat5_line + " 0\n");
+
+    auto names = dir.names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"iss.txt", "old.tle", "vistrak.dat"}));
+}
+
+TEST(Cli, AnOutputFileThatCannotBeMadeIsARefusal) {
+    TempDir dir;
+    dir.write("iss.txt", iss_3le);
+    Outcome o = tle(dir, {"--now", "2008-09-25", "-o", "no/such/folder/vistrak.dat", "iss.txt"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err,
+              "vistrak-tle: error: cannot write no/such/folder/vistrak.dat: cannot make a "
+              "temporary file beside it: No such file or directory\n");
+}
+
+TEST(Cli, NothingIsWrittenWhenEverySetIsRefused) {
+    TempDir dir;
+    dir.write("bad.tle", std::string(iss_3le).substr(0, 40));
+    Outcome o = tle(dir, {"--now", "2008-09-25", "-o", "vistrak.dat", "bad.tle", "missing.tle"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err,
+              "bad.tle:2:1: error: line 1 without a line 2 after it\n"
+              "    1 25544U 98067A   08264.5178\n"
+              "    ^\n"
+              "missing.tle: error: cannot read: No such file or directory\n"
+              "vistrak-tle: error: no element set to write\n");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"bad.tle"});
+}
+
+TEST(Cli, MoreThanTwentySetsAndRepeatedNamesAreReported) {
+    TempDir dir;
+    std::string json = "[";
+    for (int i = 1; i <= 21; ++i) {
+        json += std::string(i > 1 ? "," : "") + "{\"OBJECT_NAME\":\"STARLINK-" +
+                std::to_string(1000 + i) + "\",\"NORAD_CAT_ID\":" + std::to_string(44000 + i) +
+                ",\"EPOCH\":\"2026-12-20T00:00:00\",\"MEAN_MOTION\":15.06,\"ECCENTRICITY\":0.0001,"
+                "\"INCLINATION\":53.05,\"RA_OF_ASC_NODE\":1,\"ARG_OF_PERICENTER\":2,"
+                "\"MEAN_ANOMALY\":3,\"REV_AT_EPOCH\":4,\"MEAN_MOTION_DOT\":1e-5}";
+    }
+    dir.write("gp.json", json + "]");
+    Outcome o = tle(dir, {"--now", "2026-12-22", "gp.json"});
+    EXPECT_EQ(o.status, 0);
+    // STARLINK-1001 to -1021 are all cut to STARLINK- and lose the last "-".
+    EXPECT_NE(o.err.find("gp.json:1: warning: name STARLINK is also the name of the set from "
+                         "gp.json:1; use --name to tell them apart\n"),
+              std::string::npos);
+    EXPECT_NE(o.err.find("vistrak-tle: warning: 21 element sets written; vistrak loads only the "
+                         "first 20\n"),
+              std::string::npos);
+    EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 21);
+    EXPECT_EQ(o.out.substr(0, o.out.find('\n')),
+              "STARLINK 126 354.0 53.05 1 0.0001 2 3 15.06 1e-5 4 0");
+}
+
+TEST(Cli, UsageErrorsEndWithStatus2) {
+    TempDir dir;
+    dir.write("iss.txt", iss_3le);
+    const struct {
+        std::vector<std::string> args;
+        const char* first_line;
+    } cases[] = {
+        {{"--bogus"}, "vistrak-tle: unknown option '--bogus'"},
+        {{"--now", "2008-02-30", "iss.txt"},
+         "vistrak-tle: --now needs a date YYYY-MM-DD, got '2008-02-30'"},
+        {{"--now"}, "vistrak-tle: option --now needs a value"},
+        {{"--name", "25544=SPACESTATION", "iss.txt"},
+         "vistrak-tle: --name: 'SPACESTATION' must be one word of 1 to 9 characters not starting "
+         "with ';' or '|'"},
+        {{"--beacon", "25544", "iss.txt"}, "vistrak-tle: --beacon needs KEY=VALUE, got '25544'"},
+        {{"--beacon", "25544=145,8", "iss.txt"}, "vistrak-tle: --beacon: '145,8' is not a number"},
+        {{"--station", "52.2 -0.1 40 CAMBRIDGE", "iss.txt"},
+         "vistrak-tle: --station needs \"LAT LON HEIGHT ID UTC\", five fields"},
+        {{"--station=52.2 -0.1 40 CAMBRIDGE 1.5", "iss.txt"},
+         "vistrak-tle: --station needs \"LAT LON HEIGHT ID UTC\": the UTC correction '1.5' is "
+         "not a whole number of hours from -24 to 24"},
+        {{"--select", "25544,,5", "iss.txt"},
+         "vistrak-tle: --select has an empty KEY in '25544,,5'"},
+    };
+    for (const auto& c : cases) {
+        Outcome o = tle(dir, c.args);
+        EXPECT_EQ(o.status, 2) << c.first_line;
+        EXPECT_EQ(o.err, std::string(c.first_line) + "\nTry 'vistrak-tle --help'.\n");
+        EXPECT_EQ(o.out, "");
+    }
+    Outcome help = tle(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.substr(0, 38), "Usage: vistrak-tle [options] [FILE...]");
+}
+
+TEST(Cli, SelectingASetThatIsNotThereIsARefusal) {
+    TempDir dir;
+    dir.write("iss.txt", iss_3le);
+    Outcome o = tle(dir, {"--now", "2008-09-25", "--select", "25544,A0000", "iss.txt"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, iss_line + " 0\n");
+    EXPECT_EQ(o.err, "vistrak-tle: error: --select A0000 matches no element set\n");
+}
+
+TEST(Cli, TheReadmeExamplesGiveWhatTheReadmeShows) {
+    // The shipped example files, converted as the README shows; the lines by
+    // hand from the columns of iss.3le and the keys of goes9.kvn.
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("examples/tle"));
+    for (const char* name : {"iss.3le", "iss.json", "goes9.kvn"})
+        std::filesystem::copy_file(std::string(VISTRAK_TLE_EXAMPLES) + "/" + name,
+                                   dir.file(std::string("examples/tle/") + name));
+    Outcome one = tle(dir, {"--now", "2008-09-25", "examples/tle/iss.3le"});
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(one.out, iss_line + " 0\n");
+    Outcome json = tle(dir, {"--now", "2008-09-25", "examples/tle/iss.json"});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.out,
+              "ISS 108 264.51782528 51.6416 247.4627 0.0006703 130.536 325.0288 15.72125391 "
+              "-2.182e-5 56353 0\n");
+    Outcome whole =
+        tle(dir, {"--now", "2008-09-25", "--station", "52.21 -0.09 20 CAMBRIDGE 0", "--beacon",
+                  "25544=145.800", "examples/tle/iss.3le", "examples/tle/goes9.kvn"});
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.out,
+              "| Elements converted 2008-09-25 by vistrak-tle from examples/tle/iss.3le, "
+              "examples/tle/goes9.kvn\n"
+              "; station: latitude (north) longitude (west) height (m) ID UTC-correction (h)\n"
+              "; ISS: ISS (ZARYA), catalogue 25544, epoch 2008 day 264.51782528, from "
+              "examples/tle/iss.3le:1\n"
+              "; GOES-9: GOES 9, catalogue 23581, epoch 2007 day 64.44075725, from "
+              "examples/tle/goes9.kvn:1\n"
+              "52.21 -0.09 20 CAMBRIDGE 0\n" +
+                  iss_line + " 145.800\nGOES-9 " + goes_line + " 0\n");
+}
+
+}  // namespace
+}  // namespace vistrak::tle

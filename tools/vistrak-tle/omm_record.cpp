@@ -1,0 +1,116 @@
+// Conversion of one OMM record (any encoding) into a SourceSet.
+#include "omm_record.h"
+
+#include <cstdlib>
+
+namespace vistrak::tle {
+
+namespace {
+
+bool same_key(const std::string& a, const char* b) {
+    std::size_t i = 0;
+    for (; i < a.size() && b[i]; ++i) {
+        char c = a[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != b[i]) return false;
+    }
+    return i == a.size() && !b[i];
+}
+
+std::string trimmed(const std::string& s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n'))
+        --e;
+    return s.substr(b, e - b);
+}
+
+const std::string* find(const OmmRecord& record, const char* key) {
+    for (const auto& [k, v] : record.fields)
+        if (same_key(trimmed(k), key) && !trimmed(v).empty()) return &v;
+    return nullptr;
+}
+
+}  // namespace
+
+int line_at(const char* data, std::size_t from, int line_at_from, std::size_t offset) {
+    int line = line_at_from;
+    for (std::size_t i = from; i < offset; ++i)
+        if (data[i] == '\n') ++line;
+    return line;
+}
+
+void convert_omm_record(const OmmRecord& record, const std::string& file, const std::string& source,
+                        ParseResult& result) {
+    const std::string* name = find(record, "OBJECT_NAME");
+    std::string label = "OMM record " + std::to_string(record.index);
+    if (name) label += " (" + trimmed(*name) + ")";
+    auto message = [&](Severity severity, const std::string& text) {
+        result.messages.push_back({severity, file, record.line, 0, label + ": " + text, source});
+    };
+    if (!record.refusal.empty()) return message(Severity::error, record.refusal);
+
+    static const char* const required[] = {"NORAD_CAT_ID",      "EPOCH",       "MEAN_MOTION",
+                                           "ECCENTRICITY",      "INCLINATION", "RA_OF_ASC_NODE",
+                                           "ARG_OF_PERICENTER", "MEAN_ANOMALY"};
+    std::string missing;
+    for (const char* key : required) {
+        if (find(record, key)) continue;
+        missing += missing.empty() ? "" : ", ";
+        missing += key;
+    }
+    if (!missing.empty()) return message(Severity::error, "has no " + missing);
+
+    SourceSet set;
+    set.file = file;
+    set.line = record.line;
+    if (name) set.source_name = trimmed(*name);
+
+    std::string cat = trimmed(*find(record, "NORAD_CAT_ID"));
+    bool digits_only = !cat.empty() && cat.size() <= 9;
+    for (char c : cat) digits_only = digits_only && c >= '0' && c <= '9';
+    if (!digits_only)
+        return message(Severity::error,
+                       "NORAD_CAT_ID '" + cat + "' is not a whole number of 1 to 9 digits");
+    set.catalogue = std::strtoll(cat.c_str(), nullptr, 10);
+
+    std::string reason;
+    if (!omm_epoch_to_day(trimmed(*find(record, "EPOCH")), set.epoch_year, set.epoch_day, reason))
+        return message(Severity::error, reason);
+    if (set.epoch_year < 1900)
+        return message(Severity::error,
+                       "EPOCH year " + std::to_string(set.epoch_year) + " lies before 1900");
+
+    struct Number {
+        const char* key;
+        std::string* into;
+    };
+    const Number numbers[] = {
+        {"MEAN_MOTION", &set.mean_motion},       {"ECCENTRICITY", &set.eccentricity},
+        {"INCLINATION", &set.inclination},       {"RA_OF_ASC_NODE", &set.raan},
+        {"ARG_OF_PERICENTER", &set.arg_perigee}, {"MEAN_ANOMALY", &set.mean_anomaly},
+        {"MEAN_MOTION_DOT", &set.decay},         {"REV_AT_EPOCH", &set.epoch_orbit}};
+    std::vector<std::string> defaulted;
+    for (const Number& n : numbers) {
+        const std::string* text = find(record, n.key);
+        if (!text) {
+            *n.into = "0";
+            defaulted.push_back(n.key);
+            continue;
+        }
+        if (!normalize_decimal(trimmed(*text), *n.into))
+            return message(Severity::error,
+                           std::string(n.key) + " '" + trimmed(*text) + "' is not a number");
+    }
+    if (std::strtod(set.mean_motion.c_str(), nullptr) <= 0.0)
+        return message(Severity::error, "MEAN_MOTION " + set.mean_motion + " is not above 0");
+    double e = std::strtod(set.eccentricity.c_str(), nullptr);
+    if (!(e >= 0.0 && e < 1.0))
+        return message(Severity::error,
+                       "ECCENTRICITY " + set.eccentricity + " is not between 0 and 1");
+    for (const std::string& key : defaulted)
+        message(Severity::warning, "has no " + key + "; 0 written in its place");
+    result.sets.push_back(set);
+}
+
+}  // namespace vistrak::tle

@@ -1,0 +1,292 @@
+// Two-line and three-line element sets.
+//
+// Columns of the two lines (1-based, as the format is published):
+//   line 1:  1 line number, 3-7 catalogue, 8 classification, 10-17 international
+//            designator, 19-20 epoch year, 21-32 epoch day, 34-43 first derivative
+//            of mean motion / 2, 45-52 second derivative, 54-61 BSTAR,
+//            63 ephemeris type, 65-68 element number, 69 checksum
+//   line 2:  1 line number, 3-7 catalogue, 9-16 inclination, 18-25 RAAN,
+//            27-33 eccentricity (leading point implied), 35-42 argument of perigee,
+//            44-51 mean anomaly, 53-63 mean motion, 64-68 revolution number,
+//            69 checksum
+#include <cstdio>
+#include <cstdlib>
+
+#include "tle_core.h"
+
+namespace vistrak::tle {
+
+namespace {
+
+constexpr std::size_t tle_columns = 69;
+constexpr int line1_blanks[] = {2, 9, 18, 33, 44, 53, 62, 64};
+constexpr int line2_blanks[] = {2, 8, 17, 26, 34, 43, 52};
+
+struct Line {
+    int number = 0;    // line number in the file
+    std::string text;  // without line end and trailing blanks
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Columns first..last (1-based, inclusive) of a line of at least `last` columns.
+std::string columns(const std::string& line, int first, int last) {
+    return line.substr(first - 1, last - first + 1);
+}
+
+std::string trim_left(const std::string& s) {
+    std::size_t b = 0;
+    while (b < s.size() && s[b] == ' ') ++b;
+    return s.substr(b);
+}
+
+// Digits with at most one point and at least one digit, nothing else.
+bool plain_decimal(const std::string& s) {
+    int digits = 0, points = 0;
+    for (char c : s) {
+        if (is_digit(c))
+            ++digits;
+        else if (c == '.')
+            ++points;
+        else
+            return false;
+    }
+    return digits > 0 && points <= 1;
+}
+
+std::string drop_leading_zeros(const std::string& s) {
+    std::size_t b = 0;
+    while (b + 1 < s.size() && s[b] == '0' && is_digit(s[b + 1])) ++b;
+    return s.substr(b);
+}
+
+bool starts_line(const std::string& text, char number) {
+    return !text.empty() && text[0] == number && (text.size() == 1 || text[1] == ' ');
+}
+
+class TleReader {
+  public:
+    TleReader(const char* data, std::size_t size, const std::string& file) : file_(file) {
+        split_lines(data, size);
+    }
+
+    ParseResult run();
+
+  private:
+    void split_lines(const char* data, std::size_t size);
+    void error(const Line& line, int column, const std::string& text) {
+        result_.messages.push_back({Severity::error, file_, line.number, column, text, line.text});
+    }
+    // Checks one line's length, line number, checksum and blank columns.
+    bool check_line(const Line& line, char number);
+    void convert(const Line* name, const Line& one, const Line& two);
+    std::size_t next_nonblank(std::size_t from) const {
+        while (from < lines_.size() && lines_[from].text.empty()) ++from;
+        return from;
+    }
+
+    std::string file_;
+    std::vector<Line> lines_;
+    ParseResult result_;
+};
+
+void TleReader::split_lines(const char* data, std::size_t size) {
+    std::size_t start = 0;
+    int number = 0;
+    if (size >= 3 && data[0] == '\xEF' && data[1] == '\xBB' && data[2] == '\xBF') start = 3;
+    while (start < size) {
+        std::size_t end = start;
+        while (end < size && data[end] != '\n') ++end;
+        std::string text(data + start, end - start);
+        while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
+            text.pop_back();
+        lines_.push_back({++number, text});
+        start = end + 1;
+    }
+}
+
+bool TleReader::check_line(const Line& line, char number) {
+    const std::string& t = line.text;
+    const char* which = number == '1' ? "line 1" : "line 2";
+    char buf[160];
+    if (t.size() < tle_columns) {
+        std::snprintf(buf, sizeof buf,
+                      "%s is %zu columns long, it needs 69 (the last one is the checksum)", which,
+                      t.size());
+        error(line, static_cast<int>(t.size()) + 1, buf);
+        return false;
+    }
+    if (t.size() > tle_columns && t[tle_columns] != ' ') {
+        std::snprintf(buf, sizeof buf, "%s runs on past column 69 without a blank", which);
+        error(line, 70, buf);
+        return false;
+    }
+    if (!is_digit(t[68])) {
+        std::snprintf(buf, sizeof buf, "%s: checksum column 69 holds '%c', not a digit", which,
+                      t[68]);
+        error(line, 69, buf);
+        return false;
+    }
+    int expected = tle_checksum(t);
+    if (expected != t[68] - '0') {
+        std::snprintf(buf, sizeof buf,
+                      "%s: checksum is %d, but column 69 holds %c "
+                      "(columns 1-68 sum to %d modulo 10)",
+                      which, expected, t[68], expected);
+        error(line, 69, buf);
+        return false;
+    }
+    const int* blanks = number == '1' ? line1_blanks : line2_blanks;
+    std::size_t count = number == '1' ? std::size(line1_blanks) : std::size(line2_blanks);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (t[blanks[i] - 1] != ' ') {
+            std::snprintf(buf, sizeof buf, "%s: column %d should be blank, found '%c'", which,
+                          blanks[i], t[blanks[i] - 1]);
+            error(line, blanks[i], buf);
+            return false;
+        }
+    }
+    if (decode_catalogue(columns(t, 3, 7)) < 0) {
+        std::snprintf(buf, sizeof buf,
+                      "%s: catalogue number '%s' in columns 3-7 is neither five digits "
+                      "nor Alpha-5",
+                      which, columns(t, 3, 7).c_str());
+        error(line, 3, buf);
+        return false;
+    }
+    return true;
+}
+
+void TleReader::convert(const Line* name, const Line& one, const Line& two) {
+    if (!check_line(one, '1') || !check_line(two, '2')) return;
+    const std::string& a = one.text;
+    const std::string& b = two.text;
+    std::int64_t cat1 = decode_catalogue(columns(a, 3, 7));
+    std::int64_t cat2 = decode_catalogue(columns(b, 3, 7));
+    char buf[200];
+    if (cat1 != cat2) {
+        std::snprintf(buf, sizeof buf,
+                      "catalogue number %s on line 2 differs from %s on line 1 (line %d)",
+                      columns(b, 3, 7).c_str(), columns(a, 3, 7).c_str(), one.number);
+        error(two, 3, buf);
+        return;
+    }
+    SourceSet set;
+    set.file = file_;
+    set.line = name ? name->number : one.number;
+    set.catalogue = cat1;
+    if (name) {
+        set.source_name = name->text;
+        if (set.source_name.compare(0, 2, "0 ") == 0) set.source_name.erase(0, 2);
+        set.source_name = trim_left(set.source_name);
+    }
+    auto bad = [&](const Line& line, int first, int last, const char* field) {
+        std::snprintf(buf, sizeof buf, "%s '%s' in columns %d-%d does not parse", field,
+                      columns(line.text, first, last).c_str(), first, last);
+        error(line, first, buf);
+    };
+    // Epoch: two-digit year and day of the year with fraction.
+    int yy = 0;
+    std::string year = columns(a, 19, 20);
+    if (!is_digit(year[0]) || !is_digit(year[1])) return bad(one, 19, 20, "epoch year");
+    yy = (year[0] - '0') * 10 + (year[1] - '0');
+    set.epoch_year = full_year_from_tle(yy);
+    std::string day = trim_left(columns(a, 21, 32));
+    if (!plain_decimal(day) || day[0] == '.') return bad(one, 21, 32, "epoch day");
+    double day_value = std::strtod(day.c_str(), nullptr);
+    bool leap = set.epoch_year % 4 == 0 && (set.epoch_year % 100 != 0 || set.epoch_year % 400 == 0);
+    if (day_value < 1.0 || day_value >= (leap ? 367.0 : 366.0)) {
+        std::snprintf(buf, sizeof buf, "epoch day %s is not a day of %d", day.c_str(),
+                      set.epoch_year);
+        error(one, 21, buf);
+        return;
+    }
+    set.epoch_day = drop_leading_zeros(day);
+    // First derivative of the mean motion over two: sign column 34, then ".dddddddd".
+    std::string dot = columns(a, 35, 43);
+    char sign = a[33];
+    if ((sign != ' ' && sign != '-' && sign != '+') || !plain_decimal(trim_left(dot)))
+        return bad(one, 34, 43, "mean motion derivative");
+    std::string dot_text = trim_left(dot);
+    if (dot_text[0] == '.') dot_text.insert(0, "0");
+    set.decay = (sign == '-' ? "-" : "") + dot_text;
+    // Line 2: angles, eccentricity, mean motion, revolution number.
+    struct Field {
+        int first, last;
+        const char* what;
+        std::string* into;
+    };
+    const Field fields[] = {{9, 16, "inclination", &set.inclination},
+                            {18, 25, "RAAN", &set.raan},
+                            {35, 42, "argument of perigee", &set.arg_perigee},
+                            {44, 51, "mean anomaly", &set.mean_anomaly},
+                            {53, 63, "mean motion", &set.mean_motion}};
+    for (const Field& f : fields) {
+        std::string text = trim_left(columns(b, f.first, f.last));
+        if (!plain_decimal(text)) return bad(two, f.first, f.last, f.what);
+        if (text[0] == '.') text.insert(0, "0");
+        *f.into = text;
+    }
+    if (std::strtod(set.mean_motion.c_str(), nullptr) <= 0.0) {
+        std::snprintf(buf, sizeof buf, "mean motion %s is not above 0", set.mean_motion.c_str());
+        error(two, 53, buf);
+        return;
+    }
+    std::string ecc = columns(b, 27, 33);
+    for (char c : ecc)
+        if (!is_digit(c)) return bad(two, 27, 33, "eccentricity");
+    set.eccentricity = "0." + ecc;
+    std::string rev = trim_left(columns(b, 64, 68));
+    for (char c : rev)
+        if (!is_digit(c)) return bad(two, 64, 68, "revolution number");
+    set.epoch_orbit = rev.empty() ? "0" : drop_leading_zeros(rev);
+    result_.sets.push_back(set);
+}
+
+ParseResult TleReader::run() {
+    const Line* name = nullptr;
+    auto orphan_name = [&]() {
+        if (name) error(*name, 1, "name line without an element set after it");
+        name = nullptr;
+    };
+    std::size_t i = next_nonblank(0);
+    while (i < lines_.size()) {
+        const Line& line = lines_[i];
+        std::size_t next = next_nonblank(i + 1);
+        if (starts_line(line.text, '1')) {
+            if (next < lines_.size() && starts_line(lines_[next].text, '2')) {
+                convert(name, line, lines_[next]);
+                name = nullptr;
+                i = next_nonblank(next + 1);
+            } else {
+                error(line, 1, "line 1 without a line 2 after it");
+                name = nullptr;
+                i = next;
+            }
+        } else if (starts_line(line.text, '2')) {
+            if (next < lines_.size() && starts_line(lines_[next].text, '1')) {
+                error(line, 1, "line 2 comes before its line 1 (the two lines are swapped)");
+                i = next_nonblank(next + 1);
+            } else {
+                error(line, 1, "line 2 without a line 1 before it");
+                i = next;
+            }
+            name = nullptr;
+        } else {
+            orphan_name();
+            name = &line;
+            i = next;
+        }
+    }
+    orphan_name();
+    return std::move(result_);
+}
+
+}  // namespace
+
+ParseResult parse_tle_text(const char* data, std::size_t size, const std::string& file) {
+    TleReader reader(data, size, file);
+    return reader.run();
+}
+
+}  // namespace vistrak::tle
