@@ -78,6 +78,7 @@ struct Outcome {
 struct Launch {
     std::string clock = default_clock;  // VISTRAK_CLOCK; empty: unset
     std::string stdout_path;            // empty: captured into Outcome.out
+    bool stdout_broken_pipe = false;    // a pipe whose reading end is closed
 };
 
 // Sets up the child's environment and folder and execs vistrak; only
@@ -129,12 +130,19 @@ inline Outcome run_vistrak(const TempFolder& folder, const std::vector<std::stri
         launch.stdout_path.empty() ? folder.file(".stdout") : launch.stdout_path;
     const std::string err_path = folder.file(".stderr");
     folder.write(".answers", answers);
+    int broken[2] = {-1, -1};
+    if (launch.stdout_broken_pipe) {
+        if (pipe(broken) != 0) return outcome;
+        close(broken[0]);
+    }
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid < 0) return outcome;
     if (pid == 0) {
         int in = open(in_path.c_str(), O_RDONLY);
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = launch.stdout_broken_pipe
+                      ? broken[1]
+                      : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0) _exit(125);
         dup2(in, 0);
@@ -145,8 +153,9 @@ inline Outcome run_vistrak(const TempFolder& folder, const std::vector<std::stri
         close(err);
         exec_vistrak(folder.path(), args, launch.clock);
     }
+    if (broken[1] >= 0) close(broken[1]);
     wait_for_child(pid, outcome);
-    if (launch.stdout_path.empty()) outcome.out = folder.read(".stdout");
+    if (launch.stdout_path.empty() && !launch.stdout_broken_pipe) outcome.out = folder.read(".stdout");
     outcome.err = folder.read(".stderr");
     return outcome;
 }

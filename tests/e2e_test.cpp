@@ -415,4 +415,20 @@ TEST(Output, AFailedWriteOfStandardOutputEndsWithStatusThree) {
     }
 }
 
+// With nobody reading standard output (vistrak | head, once head has
+// ended), an endless continuous run ends at its first pass, and ends
+// with a message rather than by SIGPIPE.
+TEST(Output, AClosedPipeOnStandardOutputEndsAnEndlessRunWithStatusThree) {
+    TempFolder folder;
+    folder.write("vistrak.dat", fixture_a);
+    Launch launch;
+    launch.stdout_broken_pipe = true;
+    Outcome run = run_vistrak(folder, {}, "m\n5\n\n", launch);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_TRUE(ends_with(run.err, "vistrak: error writing standard output: Broken pipe\n"))
+        << run.err;
+}
+
 }  // namespace

@@ -18,6 +18,8 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "e2e_support.h"
 
@@ -39,6 +41,7 @@ constexpr int wait_limit_ms = 20000;  // for any one expected event
 
 const std::string page_prompt = "-- [ENTER] to continue, M for menu -- ";
 const std::string menu_question = "Enter number for desired function ([ENTER] to continue) : ";
+const std::string select_question = "Select satelite by number";
 
 // One vistrak child with the pty's slave as its controlling terminal and
 // standard input. The parent keeps the slave open too, so that its mode
@@ -113,6 +116,8 @@ public:
                     out_bytes_ += static_cast<size_t>(n);
                     out_tail_.append(buffer, static_cast<size_t>(n));
                     if (out_tail_.size() > 4096) out_tail_.erase(0, out_tail_.size() - 4096);
+                    if (capturing_ && captured_.size() < capture_limit)
+                        captured_.append(buffer, static_cast<size_t>(n));
                 }
             }
             if (fds[1].revents & POLLIN) {
@@ -174,6 +179,13 @@ public:
 
     pid_t pid() const { return pid_; }
 
+    // Keeps the next rows of standard output, from the bytes read so far on.
+    void start_capture() {
+        capturing_ = true;
+        captured_.clear();
+    }
+    const std::string& captured() const { return captured_; }
+
 private:
     int master_ = -1, slave_ = -1, out_ = -1, err_ = -1;
     pid_t pid_ = -1;
@@ -182,12 +194,15 @@ private:
     termios initial_{};
     std::string err_text_, echo_, out_tail_;
     size_t out_bytes_ = 0;
+    static constexpr size_t capture_limit = 65536;
+    bool capturing_ = false;
+    std::string captured_;
 };
 
 // From the first page prompt into an endless continuous run in prediction
 // mode (01-Feb-88 20:00, 60 minutes a pass), with rows flowing and the
 // terminal in key mode.
-void start_continuous_prediction(PtySession& session) {
+void start_continuous_prediction(PtySession& session, bool only_slot_1 = false) {
     ASSERT_TRUE(session.ready());
     // What is restored must differ from key mode: the pty starts with both.
     ASSERT_EQ(session.initial_mode().c_lflag & line_flags, line_flags);
@@ -197,7 +212,12 @@ void start_continuous_prediction(PtySession& session) {
     ASSERT_TRUE(session.answer("(hh:mm) : ", 1, "20:00\n")) << session.err();
     ASSERT_TRUE(session.answer("minutes to increment", 1, "60\n")) << session.err();
     ASSERT_TRUE(session.answer(menu_question, 2, "5\n")) << session.err();
-    ASSERT_TRUE(session.answer(menu_question, 3, "\n")) << session.err();
+    int question = 3;
+    if (only_slot_1) {
+        ASSERT_TRUE(session.answer(menu_question, question++, "3\n")) << session.err();
+        ASSERT_TRUE(session.answer(select_question, 1, "1\n")) << session.err();
+    }
+    ASSERT_TRUE(session.answer(menu_question, question, "\n")) << session.err();
     ASSERT_TRUE(session.wait_until([&] { return session.out_bytes() > 20000; }))
         << "no rows after leaving the menu";
     EXPECT_TRUE(session.key_mode()) << "ICANON or ECHO still set during the run";
@@ -231,6 +251,74 @@ TEST(PseudoTerminal, KeyOpensTheMenuUnechoedAndQuitRestoresTheMode) {
     EXPECT_EQ(session.echo().find('Z'), std::string::npos) << "echoed: " << session.echo();
     EXPECT_NE(session.echo().find("0"), std::string::npos) << "line answers are echoed";
     EXPECT_EQ(session.local_flags(), session.initial_mode().c_lflag);
+}
+
+// The table rows of a text, each with its line end; the empty line and the
+// two lines of a page header are left out.
+std::vector<std::string> rows_of(const std::string& text) {
+    std::vector<std::string> rows;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::string line = text.substr(at, end + 1 - at);
+        if (line != "\n" && line.rfind("For ", 0) != 0 && line.rfind("Satellite ", 0) != 0)
+            rows.push_back(line);
+    }
+    return rows;
+}
+
+// Hour of a table row: its time "hh:mm:ss" stands before the line end.
+int row_hour(const std::string& row) { return std::stoi(row.substr(row.size() - 9, 2)); }
+
+// In a pass over satellite 1 alone, the key opens the menu before the
+// satellite is computed. Going back to all satellites there ends that pass
+// without a row (the next rows are the next pass, two steps on); choosing
+// satellite 2 makes the same pass print satellite 2 (one step on).
+TEST(PseudoTerminal, MenuOfAKeyInAOneSatellitePassDecidesThatPass) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> answers;  // question, line
+        std::string first_name, second_name;  // of the next two rows
+        int first_hours_on, second_hours_on;  // after the last row before the key
+    };
+    const Case cases[] = {
+        {"back to all satellites", {{menu_question, "3\n"}, {menu_question, "\n"}},
+         "AO-10", "UO-11", 2, 2},
+        {"satellite 2 instead",
+         {{menu_question, "3\n"}, {menu_question, "3\n"}, {select_question, "2\n"},
+          {menu_question, "\n"}},
+         "UO-11", "UO-11", 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.write("vistrak.dat", fixture);
+        PtySession session(folder);
+        start_continuous_prediction(session, true);
+        if (HasFatalFailure()) return;
+        const int menus_before = count_of(session.err(), menu_question);
+        const int selects_before = count_of(session.err(), select_question);
+        ASSERT_TRUE(session.type("Z"));
+        ASSERT_TRUE(session.wait_until([&] {
+            return count_of(session.err(), menu_question) > menus_before && session.line_mode();
+        }));
+        session.pump(100);  // the rows before the menu, all of them flushed
+        std::vector<std::string> before = rows_of(session.out_tail());
+        ASSERT_FALSE(before.empty());
+        const std::string last = before.back();
+        ASSERT_EQ(last.rfind("AO-10 ", 0), 0u) << last;
+        session.start_capture();
+
+        int menus = menus_before, selects = selects_before;
+        for (const auto& [question, line] : c.answers) {
+            int occurrence = question == menu_question ? ++menus : ++selects;
+            ASSERT_TRUE(session.answer(question, occurrence, line)) << session.err();
+        }
+        ASSERT_TRUE(session.wait_until([&] { return rows_of(session.captured()).size() >= 2; }));
+        std::vector<std::string> after = rows_of(session.captured());
+        EXPECT_EQ(after[0].rfind(c.first_name + " ", 0), 0u) << after[0];
+        EXPECT_EQ(after[1].rfind(c.second_name + " ", 0), 0u) << after[1];
+        EXPECT_EQ(row_hour(after[0]), (row_hour(last) + c.first_hours_on) % 24) << after[0];
+        EXPECT_EQ(row_hour(after[1]), (row_hour(last) + c.second_hours_on) % 24) << after[1];
+    }
 }
 
 TEST(PseudoTerminal, TerminatingSignalsRestoreTheMode) {
