@@ -1,5 +1,8 @@
 // Pass report: header and row layout, pages of 20 rows and at a change of
 // day, the only-in-view filter, the page prompt and its answers.
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -81,6 +84,19 @@ TEST_F(Report, PromptComesBeforeTheFirstHeader) {
     answers("\n");
     print_rows(2);
     EXPECT_EQ(out_text(), prompt + header_jan5 + row_high + row_high);
+}
+
+TEST_F(Report, TableIsFlushedBeforeEveryPrompt) {
+    // As with 2>&1: a second, unbuffered stream on the same open file as
+    // the table, so every prompt lands where it is written.
+    std::FILE* err_on_out = fdopen(dup(fileno(out_)), "w");
+    ASSERT_NE(err_on_out, nullptr);
+    std::setvbuf(err_on_out, nullptr, _IONBF, 0);
+    streams.err = err_on_out;
+    answers("\n\n");
+    print_rows(21);
+    std::fclose(err_on_out);
+    EXPECT_EQ(out_text(), prompt + header_jan5 + repeat(row_high, 20) + prompt + header_jan5 + row_high);
 }
 
 TEST_F(Report, PageOfTwentyRowsInPagedAndContinuousOutput) {
