@@ -36,9 +36,10 @@ inline constexpr int child_time_limit_s = 30;
 // A fresh folder under the system's temporary folder, removed with all it
 // holds when the object goes.
 class TempFolder {
-public:
+  public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vistrak-e2e-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vistrak-e2e-XXXXXX").string();
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
         if (mkdtemp(name.data()) != nullptr) path_ = name.data();
@@ -62,7 +63,7 @@ public:
         return text.str();
     }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -155,7 +156,8 @@ inline Outcome run_vistrak(const TempFolder& folder, const std::vector<std::stri
     }
     if (broken[1] >= 0) close(broken[1]);
     wait_for_child(pid, outcome);
-    if (launch.stdout_path.empty() && !launch.stdout_broken_pipe) outcome.out = folder.read(".stdout");
+    if (launch.stdout_path.empty() && !launch.stdout_broken_pipe)
+        outcome.out = folder.read(".stdout");
     outcome.err = folder.read(".stderr");
     return outcome;
 }
@@ -168,7 +170,8 @@ inline int count_of(const std::string& text, const std::string& part) {
 }
 
 inline bool ends_with(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 }  // namespace vistrak_test

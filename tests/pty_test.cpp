@@ -3,9 +3,8 @@
 // without becoming part of the menu's answers, and the terminal's mode is
 // put back after quit and after a terminating signal. Standard output and
 // standard error go to pipes; the pty's own output is only the echo.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -47,7 +46,7 @@ const std::string select_question = "Select satelite by number";
 // standard input. The parent keeps the slave open too, so that its mode
 // can be read after the child has gone.
 class PtySession {
-public:
+  public:
     explicit PtySession(const TempFolder& folder) {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
@@ -186,7 +185,7 @@ public:
     }
     const std::string& captured() const { return captured_; }
 
-private:
+  private:
     int master_ = -1, slave_ = -1, out_ = -1, err_ = -1;
     pid_t pid_ = -1;
     bool ready_ = false, ended_ = false;
@@ -276,16 +275,25 @@ TEST(PseudoTerminal, MenuOfAKeyInAOneSatellitePassDecidesThatPass) {
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> answers;  // question, line
-        std::string first_name, second_name;  // of the next two rows
+        std::string first_name, second_name;                       // of the next two rows
         int first_hours_on, second_hours_on;  // after the last row before the key
     };
     const Case cases[] = {
-        {"back to all satellites", {{menu_question, "3\n"}, {menu_question, "\n"}},
-         "AO-10", "UO-11", 2, 2},
+        {"back to all satellites",
+         {{menu_question, "3\n"}, {menu_question, "\n"}},
+         "AO-10",
+         "UO-11",
+         2,
+         2},
         {"satellite 2 instead",
-         {{menu_question, "3\n"}, {menu_question, "3\n"}, {select_question, "2\n"},
+         {{menu_question, "3\n"},
+          {menu_question, "3\n"},
+          {select_question, "2\n"},
           {menu_question, "\n"}},
-         "UO-11", "UO-11", 1, 2},
+         "UO-11",
+         "UO-11",
+         1,
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
