@@ -12,8 +12,7 @@ namespace vistrak {
 
 bool read_piece(LineReader& reader, LinePiece& piece) {
     int count = 0;  // bytes of the piece, line end included
-    int kept = 0;   // bytes of text
-    bool after_nul = false;
+    int kept = 0;   // bytes of text; a NUL among them ends it as a C string
     piece.has_line_end = false;
     piece.line_number = reader.line_number;
     while (count < piece_chars) {
@@ -32,8 +31,7 @@ bool read_piece(LineReader& reader, LinePiece& piece) {
             piece.has_line_end = true;
             break;
         }
-        if (c == '\0') after_nul = true;
-        if (!after_nul) piece.text[kept++] = static_cast<char>(c);
+        piece.text[kept++] = static_cast<char>(c);
     }
     piece.text[kept] = '\0';
     if (piece.has_line_end) ++reader.line_number;
@@ -67,7 +65,7 @@ bool starts_with_word(const char* text, const char* word) {
 // converts one field and returns true, or returns false when the field does
 // not convert (the scan then stops).
 class FieldScanner {
-public:
+  public:
     explicit FieldScanner(const char* text) : at_(text) {}
 
     // A real: [sign] digits [. digits] [e|E [sign] digits], at least one
@@ -149,7 +147,7 @@ public:
         return finish(start, p, FieldFault::none, field);
     }
 
-private:
+  private:
     void skip_blanks() {
         while (is_blank(*at_)) ++at_;
     }
@@ -191,10 +189,9 @@ LineScan scan_element_line(const char* text, ElementSet& into) {
     scan.converted = 1;
     if (!fields.integer(into.epoch_year, scan.fields[1])) return scan;
     scan.converted = 2;
-    double* const reals[] = {&into.epoch_day,   &into.inclination,  &into.raan,
-                             &into.eccentricity, &into.arg_perigee, &into.mean_anomaly,
-                             &into.mean_motion,  &into.decay,       &into.epoch_orbit,
-                             &into.beacon};
+    double* const reals[] = {
+        &into.epoch_day,    &into.inclination, &into.raan,  &into.eccentricity, &into.arg_perigee,
+        &into.mean_anomaly, &into.mean_motion, &into.decay, &into.epoch_orbit,  &into.beacon};
     for (double* real : reals) {
         if (!fields.real(*real, scan.fields[scan.converted])) return scan;
         ++scan.converted;

@@ -21,16 +21,18 @@ struct FieldName {
 };
 
 constexpr FieldName station_field_names[station_fields] = {
-    {"a latitude", false}, {"a longitude", false}, {"a height", false},
-    {nullptr, false},      {"a UTC correction", true},
+    {"a latitude", false},       // 1
+    {"a longitude", false},      // 2
+    {"a height", false},         // 3
+    {nullptr, false},            // 4: station ID
+    {"a UTC correction", true},  // 5
 };
 
-constexpr int epoch_year_field = 1;
 constexpr int eccentricity_field = 5;
 constexpr int mean_motion_field = 8;
 
 constexpr FieldName element_field_names[element_fields] = {
-    {nullptr, false},
+    {nullptr, false},  // name
     {"an epoch year", true},
     {"an epoch day", false},
     {"an inclination", false},
@@ -91,11 +93,10 @@ int first_faulty_field(const LineScan& scan) {
     return -1;
 }
 
-void refuse_station(long long line, int field, const ScannedField& value,
-                    const char* requirement) {
-    report("\nThe earth station '%s' on line %lld of %s has %s of %.*s;\n %s\n\n", station.id,
-           line, element_file_name, station_field_names[field].with_article, value.length,
-           value.text, requirement);
+void refuse_station(long long line, int field, const ScannedField& value, const char* requirement) {
+    report("\nThe earth station '%s' on line %lld of %s has %s of %.*s;\n %s\n\n", station.id, line,
+           element_file_name, station_field_names[field].with_article, value.length, value.text,
+           requirement);
 }
 
 void refuse_element_set(int slot, long long line, int field, const ScannedField& value,
@@ -108,8 +109,8 @@ void refuse_element_set(int slot, long long line, int field, const ScannedField&
 void report_bad_station_line() {
     report("\nError reading file %s for earth station information!\n\n", element_file_name);
     report("Should be latitude longitude height station ID and UTC correction\n");
-    report("%lf %lf %lf %s %d\n", station.latitude, station.longitude, station.height_m,
-           station.id, station.utc_offset);
+    report("%lf %lf %lf %s %d\n", station.latitude, station.longitude, station.height_m, station.id,
+           station.utc_offset);
 }
 
 void report_stale_elements(int slot) {

@@ -17,6 +17,7 @@ constexpr double perigee_drift_a = 2.5;     // perigee rate factor 2.5 cos^2 i -
 constexpr double perigee_drift_b = 0.5;
 constexpr double phase_units = 256.0;       // phase counts 1/256 orbit
 constexpr double kepler_tolerance_rad = 1e-06;
+constexpr int kepler_bisection_steps = 80;  // 2 rad / 2^80: far below the tolerance
 
 // Sidereal time at 0h UT, IAU 1982, in revolutions per Julian century^k.
 constexpr double gmst_c0_rev = 0.279057273;
@@ -35,6 +36,23 @@ long days_before_year(long year) {
     long shifted = year + 3;
     long quarters = shifted / 4 - ((shifted % 4 != 0) && (shifted < 0));
     return 365 * year + quarters;
+}
+
+// E with |E - e sin E - M| below the tolerance, by halving [M - 1, M + 1],
+// on which E - e sin E - M changes sign whenever 0 <= e < 1.
+double solve_kepler_by_bisection(double mean, double e) {
+    double low = mean - 1.0, high = mean + 1.0;
+    double ecc = mean;
+    for (int step = 0; step < kepler_bisection_steps; ++step) {
+        ecc = low + (high - low) * 0.5;
+        const double residual = (ecc - (std::sin(ecc) * e)) - mean;
+        if (!(std::fabs(residual) >= kepler_tolerance_rad)) break;
+        if (residual < 0.0)
+            low = ecc;
+        else
+            high = ecc;
+    }
+    return ecc;
 }
 
 }  // namespace
@@ -149,14 +167,27 @@ Vector3 propagate(std::int16_t slot) {
     // before the update, so E, its sine and cosine and d belong together.
     double ecc = ((e * std::sin(mean)) + (((std::sin(mean * 2.0) * e) * e) * 0.5)) + mean;
     double d = 1.0;
+    bool solved = false;
     for (int iteration = 0;; ++iteration) {
         r.sin_ecc_anomaly = std::sin(ecc);
         r.cos_ecc_anomaly = std::cos(ecc);
         d = 1.0 - (r.cos_ecc_anomaly * e);
         const double residual = (ecc - (r.sin_ecc_anomaly * e)) - mean;
-        if (!(std::fabs(residual) >= kepler_tolerance_rad)) break;
+        if (!(std::fabs(residual) >= kepler_tolerance_rad)) {
+            solved = true;
+            break;
+        }
         if (iteration == kepler_max_iterations) break;
         ecc = ecc - (residual / d);
+    }
+    if (!solved) {
+        // Close to e = 1 Newton's method can wander for thousands of steps
+        // near perigee. For e < 1 the root lies within M - 1 .. M + 1 and
+        // halving that interval always finds it.
+        ecc = solve_kepler_by_bisection(mean, e);
+        r.sin_ecc_anomaly = std::sin(ecc);
+        r.cos_ecc_anomaly = std::cos(ecc);
+        d = 1.0 - (r.cos_ecc_anomaly * e);
     }
     r.ecc_anomaly = ecc;
 

@@ -37,8 +37,9 @@ struct Vector3 {
     double x_km = 0.0, y_km = 0.0, z_km = 0.0;
 };
 
-// Newton iterations allowed on Kepler's equation; far above the handful
-// that any eccentricity below 1 needs.
+// Newton steps allowed on Kepler's equation: far above the handful that
+// ordinary orbits need. Past them (eccentricities very close to 1) the
+// solution is found by bisection instead.
 inline constexpr int kepler_max_iterations = 200;
 
 // Secular propagation of the slot's elements to the clock time. Writes

@@ -1,0 +1,333 @@
+// The simulation clock: stepping in prediction mode, readings in realtime
+// mode, carries and borrows onto the calendar, accessors and text forms.
+//
+// Expected dates come from hand calculation (the cases listed with each
+// table) or from the C library's UTC calendar (timegm / gmtime_r), never
+// from the clock under test.
+
+#include "clock/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core_test_support.h"
+#include "driver/records.h"
+
+namespace {
+
+using coretest::Civil;
+using coretest::clock_fields;
+using coretest::set_clock;
+using coretest::utc_civil;
+using coretest::utc_seconds;
+using namespace vistrak;
+
+class ClockTest : public coretest::CoreTest {};
+
+// A fixed reading of the computer's clock, replaceable per test.
+LocalReading fixed_reading;
+LocalReading read_fixed_reading() { return fixed_reading; }
+
+void use_fixed_reading(const Civil& local) {
+    fixed_reading =
+        LocalReading{local.year, local.month, local.day, local.hour, local.minute, local.second};
+    local_clock_source = read_fixed_reading;
+}
+
+// A reading that moves on by 7 seconds at every call.
+int ticking_calls = 0;
+LocalReading read_ticking_clock() {
+    LocalReading r{1988, 5, 5, 10, 0, 0};
+    r.second = 7 * ticking_calls;
+    ++ticking_calls;
+    return r;
+}
+
+void step_prediction(const Civil& start, int step_minutes) {
+    settings.realtime = 0;
+    settings.step_minutes = static_cast<std::int16_t>(step_minutes);
+    set_clock(start);
+    advance_clock();
+}
+
+// ---------------------------------------------------------------------------
+// Prediction steps within one day: the forward carry chain's own results.
+
+struct StepCase {
+    const char* what;
+    Civil start;
+    int step_minutes;
+    Civil expected;
+};
+
+const StepCase kChainSteps[] = {
+    {"year end", {1988, 12, 31, 23, 55, 0}, 10, {1989, 1, 1, 0, 5, 0}},
+    {"28 Feb, leap year", {1988, 2, 28, 23, 50, 0}, 10, {1988, 2, 29, 0, 0, 0}},
+    {"28 Feb, common year", {1989, 2, 28, 23, 50, 0}, 10, {1989, 3, 1, 0, 0, 0}},
+    {"30 May", {1988, 5, 30, 23, 55, 0}, 10, {1988, 5, 31, 0, 5, 0}},
+    {"31 May", {1988, 5, 31, 23, 55, 0}, 10, {1988, 6, 1, 0, 5, 0}},
+    {"29 Feb, leap year", {1988, 2, 29, 23, 55, 0}, 10, {1988, 3, 1, 0, 5, 0}},
+    {"30 Apr", {1989, 4, 30, 23, 59, 0}, 1, {1989, 5, 1, 0, 0, 0}},
+    {"seconds cleared", {1988, 7, 14, 12, 0, 47}, 10, {1988, 7, 14, 12, 10, 0}},
+    {"step 0 clears seconds only", {1988, 7, 14, 12, 0, 47}, 0, {1988, 7, 14, 12, 0, 0}},
+    {"hour carry", {1988, 7, 14, 12, 59, 0}, 1, {1988, 7, 14, 13, 0, 0}},
+    {"one day, leap Feb", {1988, 2, 28, 6, 30, 0}, 1440, {1988, 2, 29, 6, 30, 0}},
+    {"one day, year end", {1989, 12, 31, 6, 30, 0}, 1440, {1990, 1, 1, 6, 30, 0}},
+    {"one day, 31 Jan", {1990, 1, 31, 0, 0, 0}, 1440, {1990, 2, 1, 0, 0, 0}},
+    {"day 0 left by the menu", {1988, 3, 0, 12, 0, 0}, 10, {1988, 3, 1, 12, 10, 0}},
+    {"century year is leap", {1900, 2, 28, 23, 50, 0}, 10, {1900, 2, 29, 0, 0, 0}},
+    {"2000 is leap", {2000, 2, 28, 23, 50, 0}, 10, {2000, 2, 29, 0, 0, 0}},
+};
+
+TEST_F(ClockTest, PredictionStepsWithinADayFollowTheCarryChain) {
+    for (const StepCase& c : kChainSteps) {
+        step_prediction(c.start, c.step_minutes);
+        EXPECT_EQ(clock_fields(), c.expected)
+            << c.what << ": from " << c.start << " step " << c.step_minutes;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Beyond the chain's exact range: the clock lands on the true calendar.
+// Each expected value worked by hand (leap years divisible by 4).
+
+const StepCase kCalendarSteps[] = {
+    {"3 days across the year end", {1988, 12, 30, 10, 0, 0}, 4320, {1989, 1, 2, 10, 0, 0}},
+    {"3 days across 29 Feb", {1988, 2, 27, 10, 0, 0}, 4320, {1988, 3, 1, 10, 0, 0}},
+    {"3 days across 28 Feb", {1989, 2, 27, 10, 0, 0}, 4320, {1989, 3, 2, 10, 0, 0}},
+    {"-10 min across midnight and year", {1989, 1, 1, 0, 5, 0}, -10, {1988, 12, 31, 23, 55, 0}},
+    {"-10 min back into 29 Feb", {1988, 3, 1, 0, 5, 0}, -10, {1988, 2, 29, 23, 55, 0}},
+    {"-10 min back into 28 Feb", {1989, 3, 1, 0, 0, 0}, -10, {1989, 2, 28, 23, 50, 0}},
+    {"-10 min within the hour", {1989, 6, 15, 10, 30, 0}, -10, {1989, 6, 15, 10, 20, 0}},
+    {"-10 min across the hour", {1989, 6, 15, 10, 5, 0}, -10, {1989, 6, 15, 9, 55, 0}},
+    {"-1440 min back over 1 Mar", {1988, 3, 1, 8, 0, 0}, -1440, {1988, 2, 29, 8, 0, 0}},
+    {"1441 min from 23:59", {1988, 2, 29, 23, 59, 0}, 1441, {1988, 3, 2, 0, 0, 0}},
+    {"largest step, minute 59", {1988, 12, 20, 23, 59, 0}, 32767, {1989, 1, 12, 18, 6, 0}},
+    {"most negative step", {1989, 1, 12, 0, 5, 0}, -32768, {1988, 12, 20, 5, 57, 0}},
+    {"month 13 is January next year", {1988, 13, 5, 10, 0, 0}, 0, {1989, 1, 5, 10, 0, 0}},
+    {"month 0 is December before", {1988, 0, 5, 10, 0, 0}, 0, {1987, 12, 5, 10, 0, 0}},
+    {"month 25 is January two years on", {1988, 25, 5, 10, 0, 0}, 0, {1990, 1, 5, 10, 0, 0}},
+    {"month -1 is November before", {1988, -1, 5, 10, 0, 0}, 0, {1987, 11, 5, 10, 0, 0}},
+    {"31 Feb 1989 is 3 Mar", {1989, 2, 31, 10, 0, 0}, 0, {1989, 3, 3, 10, 0, 0}},
+};
+
+TEST_F(ClockTest, PredictionStepsBeyondADayLandOnTheCalendar) {
+    for (const StepCase& c : kCalendarSteps) {
+        step_prediction(c.start, c.step_minutes);
+        EXPECT_EQ(clock_fields(), c.expected)
+            << c.what << ": from " << c.start << " step " << c.step_minutes;
+    }
+}
+
+// Repeated steps of one day through a leap year and a common year: every
+// date and the time of day against the C library's calendar.
+TEST_F(ClockTest, DailyStepsThroughALeapAndACommonYearMatchTheCalendar) {
+    const Civil start{1987, 12, 31, 7, 42, 0};
+    settings.realtime = 0;
+    settings.step_minutes = 1440;
+    set_clock(start);
+    const std::int64_t start_s = utc_seconds(start);
+    for (int k = 1; k <= 366 + 365 + 1; ++k) {
+        advance_clock();
+        const Civil expected = utc_civil(start_s + std::int64_t{k} * 86400);
+        ASSERT_EQ(clock_fields(), expected) << "after " << k << " daily steps";
+    }
+}
+
+// Many step sizes, forwards and backwards, each run over a stretch that
+// crosses 29 February and a year end, against the C library's calendar.
+TEST_F(ClockTest, StepsOfAnySizeAndSignMatchTheCalendar) {
+    const int steps[] = {1,     10, 59,  61,  1439,  1441,  2880,  4321,  10000,
+                         32767, -1, -10, -61, -1440, -1441, -4321, -32768};
+    for (int step : steps) {
+        const Civil start = step > 0 ? Civil{1987, 12, 20, 23, 59, 0} : Civil{1990, 1, 10, 0, 1, 0};
+        settings.realtime = 0;
+        settings.step_minutes = static_cast<std::int16_t>(step);
+        set_clock(start);
+        const std::int64_t start_s = utc_seconds(start);
+        // About 800 days, at most 200000 steps.
+        const std::int64_t span_minutes = 800LL * 1440;
+        std::int64_t count = span_minutes / (step > 0 ? step : -step);
+        if (count > 200000) count = 200000;
+        for (std::int64_t k = 1; k <= count; ++k) {
+            advance_clock();
+            const Civil expected = utc_civil(start_s + k * step * 60);
+            ASSERT_EQ(clock_fields(), expected) << "step " << step << ", after " << k << " steps";
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Realtime readings: local reading plus the station's whole-hour offset.
+
+struct RealtimeCase {
+    const char* what;
+    Civil local;
+    int utc_offset;
+    Civil expected;
+};
+
+const RealtimeCase kRealtime[] = {
+    {"offset 5 across the year end", {1988, 12, 31, 22, 30, 15}, 5, {1989, 1, 1, 3, 30, 15}},
+    {"offset 5 into 29 Feb", {1988, 2, 28, 21, 0, 0}, 5, {1988, 2, 29, 2, 0, 0}},
+    {"offset 5 into 1 Mar", {1989, 2, 28, 21, 0, 0}, 5, {1989, 3, 1, 2, 0, 0}},
+    {"offset 0", {1990, 7, 15, 12, 34, 56}, 0, {1990, 7, 15, 12, 34, 56}},
+    {"offset 24", {1988, 12, 31, 23, 0, 0}, 24, {1989, 1, 1, 23, 0, 0}},
+    {"offset -2 at 00:30 on 1 January", {1989, 1, 1, 0, 30, 15}, -2, {1988, 12, 31, 22, 30, 15}},
+    {"offset -10 back into 29 Feb", {1988, 3, 1, 5, 0, 0}, -10, {1988, 2, 29, 19, 0, 0}},
+    {"offset -1 at midnight", {1989, 5, 1, 0, 0, 0}, -1, {1989, 4, 30, 23, 0, 0}},
+    {"offset -24", {1989, 1, 1, 10, 0, 0}, -24, {1988, 12, 31, 10, 0, 0}},
+    {"offset 30, more than a day", {1988, 12, 31, 20, 0, 0}, 30, {1989, 1, 2, 2, 0, 0}},
+    {"offset -30, more than a day", {1988, 3, 2, 1, 0, 0}, -30, {1988, 2, 29, 19, 0, 0}},
+};
+
+TEST_F(ClockTest, RealtimeAddsTheUtcOffsetAndLandsOnTheUtcDate) {
+    settings.realtime = 1;
+    settings.step_minutes = 10;  // no part in realtime
+    for (const RealtimeCase& c : kRealtime) {
+        use_fixed_reading(c.local);
+        station.utc_offset = static_cast<std::int16_t>(c.utc_offset);
+        set_clock({1970, 6, 6, 6, 6, 6});  // realtime replaces every field
+        advance_clock();
+        EXPECT_EQ(clock_fields(), c.expected)
+            << c.what << ": local " << c.local << " offset " << c.utc_offset;
+    }
+}
+
+// Every hour of readings around a year end and the end of February, for
+// offsets from -30 to 30 hours, against the C library's calendar.
+TEST_F(ClockTest, RealtimeOffsetsSweepMatchesTheCalendar) {
+    settings.realtime = 1;
+    const Civil starts[] = {
+        {1988, 12, 29, 0, 17, 43}, {1988, 2, 26, 0, 17, 43}, {1989, 2, 26, 0, 17, 43}};
+    for (const Civil& start : starts) {
+        const std::int64_t start_s = utc_seconds(start);
+        for (int hour = 0; hour < 24 * 6; ++hour) {
+            const Civil local = utc_civil(start_s + std::int64_t{hour} * 3600);
+            use_fixed_reading(local);
+            for (int offset = -30; offset <= 30; ++offset) {
+                station.utc_offset = static_cast<std::int16_t>(offset);
+                advance_clock();
+                const Civil expected = utc_civil(utc_seconds(local) + std::int64_t{offset} * 3600);
+                ASSERT_EQ(clock_fields(), expected) << "local " << local << " offset " << offset;
+            }
+        }
+    }
+}
+
+TEST_F(ClockTest, RealtimeReadsTheClockSourceAtEveryCall) {
+    settings.realtime = 1;
+    ticking_calls = 0;
+    local_clock_source = read_ticking_clock;
+    advance_clock();
+    EXPECT_EQ(clock_fields(), (Civil{1988, 5, 5, 10, 0, 0}));
+    advance_clock();
+    EXPECT_EQ(clock_fields(), (Civil{1988, 5, 5, 10, 0, 7}));
+    EXPECT_EQ(ticking_calls, 2);
+}
+
+// ---------------------------------------------------------------------------
+// Tables, accessors and texts.
+
+TEST_F(ClockTest, FebruaryLengthFollowsTheYearOfTheLastStep) {
+    struct {
+        int year;
+        int february_days;
+    } const cases[] = {{1988, 29}, {1989, 28}, {1990, 28}, {1900, 29}, {2000, 29}, {2026, 28}};
+    const int other_months[13] = {0, 31, 0, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    for (const auto& c : cases) {
+        step_prediction({c.year, 6, 15, 12, 0, 0}, 10);
+        EXPECT_EQ(month_length[2], c.february_days) << c.year;
+        for (int m = 0; m <= 12; ++m) {
+            if (m != 2) {
+                EXPECT_EQ(month_length[m], other_months[m]) << "month " << m;
+            }
+        }
+    }
+}
+
+TEST_F(ClockTest, MonthNamesAreTheThreeLetterAbbreviations) {
+    const char* const expected[13] = {"***", "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int m = 0; m <= 12; ++m) EXPECT_STREQ(month_name[m], expected[m]) << "month " << m;
+}
+
+TEST_F(ClockTest, AccessorsHandOutTheFields) {
+    set_clock({1999, 11, 27, 21, 43, 58});
+    EXPECT_EQ(clock_second(), 58);
+    EXPECT_EQ(clock_minute(), 43);
+    EXPECT_EQ(clock_hour(), 21);
+    EXPECT_EQ(clock_day(), 27);
+    EXPECT_EQ(clock_month(), 11);
+    EXPECT_EQ(clock_year_yy(), 99);
+    sim_clock.year = 2000;
+    EXPECT_EQ(clock_year_yy(), 100);
+    sim_clock.year = 2026;
+    EXPECT_EQ(clock_year_yy(), 126);
+}
+
+TEST_F(ClockTest, DateText) {
+    struct {
+        Civil clock;
+        const char* text;
+    } const cases[] = {
+        {{1988, 1, 5, 0, 0, 0}, "05-Jan-88"},     {{1999, 12, 31, 0, 0, 0}, "31-Dec-99"},
+        {{2000, 1, 1, 0, 0, 0}, "01-Jan-100"},    {{2026, 7, 4, 0, 0, 0}, "04-Jul-126"},
+        {{1989, 2, 28, 0, 0, 0}, "28-Feb-89"},    {{1988, 0, 5, 0, 0, 0}, "05-***-88"},
+        {{1988, 13, 5, 0, 0, 0}, "05-***-88"},    {{1988, -1, 5, 0, 0, 0}, "05-***-88"},
+        {{1988, 32767, 5, 0, 0, 0}, "05-***-88"}, {{1988, -32768, 5, 0, 0, 0}, "05-***-88"},
+    };
+    for (const auto& c : cases) {
+        set_clock(c.clock);
+        EXPECT_STREQ(date_text(), c.text) << c.clock;
+    }
+    const char* names[13] = {"",    "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int m = 1; m <= 12; ++m) {
+        set_clock({1990, m, 9, 0, 0, 0});
+        EXPECT_EQ(std::string(date_text()), std::string("09-") + names[m] + "-90");
+    }
+}
+
+TEST_F(ClockTest, TimeTextPadsEveryFieldAndHoldsAnyFieldValues) {
+    struct {
+        int hour, minute, second;
+        const char* text;
+    } const cases[] = {
+        {3, 7, 9, "03:07:09"},
+        {0, 0, 0, "00:00:00"},
+        {23, 59, 59, "23:59:59"},
+        {12, 30, 5, "12:30:05"},
+        {-32768, -32768, -32768, "-32768:-32768:-32768"},
+        {32767, 32767, 32767, "32767:32767:32767"},
+        {-1, 5, 100, "-1:05:100"},
+    };
+    for (const auto& c : cases) {
+        set_clock({1988, 1, 1, c.hour, c.minute, c.second});
+        EXPECT_STREQ(time_text(), c.text);
+    }
+}
+
+TEST_F(ClockTest, DateAndTimeTextsHaveTheirOwnBuffers) {
+    set_clock({1988, 1, 5, 3, 7, 9});
+    const char* date = date_text();
+    const char* time = time_text();
+    EXPECT_NE(date, time);
+    EXPECT_STREQ(date, "05-Jan-88");
+    EXPECT_STREQ(time, "03:07:09");
+}
+
+TEST_F(ClockTest, NegativeOffsetAfterLocalMidnightShowsTheUtcDateAndTime) {
+    settings.realtime = 1;
+    use_fixed_reading({1989, 1, 1, 0, 30, 15});
+    station.utc_offset = -2;
+    advance_clock();
+    EXPECT_STREQ(date_text(), "31-Dec-88");
+    EXPECT_STREQ(time_text(), "22:30:15");
+}
+
+}  // namespace
