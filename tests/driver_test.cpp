@@ -73,12 +73,12 @@ TEST(CommandLine, ChoosesBetweenCountedEndlessAndTheOptions) {
     const Case cases[] = {
         {{}, Request::run, 1, true},
         {{"3"}, Request::run, 3, false},
-        {{"0"}, Request::run, 0, true},   // no pass at all
+        {{"0"}, Request::run, 0, true},  // no pass at all
         {{"-0"}, Request::run, 0, true},
         {{"-1"}, Request::run, -1, true},
         {{"40000"}, Request::run, 40000, false},
         {{"99999999999"}, Request::run, 99999999999LL, false},
-        {{"3", "4"}, Request::run, 1, true},    // two arguments: neither counts
+        {{"3", "4"}, Request::run, 1, true},  // two arguments: neither counts
         {{"abc", "4"}, Request::run, 1, true},
         {{"-h", "4"}, Request::run, 1, true},
         {{"-h"}, Request::help, 0, false},

@@ -36,9 +36,10 @@ inline constexpr int child_time_limit_s = 30;
 // A fresh folder under the system's temporary folder, removed with all it
 // holds when the object goes.
 class TempFolder {
-public:
+  public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vistrak-e2e-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vistrak-e2e-XXXXXX").string();
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
         if (mkdtemp(name.data()) != nullptr) path_ = name.data();
@@ -62,7 +63,7 @@ public:
         return text.str();
     }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -78,6 +79,7 @@ struct Outcome {
 struct Launch {
     std::string clock = default_clock;  // VISTRAK_CLOCK; empty: unset
     std::string stdout_path;            // empty: captured into Outcome.out
+    bool stdout_broken_pipe = false;    // a pipe whose reading end is closed
 };
 
 // Sets up the child's environment and folder and execs vistrak; only
@@ -129,12 +131,19 @@ inline Outcome run_vistrak(const TempFolder& folder, const std::vector<std::stri
         launch.stdout_path.empty() ? folder.file(".stdout") : launch.stdout_path;
     const std::string err_path = folder.file(".stderr");
     folder.write(".answers", answers);
+    int broken[2] = {-1, -1};
+    if (launch.stdout_broken_pipe) {
+        if (pipe(broken) != 0) return outcome;
+        close(broken[0]);
+    }
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid < 0) return outcome;
     if (pid == 0) {
         int in = open(in_path.c_str(), O_RDONLY);
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = launch.stdout_broken_pipe
+                      ? broken[1]
+                      : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0) _exit(125);
         dup2(in, 0);
@@ -145,8 +154,10 @@ inline Outcome run_vistrak(const TempFolder& folder, const std::vector<std::stri
         close(err);
         exec_vistrak(folder.path(), args, launch.clock);
     }
+    if (broken[1] >= 0) close(broken[1]);
     wait_for_child(pid, outcome);
-    if (launch.stdout_path.empty()) outcome.out = folder.read(".stdout");
+    if (launch.stdout_path.empty() && !launch.stdout_broken_pipe)
+        outcome.out = folder.read(".stdout");
     outcome.err = folder.read(".stderr");
     return outcome;
 }
@@ -159,7 +170,8 @@ inline int count_of(const std::string& text, const std::string& part) {
 }
 
 inline bool ends_with(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 }  // namespace vistrak_test

@@ -166,7 +166,7 @@ TEST(StartUp, CountZeroShowsBannerCommentsAndClosingNewlineThenEnds) {
 TEST(StartUp, FailuresOfTheElementFileEndWithStatusOne) {
     struct Case {
         const char* name;
-        const char* file;       // nullptr: no vistrak.dat at all
+        const char* file;  // nullptr: no vistrak.dat at all
         const char* clock;
         std::string out;        // standard output exactly
         std::string err_start;  // standard error begins so
@@ -187,8 +187,8 @@ TEST(StartUp, FailuresOfTheElementFileEndWithStatusOne) {
          "\nThe elements for satellite #1 (AO-10) is not from the\n"
          " current or preceding year.  The current date is 01-Jun-90. Set the\n"
          " system date or update the satellite orbital elements.\n"},
-        {"no element set", "51.5 0.12 45.0 G4TST 0\n; nothing more\n",
-         vistrak_test::default_clock, banner, "Earth location data entered for 'G4TST'.\n\n"},
+        {"no element set", "51.5 0.12 45.0 G4TST 0\n; nothing more\n", vistrak_test::default_clock,
+         banner, "Earth location data entered for 'G4TST'.\n\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,8 +264,8 @@ TEST(CommandLine, CountedRunsRunTheirPassesAndEnd) {
         const char* arg;
         int passes;
     };
-    for (const Case& c : {Case{"3", 3}, Case{"1", 1}, Case{"5x", 5}, Case{"+5", 5},
-                          Case{" \t5", 5}, Case{"10 passes", 10}}) {
+    for (const Case& c : {Case{"3", 3}, Case{"1", 1}, Case{"5x", 5}, Case{"+5", 5}, Case{" \t5", 5},
+                          Case{"10 passes", 10}}) {
         SCOPED_TRACE(c.arg);
         Outcome run = run_vistrak(folder, {c.arg}, "\n\n\n");
         EXPECT_EQ(run.status, 0);
@@ -281,8 +281,8 @@ TEST(CommandLine, EndlessRunsEndOnlyByQuitOrEndOfInput) {
     TempFolder folder;
     folder.write("vistrak.dat", fixture_a);
     const std::string page = header_a("01-Feb-88") + repeat(realtime_a, 10);
-    const std::vector<std::vector<std::string>> endless = {{}, {"-1"}, {"-32768"}, {"3", "4"},
-                                                           {"65537"}};
+    const std::vector<std::vector<std::string>> endless = {
+        {}, {"-1"}, {"-32768"}, {"3", "4"}, {"65537"}};
     for (const auto& args : endless) {
         SCOPED_TRACE(args.empty() ? std::string("no argument") : args[0]);
         Outcome run = run_vistrak(folder, args, "\n\n");
@@ -409,10 +409,26 @@ TEST(Output, AFailedWriteOfStandardOutputEndsWithStatusThree) {
         SCOPED_TRACE(args.empty() ? std::string("no argument") : args[0]);
         Outcome run = run_vistrak(folder, args, "\n\n\n", launch);
         EXPECT_EQ(run.status, 3);
-        EXPECT_TRUE(ends_with(run.err,
-                              "vistrak: error writing standard output: No space left on device\n"))
+        EXPECT_TRUE(
+            ends_with(run.err, "vistrak: error writing standard output: No space left on device\n"))
             << run.err;
     }
+}
+
+// With nobody reading standard output (vistrak | head, once head has
+// ended), an endless continuous run ends at its first pass, and ends
+// with a message rather than by SIGPIPE.
+TEST(Output, AClosedPipeOnStandardOutputEndsAnEndlessRunWithStatusThree) {
+    TempFolder folder;
+    folder.write("vistrak.dat", fixture_a);
+    Launch launch;
+    launch.stdout_broken_pipe = true;
+    Outcome run = run_vistrak(folder, {}, "m\n5\n\n", launch);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_TRUE(ends_with(run.err, "vistrak: error writing standard output: Broken pipe\n"))
+        << run.err;
 }
 
 }  // namespace

@@ -91,7 +91,8 @@ int run_passes(CommandLine line) {
             flow = menu_on_key();
             // The menu may have chosen another satellite, or all of them:
             // then this pass prints nothing more.
-            if (flow == Flow::go_on && settings.selected != 0) flow = report_slot(settings.selected);
+            if (flow == Flow::go_on && settings.selected != 0)
+                flow = report_slot(settings.selected);
         } else {
             for (std::int16_t slot = 1; slot < element_table.next_slot && flow == Flow::go_on;
                  ++slot) {
