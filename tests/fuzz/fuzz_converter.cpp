@@ -1,0 +1,54 @@
+// Fuzz target: one input format of vistrak-tle, chosen at build time by
+// VISTRAK_FUZZ_PARSER (parse_tle_text, parse_omm_json, ...). Beyond "no
+// crash, hang, leak or sanitizer report", every set that the parser accepts
+// must become an element line that vistrak itself reads back whole: twelve
+// fields, none out of its record's range, the eccentricity from 0 to below 1
+// and the mean motion above 0, or a line too long that the program refuses.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "elements/element_file.h"
+#include "tle_core.h"
+
+#ifndef VISTRAK_FUZZ_PARSER
+#error "VISTRAK_FUZZ_PARSER names the parser under test"
+#endif
+
+namespace {
+
+[[noreturn]] void fault(const std::string& line, const char* what) {
+    std::fprintf(stderr, "element line \"%s\": %s\n", line.c_str(), what);
+    std::abort();
+}
+
+// The element line of one accepted set, read the way vistrak reads it.
+void check_readable(const vistrak::tle::SourceSet& set) {
+    const std::string name = vistrak::tle::short_name(set.source_name, set.catalogue);
+    const std::string line = vistrak::tle::element_line(set, name, "0");
+    if (line.size() > vistrak::tle::max_dat_line_chars) return;  // the program refuses it
+    if (line.empty() || line[0] == ';' || line[0] == '|') fault(line, "reads as a comment");
+    vistrak::ElementSet read;
+    vistrak::LineScan scan = vistrak::scan_element_line(line.c_str(), read);
+    if (scan.converted != vistrak::element_fields) fault(line, "lacks fields");
+    for (int i = 0; i < scan.converted; ++i) {
+        if (scan.fields[i].fault != vistrak::FieldFault::none) fault(line, "a field out of range");
+    }
+    if (!(read.eccentricity >= 0.0 && read.eccentricity < 1.0)) fault(line, "eccentricity");
+    if (!(read.mean_motion > 0.0)) fault(line, "mean motion");
+    if (name.size() > static_cast<std::size_t>(vistrak::name_chars)) fault(line, "name too long");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const char* text = reinterpret_cast<const char*>(data);
+    vistrak::tle::ParseResult result = vistrak::tle::VISTRAK_FUZZ_PARSER(text, size, "fuzz");
+    for (const vistrak::tle::SourceSet& set : result.sets) check_readable(set);
+    // The format detection and the dispatch see every input too.
+    vistrak::tle::detect_format(text, size);
+    return 0;
+}
