@@ -34,7 +34,7 @@ constexpr const char* continuous_prediction_answers = "m\n1\n22/12/2026\n12:00\n
 // A folder with vistrak.dat of 20 element sets (low, medium and eccentric
 // orbits) and the answer files; removed at the end of the process.
 class Workspace {
-public:
+  public:
     Workspace() {
         std::string pattern = (fs::temp_directory_path() / "vistrak-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
@@ -57,7 +57,7 @@ public:
     }
     const fs::path& path() const { return path_; }
 
-private:
+  private:
     fs::path path_;
 };
 

@@ -17,7 +17,8 @@ constexpr int minutes_per_day = 1440;
 constexpr std::size_t output_buffer_bytes = 1 << 16;
 
 // The row format of the pass report, as print_pass_line writes it.
-constexpr const char* row_format = "%-10s %3.0f %3.0f %5.0f %5.0f %5.1f %5.1f %6.0f %4.0f %7.3f  %s\n";
+constexpr const char* row_format =
+    "%-10s %3.0f %3.0f %5.0f %5.0f %5.1f %5.1f %6.0f %4.0f %7.3f  %s\n";
 
 // /dev/null behind a large buffer of its own: only whole buffers are written.
 std::FILE* buffered_null() {
@@ -55,8 +56,8 @@ void BM_row_format_only(benchmark::State& state) {
     const char* time = time_text();
     for (auto _ : state) {
         std::fprintf(sink, row_format, set.name, r.azimuth, r.elevation, r.range_km,
-                     r.radius_km - earth_radius_km, r.sub_lat, r.sub_lon, r.orbit_number,
-                     r.phase, set.beacon, time);
+                     r.radius_km - earth_radius_km, r.sub_lat, r.sub_lon, r.orbit_number, r.phase,
+                     set.beacon, time);
     }
     state.SetItemsProcessed(state.iterations());
     std::fclose(sink);

@@ -5,12 +5,11 @@
 // status and a distinctive part of the message, and that the program
 // neither crashed, hung nor raised a sanitizer report.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -51,7 +50,7 @@ struct Outcome {
 
 // A temporary folder, removed with everything in it at the end of the case.
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::string pattern = (fs::temp_directory_path() / "vistrak-bad-input-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -73,7 +72,7 @@ public:
         std::ofstream(file, std::ios::binary) << bytes;
     }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -88,10 +87,11 @@ std::string read_all(const fs::path& file) {
 // standard output to stdout_path (a file of the folder by default) and
 // VISTRAK_CLOCK set to clock; waits at most run_time_limit.
 Outcome run_program(const TempFolder& folder, const std::string& program,
-                const std::vector<std::string>& args, const std::string& input,
-                const std::string& stdout_path = "", const std::string& clock = fixed_clock) {
+                    const std::vector<std::string>& args, const std::string& input,
+                    const std::string& stdout_path = "", const std::string& clock = fixed_clock) {
     const fs::path in_path = folder.path() / "stdin";
-    const fs::path out_path = stdout_path.empty() ? folder.path() / "stdout" : fs::path(stdout_path);
+    const fs::path out_path =
+        stdout_path.empty() ? folder.path() / "stdout" : fs::path(stdout_path);
     const fs::path err_path = folder.path() / "stderr";
     folder.write(in_path, input);
 
@@ -172,7 +172,7 @@ const std::string vistrak_tle;
 
 // Cases that run vistrak.
 class Vistrak : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (vistrak.empty()) GTEST_SKIP() << "the vistrak program is not part of this build";
     }
@@ -207,8 +207,8 @@ std::string repeated(const std::string& piece, std::size_t times) {
     return text;
 }
 
-const std::string good_file = station_line + element_line() +
-                              element_line("MOLNIYA", "126", "0.72", "2.006", "63.4");
+const std::string good_file =
+    station_line + element_line() + element_line("MOLNIYA", "126", "0.72", "2.006", "63.4");
 
 const std::string bad_station_message =
     "\nError reading file vistrak.dat for earth station information!\n\n"
@@ -229,18 +229,18 @@ std::vector<FileCase> file_cases() {
     for (int i = 0; i < 512; ++i) binary += static_cast<char>((i * 167 + 13) % 256);
     return {
         {"empty", "", status_file_failure, bad_station_message},
-        {"only comments", "; silent\n|shown\n;another\n", status_file_failure,
-         bad_station_message},
+        {"only comments", "; silent\n|shown\n;another\n", status_file_failure, bad_station_message},
         {"binary bytes", binary, status_file_failure, bad_station_message},
-        {"NUL bytes in the station line", with_nul("51.5", " 0.12 45.0 LONDON 0\n") + element_line(),
-         status_file_failure, bad_station_message},
+        {"NUL bytes in the station line",
+         with_nul("51.5", " 0.12 45.0 LONDON 0\n") + element_line(), status_file_failure,
+         bad_station_message},
         {"NUL bytes cut the only element line short",
          station_line + with_nul("ISS", " 126 350.5 51.64 200.1 0.0005 100 260 15.5 0 1 2\n"),
          status_file_failure,
          "\nNo element sets loaded from vistrak.dat: line 2 is not an element line!\n"},
-        {"a line of NUL bytes after the sets ends loading", good_file + std::string(40, '\0') +
-                                                                "\n" + element_line("LATE"),
-         status_normal_end, "Data for  2 satellites read.\r"},
+        {"a line of NUL bytes after the sets ends loading",
+         good_file + std::string(40, '\0') + "\n" + element_line("LATE"), status_normal_end,
+         "Data for  2 satellites read.\r"},
         {"a station line of 10,000 characters", std::string(10000, 'x') + "\n" + good_file,
          status_file_failure, bad_station_message},
         {"a shown comment of 10,000 characters", std::string(10000, '|') + "\n" + good_file,
@@ -253,22 +253,22 @@ std::vector<FileCase> file_cases() {
          status_normal_end, "Data for 20 satellites read.\r"},
         // A line is read in pieces of 131 characters: the word fills the first
         // piece, so the line lacks its later fields.
-        {"a station ID of 200 characters", "51.5 0.12 45.0 " + std::string(200, 'S') + " 0\n" +
-                                               element_line(),
-         status_file_failure, bad_station_message + "51.500000 0.120000 45.000000 SSSSSSSSS 0\n"},
+        {"a station ID of 200 characters",
+         "51.5 0.12 45.0 " + std::string(200, 'S') + " 0\n" + element_line(), status_file_failure,
+         bad_station_message + "51.500000 0.120000 45.000000 SSSSSSSSS 0\n"},
         {"a satellite name of 200 characters", station_line + element_line(std::string(200, 'N')),
          status_file_failure,
          "\nNo element sets loaded from vistrak.dat: line 2 is not an element line!\n"},
         {"a latitude of nan", "nan 0.12 45.0 LONDON 0\n" + element_line(), status_file_failure,
          "\nThe earth station 'LONDON' on line 1 of vistrak.dat has a latitude of nan;\n"
          " it must be a finite number.\n"},
-        {"an inclination of inf", station_line + element_line("ISS", "126", "0.0005", "15.5", "inf"),
-         status_file_failure,
+        {"an inclination of inf",
+         station_line + element_line("ISS", "126", "0.0005", "15.5", "inf"), status_file_failure,
          "\nThe elements for satellite #1 (ISS) on line 2 of vistrak.dat have an inclination of "
          "inf;\n it must be a finite number.\n"},
-        {"a latitude of 400 digits", std::string(400, '7') + " 0.12 45.0 LONDON 0\n" +
-                                         element_line(),
-         status_file_failure, bad_station_message},
+        {"a latitude of 400 digits",
+         std::string(400, '7') + " 0.12 45.0 LONDON 0\n" + element_line(), status_file_failure,
+         bad_station_message},
         {"an epoch year of 400 digits", station_line + element_line("ISS", std::string(400, '9')),
          status_file_failure,
          "\nNo element sets loaded from vistrak.dat: line 2 is not an element line!\n"},
@@ -283,7 +283,8 @@ std::vector<FileCase> file_cases() {
          "\nThe elements for satellite #1 (ISS) on line 2 of vistrak.dat have an eccentricity of "
          "1;\n it must be at least 0 and below 1.\n"},
         {"an eccentricity of -0.1", station_line + element_line("ISS", "126", "-0.1"),
-         status_file_failure, "have an eccentricity of -0.1;\n it must be at least 0 and below 1.\n"},
+         status_file_failure,
+         "have an eccentricity of -0.1;\n it must be at least 0 and below 1.\n"},
         {"a mean motion of 0", station_line + element_line("ISS", "126", "0.0005", "0"),
          status_file_failure,
          "have a mean motion of 0;\n it must be above 0 revolutions per day.\n"},
@@ -342,7 +343,6 @@ TEST_F(BadElementFile, LongNameIsCutToNineCharacters) {
     EXPECT_EQ(run.out.find("NNNNNNNNNN"), std::string::npos);
 }
 
-
 // ---------------------------------------------------------------------------
 // The answers on standard input, with the good file of two satellites.
 
@@ -359,7 +359,8 @@ std::string prediction_from(const std::string& date, const std::string& time,
 }
 
 bool ends_with(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // The end of standard input at any question ends the program with the
@@ -388,7 +389,8 @@ TEST_F(BadAnswers, EndOfInputAtEachQuestion) {
         Outcome run = run_program(folder, vistrak, {}, c.answers);
         expect_clean_end(run, status_normal_end);
         EXPECT_TRUE(ends_with(run.err, c.last_question + closing_text))
-            << "standard error ends:\n" << run.err.substr(run.err.size() > 300 ? run.err.size() - 300 : 0);
+            << "standard error ends:\n"
+            << run.err.substr(run.err.size() > 300 ? run.err.size() - 300 : 0);
     }
 }
 
@@ -411,8 +413,9 @@ TEST_F(BadAnswers, EachCaseEndsCleanlyAtTheEndOfInput) {
          "(dd/mm/yy) : ", ""},
         // 99999 fits no 16-bit field: day, hour and step keep their values,
         // so the second pass is 10 minutes after 12:00.
-        {"numbers too large for their fields", prediction_from("99999/12/2026", "99999:99999", "99999"),
-         "[ENTER =  10 ]", "  12:10:00\n"},
+        {"numbers too large for their fields",
+         prediction_from("99999/12/2026", "99999:99999", "99999"), "[ENTER =  10 ]",
+         "  12:10:00\n"},
         {"a step of 99999999999 minutes", prediction_from("22/12/2026", "12:00", "99999999999"),
          "[ENTER =  10 ]", "  12:10:00\n"},
         // The rest of the pass is computed at the date and time as typed;
@@ -425,10 +428,9 @@ TEST_F(BadAnswers, EachCaseEndsCleanlyAtTheEndOfInput) {
          "Select satelite by number [ENTER = 3] : ", ""},
         {"month 13 is refused", prediction_from("1/13/2026", "", ""), month_refused, ""},
         {"month 0 is refused", prediction_from("1/0/2026", "", ""), month_refused, ""},
-        {"bytes that are not ASCII", "\xff\xfe\xc3\xa9\nm\n\xc3\xa9\x80\n",
-         menu_question, "ISS "},
-        {"bytes that are not ASCII as numbers", prediction_from("\xff/\xfe/\x80", "\xc3\xa9", "\x9f"),
-         "[ENTER =  10 ]", ""},
+        {"bytes that are not ASCII", "\xff\xfe\xc3\xa9\nm\n\xc3\xa9\x80\n", menu_question, "ISS "},
+        {"bytes that are not ASCII as numbers",
+         prediction_from("\xff/\xfe/\x80", "\xc3\xa9", "\x9f"), "[ENTER =  10 ]", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -449,7 +451,8 @@ TEST_F(BadAnswers, EachCaseEndsCleanlyAtTheEndOfInput) {
 int count_rows(const std::string& out) {
     int rows = 0;
     for (const char* name : {"\nISS ", "\nMOLNIYA "}) {
-        for (std::size_t at = out.find(name); at != std::string::npos; at = out.find(name, at + 1)) {
+        for (std::size_t at = out.find(name); at != std::string::npos;
+             at = out.find(name, at + 1)) {
             ++rows;
         }
     }
@@ -470,20 +473,51 @@ TEST_F(BadCommandLine, EachArgumentGivesItsStatusAndRun) {
         int rows;  // -1: not counted
     };
     const Case cases[] = {
-        {"+5 is 5 passes", {"+5"}, continuous, status_normal_end, "Output mode changed to continuous", 9},
-        {"5x is 5 passes", {"5x"}, continuous, status_normal_end, "Output mode changed to continuous", 9},
+        {"+5 is 5 passes",
+         {"+5"},
+         continuous,
+         status_normal_end,
+         "Output mode changed to continuous",
+         9},
+        {"5x is 5 passes",
+         {"5x"},
+         continuous,
+         status_normal_end,
+         "Output mode changed to continuous",
+         9},
         {"-0 is no pass", {"-0"}, "", status_normal_end, "Data for  2 satellites read.", 0},
-        {"99999999999 runs until the end of input", {"99999999999"}, "", status_normal_end,
-         page_prompt + closing_text, 0},
-        {"a negative count is endless", {"-3"}, "", status_normal_end, page_prompt + closing_text, 0},
-        {"two arguments are endless", {"3", "4"}, "", status_normal_end, page_prompt + closing_text, 0},
-        {"abc is no pass count", {"abc"}, "", status_usage,
+        {"99999999999 runs until the end of input",
+         {"99999999999"},
+         "",
+         status_normal_end,
+         page_prompt + closing_text,
+         0},
+        {"a negative count is endless",
+         {"-3"},
+         "",
+         status_normal_end,
+         page_prompt + closing_text,
+         0},
+        {"two arguments are endless",
+         {"3", "4"},
+         "",
+         status_normal_end,
+         page_prompt + closing_text,
+         0},
+        {"abc is no pass count",
+         {"abc"},
+         "",
+         status_usage,
          "vistrak: \"abc\" is not a pass count (a whole number of passes, such as 3)\n"
          "usage: vistrak [passes | -h | --help | --version]\n",
          0},
         {"an unknown option", {"-x"}, "", status_usage, "vistrak: \"-x\" is not a pass count", 0},
-        {"an unknown long option", {"--passes=3"}, "", status_usage,
-         "vistrak: \"--passes=3\" is not a pass count", 0},
+        {"an unknown long option",
+         {"--passes=3"},
+         "",
+         status_usage,
+         "vistrak: \"--passes=3\" is not a pass count",
+         0},
         {"an empty argument", {""}, "", status_usage, "vistrak: \"\" is not a pass count", 0},
     };
     for (const Case& c : cases) {
@@ -506,9 +540,10 @@ TEST_F(BadCommandLine, BadClockVariableIsAUsageError) {
         folder.write(folder.work() / "vistrak.dat", good_file);
         Outcome run = run_program(folder, vistrak, {}, "", "", clock);
         expect_clean_end(run, status_usage);
-        expect_contains(run.err, std::string("vistrak: VISTRAK_CLOCK=\"") + clock +
-                                     "\" is not a local date and time",
-                        "standard error");
+        expect_contains(
+            run.err,
+            std::string("vistrak: VISTRAK_CLOCK=\"") + clock + "\" is not a local date and time",
+            "standard error");
     }
 }
 
@@ -519,6 +554,213 @@ TEST_F(BadCommandLine, FullStandardOutput) {
     Outcome run = run_program(folder, vistrak, {"3"}, "m\n5\n\n", "/dev/full");
     expect_clean_end(run, status_output_failure);
     expect_contains(run.err, "vistrak: error writing standard output: ", "standard error");
+}
+
+// ---------------------------------------------------------------------------
+// The converter's input files.
+
+// Cases that run vistrak-tle.
+class BadConverterInput : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (vistrak_tle.empty())
+            GTEST_SKIP() << "the vistrak-tle program is not part of this build";
+    }
+};
+
+// The published ISS set of 2008 day 264 (a common worked example of the
+// format); its element line follows from the columns by hand: epoch year
+// 2008 - 1900, the eccentricity's implied point, the derivative ".00002182"
+// with its sign, revolution number 56353, beacon 0.
+const std::string iss_name = "ISS (ZARYA)";
+const std::string iss_line1 =
+    "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927";
+const std::string iss_line2 =
+    "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537";
+const std::string iss_element_line =
+    "ISS 108 264.51782528 51.6416 247.4627 0.0006703 130.5360 325.0288 15.72125391 -0.00002182 "
+    "56353 0\n";
+const std::string iss_3le = iss_name + "\n" + iss_line1 + "\n" + iss_line2 + "\n";
+
+// A TLE line from its first 68 columns and the modulo-10 checksum of the
+// format: each digit counts its value, each minus sign 1, all else 0.
+std::string with_checksum(const std::string& first68) {
+    int sum = 0;
+    for (char c : first68) sum += (c >= '0' && c <= '9') ? c - '0' : (c == '-' ? 1 : 0);
+    return first68 + static_cast<char>('0' + sum % 10);
+}
+
+// line with the text at 1-based column first, the checksum made anew.
+std::string patched(const std::string& line, int first, const std::string& text) {
+    std::string first68 = line.substr(0, 68);
+    first68.replace(first - 1, text.size(), text);
+    return with_checksum(first68);
+}
+
+// A bad set named BAD before the good ISS set: the good set is still written.
+std::string bad_then_iss(const std::string& line1, const std::string& line2) {
+    return "BAD\n" + line1 + "\n" + line2 + "\n" + iss_3le;
+}
+
+// One OMM record as JSON with the given EPOCH, MEAN_MOTION, ECCENTRICITY and
+// MEAN_ANOMALY texts (JSON values, quoted where they are strings).
+std::string omm_json(const std::string& epoch, const std::string& mean_motion,
+                     const std::string& eccentricity, const std::string& mean_anomaly = "1") {
+    return R"({"OBJECT_NAME":"X","NORAD_CAT_ID":5,"EPOCH":")" + epoch + R"(","MEAN_MOTION":)" +
+           mean_motion + R"(,"ECCENTRICITY":)" + eccentricity +
+           R"(,"INCLINATION":1,"RA_OF_ASC_NODE":1,"ARG_OF_PERICENTER":1,"MEAN_ANOMALY":)" +
+           mean_anomaly + R"(,"MEAN_MOTION_DOT":0,"REV_AT_EPOCH":0})";
+}
+
+const std::string omm_csv_header =
+    "NORAD_CAT_ID,OBJECT_NAME,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,"
+    "ARG_OF_PERICENTER,MEAN_ANOMALY\n";
+
+struct ConverterCase {
+    const char* label;
+    std::string contents;
+    int status;            // 0 every set converted, 1 a set or the file refused
+    std::string err_part;  // on standard error
+    std::string out_part;  // on standard output
+};
+
+std::vector<ConverterCase> converter_cases() {
+    const int refused = 1;
+    const std::string good = iss_element_line;
+    return {
+        // Two- and three-line sets, one class of fault each.
+        {"line 1 too short", bad_then_iss(iss_line1.substr(0, 60), iss_line2), refused,
+         ":2:61: error: line 1 is 60 columns long, it needs 69 (the last one is the checksum)",
+         good},
+        {"line 1 runs past column 69", bad_then_iss(iss_line1 + "0", iss_line2), refused,
+         ":2:70: error: line 1 runs on past column 69 without a blank", good},
+        {"checksum not a digit", bad_then_iss(iss_line1.substr(0, 68) + "X", iss_line2), refused,
+         ":2:69: error: line 1: checksum column 69 holds 'X', not a digit", good},
+        {"wrong checksum", bad_then_iss(iss_line1.substr(0, 68) + "8", iss_line2), refused,
+         ":2:69: error: line 1: checksum is 7, but column 69 holds 8", good},
+        {"a column that must be blank", bad_then_iss(iss_line1, patched(iss_line2, 8, "X")),
+         refused, ":3:8: error: line 2: column 8 should be blank, found 'X'", good},
+        {"catalogue number neither digits nor Alpha-5",
+         bad_then_iss(patched(iss_line1, 3, "2554I"), patched(iss_line2, 3, "2554I")), refused,
+         "line 1: catalogue number '2554I' in columns 3-7 is neither five digits nor Alpha-5",
+         good},
+        {"catalogue numbers of the two lines differ",
+         bad_then_iss(iss_line1, patched(iss_line2, 3, "25545")), refused,
+         ":3:3: error: catalogue number 25545 on line 2 differs from 25544 on line 1 (line 2)",
+         good},
+        {"epoch year not digits", bad_then_iss(patched(iss_line1, 19, "0x"), iss_line2), refused,
+         "epoch year '0x' in columns 19-20 does not parse", good},
+        {"epoch day past the year's end", bad_then_iss(patched(iss_line1, 21, "367"), iss_line2),
+         refused, "epoch day 367.51782528 is not a day of 2008", good},
+        {"mean motion derivative not a number",
+         bad_then_iss(patched(iss_line1, 34, "-.0000x182"), iss_line2), refused,
+         "mean motion derivative '-.0000x182' in columns 34-43 does not parse", good},
+        {"inclination not a number", bad_then_iss(iss_line1, patched(iss_line2, 9, " 51.6a16")),
+         refused, "inclination ' 51.6a16' in columns 9-16 does not parse", good},
+        {"eccentricity not digits", bad_then_iss(iss_line1, patched(iss_line2, 27, "000670x")),
+         refused, "eccentricity '000670x' in columns 27-33 does not parse", good},
+        {"mean motion 0", bad_then_iss(iss_line1, patched(iss_line2, 53, " 0.00000000")), refused,
+         "mean motion 0.00000000 is not above 0", good},
+        {"revolution number not digits", bad_then_iss(iss_line1, patched(iss_line2, 64, "5x353")),
+         refused, "revolution number '5x353' in columns 64-68 does not parse", good},
+        {"a name line without its set", iss_3le + "LONELY\n", refused,
+         ":4:1: error: name line without an element set after it", good},
+        {"line 2 without its line 1", iss_line2 + "\n" + iss_3le, refused,
+         ":1:1: error: line 2 without a line 1 before it", good},
+        {"the two lines swapped", iss_line2 + "\n" + iss_line1 + "\n" + iss_3le, refused,
+         ":1:1: error: line 2 comes before its line 1 (the two lines are swapped)", good},
+        {"a file that ends in the middle of a set", iss_3le + iss_name + "\n" + iss_line1 + "\n",
+         refused, ":5:1: error: line 1 without a line 2 after it", good},
+        {"a CRLF file", "ISS (ZARYA)\r\n" + iss_line1 + "\r\n" + iss_line2 + "\r\n", 0, "", good},
+        // Any other line is taken as the name of a set to follow.
+        {"NUL and other bytes that are not text", std::string("\0\x01\xff\xfe", 4) + "\n", refused,
+         ":1:1: error: name line without an element set after it", ""},
+        {"an empty file", "", refused, "error: no element set found (read as TLE)", ""},
+        // OMM, one class of fault each.
+        {"OMM without its required keys", R"([{"NORAD_CAT_ID":1}])", refused,
+         "OMM record 1: has no EPOCH, MEAN_MOTION, ECCENTRICITY, INCLINATION, RA_OF_ASC_NODE, "
+         "ARG_OF_PERICENTER, MEAN_ANOMALY",
+         ""},
+        {"OMM catalogue number not a number",
+         [] {
+             std::string record = omm_json("2008-09-20T12:00:00", "10", "0.1");
+             record.replace(record.find("\"NORAD_CAT_ID\":5"), 16, "\"NORAD_CAT_ID\":\"abc\"");
+             return record;
+         }(),
+         refused, "OMM record 1 (X): NORAD_CAT_ID 'abc' is not a whole number of 1 to 9 digits",
+         ""},
+        {"OMM epoch in no known form", omm_json("yesterday", "10", "0.1"), refused,
+         "EPOCH 'yesterday' is not YYYY-MM-DDThh:mm:ss or YYYY-DDDThh:mm:ss", ""},
+        {"OMM epoch month 13", omm_json("2008-13-20T12:00:00", "10", "0.1"), refused,
+         "EPOCH '2008-13-20T12:00:00' names no day of the calendar", ""},
+        {"OMM epoch day 400", omm_json("2008-400T12:00:00", "10", "0.1"), refused,
+         "EPOCH '2008-400T12:00:00' names no day of the year", ""},
+        {"OMM epoch hour 25", omm_json("2008-09-20T25:00:00", "10", "0.1"), refused,
+         "EPOCH '2008-09-20T25:00:00' has no such time of day", ""},
+        {"OMM epoch before 1900", omm_json("1899-09-20T12:00:00", "10", "0.1"), refused,
+         "EPOCH year 1899 lies before 1900", ""},
+        {"OMM number that is not a number", omm_json("2008-09-20T12:00:00", "\"fast\"", "0.1"),
+         refused, "MEAN_MOTION 'fast' is not a number", ""},
+        {"OMM mean motion 0", omm_json("2008-09-20T12:00:00", "0", "0.1"), refused,
+         "MEAN_MOTION 0 is not above 0", ""},
+        {"OMM eccentricity 1", omm_json("2008-09-20T12:00:00", "10", "1"), refused,
+         "ECCENTRICITY 1 is not between 0 and 1", ""},
+        {"OMM element line longer than vistrak reads",
+         omm_json("2008-09-20T12:00:00", "10", "0.1", "\"325." + std::string(100, '0') + "\""),
+         refused, "error: the element line of X would be ", ""},
+        {"OMM JSON that ends in the middle of a set",
+         omm_json("2008-09-20T12:00:00", "10", "0.1").substr(0, 60), refused,
+         "error: JSON does not parse: ", ""},
+        {"OMM CSV row short of fields", omm_csv_header + "5,X,2008-09-20T12:00:00,10,0.1,1,1,1\n",
+         refused, ":2: error: OMM record 1 (X): row has 8 fields, the header row has 9", ""},
+        {"OMM CSV that ends inside a quoted field",
+         omm_csv_header + "5,\"X,2008-09-20T12:00:00,10,0.1,1,1,1,1\n", refused,
+         "a quoted field is not closed before the end of the file", ""},
+        {"OMM CSV with CRLF line ends",
+         "NORAD_CAT_ID,OBJECT_NAME,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,"
+         "ARG_OF_PERICENTER,MEAN_ANOMALY,MEAN_MOTION_DOT,REV_AT_EPOCH\r\n"
+         "5,X,2008-09-20T12:00:00,10,0.1,1,1,1,1,0,0\r\n",
+         0, "", "X 108 264.5 1 1 0.1 1 1 10 0 0 0\n"},
+        {"OMM XML that ends in the middle of a set",
+         "<?xml version=\"1.0\"?>\n<ndm><omm><body><segment><data><meanElements>"
+         "<EPOCH>2008-09-20T12:00:00</EPOCH>\n",
+         refused, "error: XML does not parse: no element found (inside OMM record 1)", ""},
+        {"OMM KVN line that is no KEY = value", "CCSDS_OMM_VERS = 2.0\nOBJECT_NAME = X\nnot kvn\n",
+         refused, "OMM record 1 (X): line 3 is neither KEY = value nor COMMENT", ""},
+        {"OMM KVN that ends in the middle of a set",
+         "CCSDS_OMM_VERS = 2.0\nOBJECT_NAME = X\nNORAD_CAT_ID = 5\nEPOCH = 2008-09-20T12:00:00\n"
+         "MEAN_MOTION = 10\n",
+         refused,
+         "OMM record 1 (X): has no ECCENTRICITY, INCLINATION, RA_OF_ASC_NODE, ARG_OF_PERICENTER, "
+         "MEAN_ANOMALY",
+         ""},
+    };
+}
+
+TEST_F(BadConverterInput, EachCaseGivesItsStatusAndMessage) {
+    for (const ConverterCase& c : converter_cases()) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        folder.write(folder.work() / "sets.txt", c.contents);
+        Outcome run = run_program(folder, vistrak_tle, {"--now", "2008-09-21", "sets.txt"}, "");
+        expect_clean_end(run, c.status);
+        expect_contains(run.err, c.err_part, "standard error");
+        expect_contains(run.out, c.out_part, "standard output");
+        if (c.status == 0) {
+            EXPECT_EQ(run.err.find("error"), std::string::npos) << run.err;
+        }
+    }
+}
+
+TEST_F(BadConverterInput, MissingFileAndUnknownOption) {
+    TempFolder folder;
+    Outcome missing = run_program(folder, vistrak_tle, {"--now", "2008-09-21", "nowhere.txt"}, "");
+    expect_clean_end(missing, 1);
+    expect_contains(missing.err, "nowhere.txt: error: cannot read: No such file or directory",
+                    "standard error");
+    Outcome unknown = run_program(folder, vistrak_tle, {"--frobnicate"}, "");
+    expect_clean_end(unknown, 2);
+    expect_contains(unknown.err, "vistrak-tle: unknown option '--frobnicate'", "standard error");
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ inline LocalReading fixed_local_clock() {
 // its path. Ends the process when that fails: nothing can be fuzzed then.
 inline std::string enter_private_folder() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                          "/vistrak-fuzz-XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vistrak-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) {
         std::perror("vistrak fuzz: private folder");
         std::exit(1);
