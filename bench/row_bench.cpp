@@ -46,18 +46,30 @@ void BM_row_compute_and_print(benchmark::State& state) {
     streams.out = stdout;
 }
 
-// The same row's values, computed once, formatted again and again.
+// The same rows (every minute of the day, with their time texts) computed
+// beforehand, then only formatted with the row format.
 void BM_row_format_only(benchmark::State& state) {
     bench::set_up_records();
     std::FILE* sink = buffered_null();
-    compute_pass(bench::circular_slot);
+    struct Row {
+        PassResult result;
+        char time[16];
+    };
+    static Row rows[minutes_per_day];
+    for (int m = 0; m < minutes_per_day; ++m) {
+        sim_clock = bench::clock_at_minute(m);
+        compute_pass(bench::circular_slot);
+        rows[m].result = pass_result;
+        std::snprintf(rows[m].time, sizeof rows[m].time, "%s", time_text());
+    }
     const ElementSet& set = element_table.sets[bench::circular_slot];
-    const PassResult r = pass_result;
-    const char* time = time_text();
+    int i = 0;
     for (auto _ : state) {
+        const PassResult& r = rows[i].result;
         std::fprintf(sink, row_format, set.name, r.azimuth, r.elevation, r.range_km,
                      r.radius_km - earth_radius_km, r.sub_lat, r.sub_lon, r.orbit_number, r.phase,
-                     set.beacon, time);
+                     set.beacon, rows[i].time);
+        i = (i + 1) % minutes_per_day;
     }
     state.SetItemsProcessed(state.iterations());
     std::fclose(sink);
