@@ -200,6 +200,10 @@ TEST(Cli, UsageErrorsEndWithStatus2) {
         {{"--station=52.2 -0.1 40 CAMBRIDGE 1.5", "iss.txt"},
          "vistrak-tle: --station needs \"LAT LON HEIGHT ID UTC\": the UTC correction '1.5' is "
          "not a whole number of hours from -24 to 24"},
+        {{"--station", "90.5 -0.1 40 NORTH 0", "iss.txt"},
+         "vistrak-tle: --station needs \"LAT LON HEIGHT ID UTC\": the latitude '90.5' is not "
+         "from -90 to 90 degrees"},
+        {{"--beacon", "25544=1e999", "iss.txt"}, "vistrak-tle: --beacon: '1e999' is not a number"},
         {{"--select", "25544,,5", "iss.txt"},
          "vistrak-tle: --select has an empty KEY in '25544,,5'"},
     };

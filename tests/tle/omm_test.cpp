@@ -303,6 +303,9 @@ TEST(OmmBad, EachClassOfBadRecordIsRefusedWithItsReason) {
          "PERICENTER\n"
          "5,2000-06-27T18:50:19,10.8,0.1,34,348,331\n",
          2, "OMM record 1: has no MEAN_ANOMALY", 0},
+        {"number beyond a double", InputFormat::omm_csv,
+         csv_head + "5,2000-06-27T18:50:19,1e400,0.1,34,348,331,19\n", 2,
+         "OMM record 1: MEAN_MOTION '1e400' is too large", 0},
         {"eccentricity of 1", InputFormat::omm_csv,
          csv_head + "5,2000-06-27T18:50:19,10.8,1.0,34,348,331,19\n", 2,
          "OMM record 1: ECCENTRICITY 1.0 is not between 0 and 1", 0},

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,7 @@ constexpr double stale_after_days = 14.0;  // older elements drift by minutes a 
 constexpr int vistrak_max_sets = 20;       // sets that vistrak loads at most
 constexpr int name_chars = 9;              // longest name or station ID in vistrak.dat
 constexpr int max_utc_offset_h = 24;
+constexpr double max_latitude_deg = 90.0;
 
 const char* const usage_text =
     "Usage: vistrak-tle [options] [FILE...]\n"
@@ -162,9 +164,13 @@ std::string station_from(const std::string& text) {
     std::string line;
     for (int k = 0; k < 3; ++k) {
         std::string number;
-        if (!normalize_decimal(words[k], number))
+        if (!normalize_decimal(words[k], number) ||
+            !std::isfinite(std::strtod(number.c_str(), nullptr)))
             throw UsageError{std::string(layout) + ": the " + what[k] + " '" + words[k] +
                              "' is not a number"};
+        if (k == 0 && std::fabs(std::strtod(number.c_str(), nullptr)) > max_latitude_deg)
+            throw UsageError{std::string(layout) + ": the latitude '" + words[k] +
+                             "' is not from -90 to 90 degrees"};
         line += number + " ";
     }
     if (!valid_word(words[3]))
@@ -197,7 +203,8 @@ Assignment assignment_from(const char* option, const std::string& text, bool is_
                          "' must be one word of 1 to 9 characters not starting with ';' or '|'"};
     if (!is_name) {
         std::string number;
-        if (!normalize_decimal(a.value, number))
+        if (!normalize_decimal(a.value, number) ||
+            !std::isfinite(std::strtod(number.c_str(), nullptr)))
             throw UsageError{"--beacon: '" + a.value + "' is not a number"};
         a.value = number;
     }
