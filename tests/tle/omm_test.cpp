@@ -218,6 +218,8 @@ TEST(OmmOther, FormatIsToldFromTheContent) {
         {goes_xml, InputFormat::omm_xml},
         {goes_kvn, InputFormat::omm_kvn},
         {iss_csv, InputFormat::omm_csv},
+        {"OBJECT_NAME,EPOCH\nX,2000-01-01T00:00:00\n", InputFormat::omm_csv},
+        {"ISS, THE STATION\n", InputFormat::tle},
         {"ISS (ZARYA)\n1 25544U", InputFormat::tle},
         {"", InputFormat::tle},
     };
