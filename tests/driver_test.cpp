@@ -1,0 +1,148 @@
+// The driver's pieces that need no program run: the pass count of the
+// command line, the fixed clock text, and the key poll when standard input
+// is not a terminal.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console/terminal.h"
+#include "driver/records.h"
+#include "driver/run.h"
+
+namespace {
+
+using vistrak::CommandLine;
+using vistrak::Request;
+
+TEST(LeadingCount, ReadsTheLeadingDecimalIntegerAndSaturates) {
+    struct Case {
+        const char* text;
+        std::int64_t count;
+    };
+    const Case cases[] = {
+        {"3", 3},
+        {"5x", 5},
+        {"+5", 5},
+        {"-0", 0},
+        {"0", 0},
+        {"-1", -1},
+        {" \t 7", 7},
+        {"12 34", 12},
+        {"007", 7},
+        {"32767", 32767},
+        {"32768", 32768},
+        {"65536", 65536},
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483648LL},
+        {"99999999999", 99999999999LL},
+        {"9223372036854775807", INT64_MAX},
+        {"9223372036854775808", INT64_MAX},
+        {"123456789012345678901234567890", INT64_MAX},
+        {"-123456789012345678901234567890", -INT64_MAX},
+    };
+    for (const Case& c : cases) {
+        std::int64_t count = 42;
+        EXPECT_TRUE(vistrak::leading_count(c.text, count)) << c.text;
+        EXPECT_EQ(count, c.count) << c.text;
+    }
+    for (const char* text : {"", "abc", "x5", "+", "-", "+-5", "--5", "+ 5", "\n5", " ", "five"}) {
+        std::int64_t count = 42;
+        EXPECT_FALSE(vistrak::leading_count(text, count)) << '"' << text << '"';
+        EXPECT_EQ(count, 42) << '"' << text << '"';
+    }
+}
+
+CommandLine command_line(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>("vistrak"));
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return vistrak::read_command_line(static_cast<int>(argv.size()) - 1, argv.data());
+}
+
+TEST(CommandLine, ChoosesBetweenCountedEndlessAndTheOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        Request request;
+        std::int64_t passes_left;  // checked for runs only
+        bool endless;
+    };
+    const Case cases[] = {
+        {{}, Request::run, 1, true},
+        {{"3"}, Request::run, 3, false},
+        {{"0"}, Request::run, 0, true},  // no pass at all
+        {{"-0"}, Request::run, 0, true},
+        {{"-1"}, Request::run, -1, true},
+        {{"40000"}, Request::run, 40000, false},
+        {{"99999999999"}, Request::run, 99999999999LL, false},
+        {{"3", "4"}, Request::run, 1, true},  // two arguments: neither counts
+        {{"abc", "4"}, Request::run, 1, true},
+        {{"-h", "4"}, Request::run, 1, true},
+        {{"-h"}, Request::help, 0, false},
+        {{"--help"}, Request::help, 0, false},
+        {{"--version"}, Request::version, 0, false},
+        {{"abc"}, Request::bad_argument, 0, false},
+        {{""}, Request::bad_argument, 0, false},
+        {{"--verbose"}, Request::bad_argument, 0, false},
+        {{"-help"}, Request::bad_argument, 0, false},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += "[" + a + "]";
+        CommandLine line = command_line(c.args);
+        EXPECT_EQ(line.request, c.request) << shown;
+        if (c.request == Request::run) {
+            EXPECT_EQ(line.passes_left, c.passes_left) << shown;
+            EXPECT_EQ(line.endless, c.endless) << shown;
+        }
+    }
+}
+
+TEST(ClockText, AcceptsExactlyARealLocalDateAndTime) {
+    vistrak::LocalReading reading;
+    ASSERT_TRUE(vistrak::read_clock_text("1988-02-29 23:59:59", reading));
+    EXPECT_EQ(reading.year, 1988);
+    EXPECT_EQ(reading.month, 2);
+    EXPECT_EQ(reading.day, 29);
+    EXPECT_EQ(reading.hour, 23);
+    EXPECT_EQ(reading.minute, 59);
+    EXPECT_EQ(reading.second, 59);
+    for (const char* good : {"2000-02-29 00:00:00", "2026-12-31 12:34:56", "1900-01-01 00:00:00",
+                             "2026-04-30 06:00:00"}) {
+        EXPECT_TRUE(vistrak::read_clock_text(good, reading)) << good;
+    }
+    for (const char* bad : {"", "1988-02-01", "1988-02-01 12:00", "1988-02-01T12:00:00",
+                            "1988-02-01 12:00:00 ", " 1988-02-01 12:00:00", "1988-2-01 12:00:00",
+                            "1988-02-01 12:0a:00", "1988-00-10 12:00:00", "1988-13-01 12:00:00",
+                            "1988-02-00 12:00:00", "1988-04-31 12:00:00", "1987-02-29 12:00:00",
+                            "1900-02-29 12:00:00", "1988-02-01 24:00:00", "1988-02-01 12:60:00",
+                            "1988-02-01 12:00:60", "1899-12-31 23:59:59", "+988-02-01 12:00:00"}) {
+        vistrak::LocalReading untouched;
+        untouched.year = 7;
+        EXPECT_FALSE(vistrak::read_clock_text(bad, untouched)) << '"' << bad << '"';
+        EXPECT_EQ(untouched.year, 7) << bad;
+    }
+}
+
+// With standard input a file, poll_key sees no key and leaves every byte
+// for the line answers.
+TEST(PollKey, NeverConsumesInputThatIsNotATerminal) {
+    std::FILE* answers = std::tmpfile();
+    ASSERT_NE(answers, nullptr);
+    std::fputs("M\n0\n", answers);
+    std::rewind(answers);
+    vistrak::streams.in = answers;
+    EXPECT_FALSE(vistrak::terminal_start());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(vistrak::poll_key(), 0);
+    char line[8] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, answers), nullptr);
+    EXPECT_STREQ(line, "M\n");
+    vistrak::terminal_restore();
+    vistrak::streams.in = stdin;
+    std::fclose(answers);
+}
+
+}  // namespace

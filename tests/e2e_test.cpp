@@ -1,0 +1,434 @@
+// End-to-end runs of the built program: a temporary folder with a small
+// vistrak.dat, answers on standard input from a file, the computer's clock
+// fixed by VISTRAK_CLOCK and TZ=UTC; standard output, standard error and
+// the exit status are checked apart.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace {
+
+using vistrak_test::count_of;
+using vistrak_test::ends_with;
+using vistrak_test::Launch;
+using vistrak_test::Outcome;
+using vistrak_test::run_vistrak;
+using vistrak_test::TempFolder;
+
+// ---------------------------------------------------------------------------
+// Fixtures. tests/reference/pass_rows.py holds the same stations and sets.
+
+// Station A, 1988 epochs: the sidereal table's years.
+const std::string fixture_a =
+    "| Vistrak test station A\n"
+    "; name yy day incl raan ecc argp M n decay orbit beacon\n"
+    "51.5 0.12 45.0 G4TST 0\n"
+    "AO-10 88 30.5 26.0 200.0 0.6 190.0 40.0 2.058 1.0e-06 3500 145.81\n"
+    "| between the sets\n"
+    "UO-11 88 31.2 98.0 80.0 0.0012 100.0 260.0 14.62 1.5e-05 20000 145.826\n";
+
+// Station B, south and east, epochs in 2026 and late 2025.
+const std::string fixture_b =
+    "-33.9 -18.4 10.0 ZS1TST 0\n"
+    "ISS 126 60.25 51.64 120.0 0.0005 60.0 300.0 15.5 5.0e-05 55000 145.8\n"
+    "NOAA-19 125 350.75 99.1 30.0 0.0014 150.0 210.0 14.13 2.0e-06 98000 137.1\n";
+
+const std::string banner = "\nVistrak  version 1.0\n\n";
+const std::string startup_out_a = banner + " Vistrak test station A\n between the sets\n\n";
+const std::string startup_err_a =
+    "Earth location data entered for 'G4TST'.\n\n"
+    "Data for  1 satellite  read.\r"
+    "Data for  2 satellites read.\r";
+const std::string startup_out_b = banner + "\n";
+
+const std::string page_prompt = "\n-- [ENTER] to continue, M for menu -- ";
+const std::string closing_text = "\n\nVisTrak: done.\n\n";
+
+std::string header_a(const std::string& date) {
+    return "\nFor    G4TST, at  51.500 Latitude,   0.120 Longitude,   45.00 M Altitude"
+           "\nSatellite   Az  El RngKm AltKm   Lat  Long  Orbit   Ph  Beacon " +
+           date + "\n";
+}
+
+std::string header_b(const std::string& date) {
+    return "\nFor   ZS1TST, at -33.900 Latitude, -18.400 Longitude,   10.00 M Altitude"
+           "\nSatellite   Az  El RngKm AltKm   Lat  Long  Orbit   Ph  Beacon " +
+           date + "\n";
+}
+
+// ---------------------------------------------------------------------------
+// Expected rows, printed by tests/reference/pass_rows.py, which evaluates
+// the orbit model independently in Python.
+
+// realtime, fixture A, 1988-02-01 12:00:00
+const std::string realtime_a =
+    "AO-10      301 -44 36378 25933 -11.0 134.8   3504   58 145.810  12:00:00\n"
+    "UO-11       57 -56 11384   688  -2.0 229.4  20019  186 145.826  12:00:00\n";
+
+// realtime, fixture B, 2026-03-05 06:00:00
+const std::string realtime_b =
+    "ISS        221 -76 12785   415  11.7 143.4  55062  213 145.800  06:00:00\n"
+    "NOAA-19    112  31  1445   846 -36.9 330.1  99109  204 137.100  06:00:00\n";
+
+// prediction, fixture A, 01-Feb-88 20:00 step 60, 16 passes
+const std::vector<std::string> prediction_a = {
+    "UO-11      167 -48 10356   693 -48.0 340.7  20024  154 145.826  20:00:00\n",
+    "AO-10      243 -19 10652  4067  -3.8  58.9   3504  255 145.810  21:00:00\n",
+    "UO-11        4 -58 11602   685   9.2 183.4  20025   53 145.826  21:00:00\n",
+    "AO-10      153 -10 18366 11976 -24.4 330.5   3505   21 145.810  22:00:00\n",
+    "UO-11      228  -3  3358   683  29.3  24.2  20025  209 145.826  22:00:00\n",
+    "AO-10      133  -2 27141 21244 -15.7 312.0   3505   43 145.810  23:00:00\n",
+    "UO-11      142 -74 12960   694 -67.6 234.6  20026  109 145.826  23:00:00\n",
+    "AO-10      128   5 33085 27917  -8.9 310.5   3505   65 145.810  00:00:00\n",
+    "UO-11       10 -23  6429   678  70.2 206.7  20027    9 145.826  00:00:00\n",
+    "AO-10      129  13 36722 32324  -3.5 314.1   3505   87 145.810  01:00:00\n",
+    "UO-11      227 -47 10201   692 -32.5  59.5  20027  165 145.826  01:00:00\n",
+    "AO-10      132  21 38418 34759   1.1 319.7   3505  109 145.810  02:00:00\n",
+    "UO-11       86 -48 10376   687  -6.5 260.6  20028   65 145.826  02:00:00\n",
+    "AO-10      136  28 38360 35373   5.3 326.0   3505  131 145.810  03:00:00\n",
+    "UO-11      309 -27  7033   681  45.0 102.7  20028  221 145.826  03:00:00\n",
+    "AO-10      141  35 36604 34200   9.5 332.0   3505  153 145.810  04:00:00\n",
+    "UO-11      177 -65 12280   695 -80.5 346.6  20029  121 145.826  04:00:00\n",
+    "AO-10      145  41 33091 31172  13.8 336.7   3505  175 145.810  05:00:00\n",
+    "UO-11       57 -11  4503   679  55.1 293.0  20030   21 145.826  05:00:00\n",
+    "AO-10      144  45 27652 26097  18.6 338.4   3505  197 145.810  06:00:00\n",
+    "UO-11      300 -64 12257   690 -16.8 137.2  20030  177 145.826  06:00:00\n",
+    "AO-10      132  45 20121 18637  23.8 332.3   3505  219 145.810  07:00:00\n",
+    "UO-11      159 -34  8294   689 -22.2 338.0  20031   77 145.826  07:00:00\n",
+    "AO-10       96  12 12405  8702  24.1 298.9   3505  241 145.810  08:00:00\n",
+    "UO-11        2 -30  7551   679  60.4 184.0  20031  233 145.826  08:00:00\n",
+    "AO-10       24 -69 17548  5423 -21.5 193.2   3506    7 145.810  09:00:00\n",
+    "UO-11      195 -75 13035   695 -76.7 148.1  20032  133 145.826  09:00:00\n",
+    "AO-10      294 -54 26628 15396 -21.4 135.8   3506   29 145.810  10:00:00\n",
+    "UO-11      222  14  1854   681  39.6  13.0  20033   33 145.826  10:00:00\n",
+    "AO-10      291 -41 33980 23779 -13.1 125.9   3506   51 145.810  11:00:00\n",
+    "UO-11       42 -59 11756   687  -1.1 214.5  20033  189 145.826  11:00:00\n",
+};
+
+// prediction, fixture B, 05-Mar-126 06:30 step 10, 4 passes
+const std::string prediction_b =
+    "NOAA-19    195 -52 11041   841 -35.9 144.1  99110   24 137.100  06:30:00\n"
+    "ISS        349 -16  4733   417   7.7 349.1  55063   67 145.800  06:40:00\n"
+    "NOAA-19    195 -71 12945   845  -1.0 153.1  99110   49 137.100  06:40:00\n"
+    "ISS         53   3  2044   419 -22.3 326.5  55063   95 145.800  06:50:00\n"
+    "NOAA-19    139 -90 13601   852  33.8 161.9  99110   74 137.100  06:50:00\n"
+    "ISS        124 -15  4486   420 -46.5 291.5  55063  122 145.800  07:00:00\n"
+    "NOAA-19     13 -71 12951   857  67.7 181.2  99110   99 137.100  07:00:00\n";
+
+std::string rows(const std::vector<std::string>& all, size_t first, size_t end) {
+    std::string text;
+    for (size_t i = first; i < end; ++i) text += all[i];
+    return text;
+}
+
+std::string repeat(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+
+// Answers from the first page prompt: open the menu, switch to prediction
+// with start 01-Feb-88 20:00 and 60 minutes a step, then continuous output.
+const std::string to_prediction_a = "1\n1/2/88\n20:00\n60\n5\n";
+
+// The menu screen with the settings a run starts with.
+const std::string first_menu_screen =
+    "\n\n\t\t\t Current selections:\n"
+    "\nMode is...realtime          Print...all calculations  Select..all satelites   \n"
+    "Output is.paged           \n"
+    "\n\n\t\t\tVistrak menu -\n\n"
+    "\t\t1   - Mode to prediction\n"
+    "\t\t2   - Print when in view\n"
+    "\t\t3   - Select satelite of interest\n"
+    "\t\t4   - Print current element data for satelites\n"
+    "\t\t5   - Change output mode to continuous\n"
+    "\n\t\t0 - Quit.\n\n"
+    "Enter number for desired function ([ENTER] to continue) : ";
+
+// ---------------------------------------------------------------------------
+// Start-up and the failures of the element file.
+
+TEST(StartUp, CountZeroShowsBannerCommentsAndClosingNewlineThenEnds) {
+    TempFolder folder;
+    folder.write("vistrak.dat", fixture_a);
+    for (const char* zero : {"0", "-0"}) {
+        SCOPED_TRACE(zero);
+        Outcome run = run_vistrak(folder, {zero}, "m\n0\n");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, startup_out_a);
+        EXPECT_EQ(run.err, startup_err_a);
+    }
+}
+
+TEST(StartUp, FailuresOfTheElementFileEndWithStatusOne) {
+    struct Case {
+        const char* name;
+        const char* file;  // nullptr: no vistrak.dat at all
+        const char* clock;
+        std::string out;        // standard output exactly
+        std::string err_start;  // standard error begins so
+    };
+    const Case cases[] = {
+        {"missing file", nullptr, vistrak_test::default_clock, banner,
+         "\nFile vistrak.dat missing!\n\n"},
+        {"bad station line", "| shown first\n51.5 0.12 45.0\n", vistrak_test::default_clock,
+         banner + " shown first\n",
+         "\nError reading file vistrak.dat for earth station information!\n\n"
+         "Should be latitude longitude height station ID and UTC correction\n"},
+        {"blank line for the station", "\n51.5 0.12 45.0 G4TST 0\n", vistrak_test::default_clock,
+         banner, "\nError reading file vistrak.dat for earth station information!\n\n"},
+        // Epoch year 88 is two years before the clock's 1990.
+        {"stale elements", fixture_a.c_str(), "1990-06-01 00:00:00",
+         banner + " Vistrak test station A\n",
+         "Earth location data entered for 'G4TST'.\n\nData for  1 satellite  read.\r"
+         "\nThe elements for satellite #1 (AO-10) is not from the\n"
+         " current or preceding year.  The current date is 01-Jun-90. Set the\n"
+         " system date or update the satellite orbital elements.\n"},
+        {"no element set", "51.5 0.12 45.0 G4TST 0\n; nothing more\n", vistrak_test::default_clock,
+         banner, "Earth location data entered for 'G4TST'.\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        if (c.file != nullptr) folder.write("vistrak.dat", c.file);
+        Launch launch;
+        launch.clock = c.clock;
+        Outcome run = run_vistrak(folder, {}, "\n\n", launch);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err.substr(0, c.err_start.size()), c.err_start);
+        EXPECT_EQ(count_of(run.err, page_prompt), 0);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The command line.
+
+TEST(CommandLine, HelpAndVersionEndBeforeAnythingIsRead) {
+    TempFolder folder;  // no vistrak.dat: reading it would fail with status 1
+    Outcome help = run_vistrak(folder, {"-h"}, "");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("usage: vistrak", 0), 0u) << help.out;
+    for (const char* topic : {"passes", "vistrak.dat", "menu", "key", "VISTRAK_CLOCK"}) {
+        EXPECT_NE(help.out.find(topic), std::string::npos) << topic;
+    }
+    Outcome long_help = run_vistrak(folder, {"--help"}, "");
+    EXPECT_EQ(long_help.status, 0);
+    EXPECT_EQ(long_help.out, help.out);
+
+    Outcome version = run_vistrak(folder, {"--version"}, "");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "vistrak 1.0\n");
+    EXPECT_EQ(version.err, "");
+}
+
+TEST(CommandLine, AnArgumentWithoutLeadingNumberIsRefusedBeforeTheBanner) {
+    TempFolder folder;
+    folder.write("vistrak.dat", fixture_a);
+    for (const char* arg : {"abc", "", "x5", "--verbose", "-", "+ 5"}) {
+        SCOPED_TRACE(arg);
+        Outcome run = run_vistrak(folder, {arg}, "\n");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(std::string("\"") + arg + "\""), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("usage: vistrak"), std::string::npos) << run.err;
+    }
+}
+
+TEST(CommandLine, BadClockVariableIsRefusedBeforeTheBanner) {
+    TempFolder folder;
+    folder.write("vistrak.dat", fixture_a);
+    for (const char* value : {"1988-13-01 12:00:00", "1987-02-29 12:00:00", "1988-02-01 24:00:00",
+                              "1988-02-01", "now", "1988-02-01 12:00:00 UTC"}) {
+        SCOPED_TRACE(value);
+        Launch launch;
+        launch.clock = value;
+        Outcome run = run_vistrak(folder, {"1"}, "\n", launch);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("VISTRAK_CLOCK"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(value), std::string::npos) << run.err;
+    }
+}
+
+// A counted run ends after its passes with status 0 and without the menu's
+// closing text; two satellites give two rows a pass, all on the first page.
+TEST(CommandLine, CountedRunsRunTheirPassesAndEnd) {
+    TempFolder folder;
+    folder.write("vistrak.dat", fixture_a);
+    struct Case {
+        const char* arg;
+        int passes;
+    };
+    for (const Case& c : {Case{"3", 3}, Case{"1", 1}, Case{"5x", 5}, Case{"+5", 5}, Case{" \t5", 5},
+                          Case{"10 passes", 10}}) {
+        SCOPED_TRACE(c.arg);
+        Outcome run = run_vistrak(folder, {c.arg}, "\n\n\n");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, startup_out_a + header_a("01-Feb-88") + repeat(realtime_a, c.passes));
+        EXPECT_EQ(run.err, startup_err_a + page_prompt);
+    }
+}
+
+// Endless runs go on page after page until the end of input at a page
+// prompt (which ends like quit) or the menu's quit. A 16-bit pass count
+// would make 65537 a run of one pass.
+TEST(CommandLine, EndlessRunsEndOnlyByQuitOrEndOfInput) {
+    TempFolder folder;
+    folder.write("vistrak.dat", fixture_a);
+    const std::string page = header_a("01-Feb-88") + repeat(realtime_a, 10);
+    const std::vector<std::vector<std::string>> endless = {
+        {}, {"-1"}, {"-32768"}, {"3", "4"}, {"65537"}};
+    for (const auto& args : endless) {
+        SCOPED_TRACE(args.empty() ? std::string("no argument") : args[0]);
+        Outcome run = run_vistrak(folder, args, "\n\n");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, startup_out_a + page + page);
+        EXPECT_EQ(count_of(run.err, page_prompt), 3);
+        EXPECT_TRUE(ends_with(run.err, closing_text)) << run.err;
+
+        Outcome quit = run_vistrak(folder, args, "\nm\n0\n");
+        EXPECT_EQ(quit.status, 0);
+        EXPECT_EQ(quit.out, startup_out_a + page);
+        EXPECT_TRUE(ends_with(quit.err, first_menu_screen + closing_text)) << quit.err;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The page prompt and the menu.
+
+TEST(PagePrompt, AnswerMOpensTheMenuAndQuitEndsWithStatusZero) {
+    TempFolder folder;
+    folder.write("vistrak.dat", fixture_a);
+    Outcome run = run_vistrak(folder, {}, "M\n0\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, startup_out_a);  // the menu's visit prints neither header nor row
+    EXPECT_EQ(run.err, startup_err_a + page_prompt + first_menu_screen + closing_text);
+}
+
+TEST(PagePrompt, EndOfInputAtTheFirstPromptEndsLikeQuit) {
+    TempFolder folder;
+    folder.write("vistrak.dat", fixture_a);
+    Outcome run = run_vistrak(folder, {}, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, startup_out_a);
+    EXPECT_EQ(run.err.substr(0, startup_err_a.size() + page_prompt.size()),
+              startup_err_a + page_prompt);
+    EXPECT_TRUE(ends_with(run.err, closing_text)) << run.err;
+}
+
+// Realtime rows carry the clock reading plus the station's UTC correction.
+TEST(Realtime, RowsCarryTheFixedClockPlusTheUtcCorrection) {
+    TempFolder folder;
+    std::string shifted = fixture_a;
+    shifted.replace(shifted.find("G4TST 0"), 7, "G4TST 5");
+    folder.write("vistrak.dat", shifted);
+    Launch launch;
+    launch.clock = "1988-02-01 22:30:15";
+    Outcome run = run_vistrak(folder, {"1"}, "\n", launch);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_NE(run.out.find(header_a("02-Feb-88")), std::string::npos) << run.out;
+    EXPECT_EQ(count_of(run.out, "  03:30:15\n"), 2) << run.out;
+}
+
+// ---------------------------------------------------------------------------
+// Prediction mode, paging, the filter and the choice of satellites.
+
+// The prompt's menu opens the page without a header, so the run's first
+// row (slot 2: slot 1's turn went to the prompt) stands headerless; the
+// change of day opens a page at 00:00, and twenty rows later another.
+TEST(Prediction, RowsAndHeadersEveryTwentyRowsAndAtAChangeOfDay1988) {
+    TempFolder folder;
+    folder.write("vistrak.dat", fixture_a);
+    Outcome run = run_vistrak(folder, {"16"}, "m\n" + to_prediction_a + "\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, startup_out_a + rows(prediction_a, 0, 7) + header_a("02-Feb-88") +
+                           rows(prediction_a, 7, 27) + header_a("02-Feb-88") +
+                           rows(prediction_a, 27, 31));
+    EXPECT_EQ(count_of(run.err, page_prompt), 1);  // continuous from then on
+    EXPECT_EQ(count_of(run.err, closing_text), 0);
+}
+
+TEST(Prediction, RowsOfAnEpochIn2026AndOneInThePrecedingYear) {
+    TempFolder folder;
+    folder.write("vistrak.dat", fixture_b);
+    Launch launch;
+    launch.clock = "2026-03-05 06:00:00";
+    Outcome realtime = run_vistrak(folder, {"1"}, "\n", launch);
+    EXPECT_EQ(realtime.status, 0);
+    EXPECT_EQ(realtime.out, startup_out_b + header_b("05-Mar-126") + realtime_b);
+
+    Outcome run = run_vistrak(folder, {"4"}, "m\n1\n5/3/126\n06:30\n10\n5\n\n", launch);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, startup_out_b + prediction_b);
+}
+
+// Only rows at or above the horizon are printed and counted; the first one
+// shown is on the next day and so opens a page.
+TEST(Prediction, OnlyInViewPrintsRowsAtOrAboveTheHorizon) {
+    TempFolder folder;
+    folder.write("vistrak.dat", fixture_a);
+    Outcome run = run_vistrak(folder, {"16"}, "m\n2\n" + to_prediction_a + "\n");
+    EXPECT_EQ(run.status, 0);
+    // The filter keeps nine AO-10 rows and one UO-11 row of these passes.
+    EXPECT_EQ(run.out, startup_out_a + header_a("02-Feb-88") + rows(prediction_a, 7, 8) +
+                           rows(prediction_a, 9, 10) + rows(prediction_a, 11, 12) +
+                           rows(prediction_a, 13, 14) + rows(prediction_a, 15, 16) +
+                           rows(prediction_a, 17, 18) + rows(prediction_a, 19, 20) +
+                           rows(prediction_a, 21, 22) + rows(prediction_a, 23, 24) +
+                           rows(prediction_a, 28, 29));
+    EXPECT_NE(run.err.find("\nNOTE: There will be NOTHING displayed when none are in view!\n"),
+              std::string::npos);
+}
+
+// A satellite chosen in the menu during a pass over all of them takes
+// effect with the next pass: the current pass still prints slot 2.
+TEST(Prediction, OneSatelliteChosenDuringAPassOverAllTakesEffectNextPass) {
+    TempFolder folder;
+    folder.write("vistrak.dat", fixture_a);
+    Outcome run = run_vistrak(folder, {"4"}, "m\n3\n1\n" + to_prediction_a + "\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, startup_out_a + prediction_a[0] + prediction_a[1] + prediction_a[3] +
+                           prediction_a[5]);
+}
+
+// ---------------------------------------------------------------------------
+// Standard output that cannot be written.
+
+TEST(Output, AFailedWriteOfStandardOutputEndsWithStatusThree) {
+    TempFolder folder;
+    folder.write("vistrak.dat", fixture_a);
+    Launch launch;
+    launch.stdout_path = "/dev/full";
+    const std::vector<std::vector<std::string>> runs = {{"--version"}, {"0"}, {"2"}, {}};
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args.empty() ? std::string("no argument") : args[0]);
+        Outcome run = run_vistrak(folder, args, "\n\n\n", launch);
+        EXPECT_EQ(run.status, 3);
+        EXPECT_TRUE(
+            ends_with(run.err, "vistrak: error writing standard output: No space left on device\n"))
+            << run.err;
+    }
+}
+
+// With nobody reading standard output (vistrak | head, once head has
+// ended), an endless continuous run ends at its first pass, and ends
+// with a message rather than by SIGPIPE.
+TEST(Output, AClosedPipeOnStandardOutputEndsAnEndlessRunWithStatusThree) {
+    TempFolder folder;
+    folder.write("vistrak.dat", fixture_a);
+    Launch launch;
+    launch.stdout_broken_pipe = true;
+    Outcome run = run_vistrak(folder, {}, "m\n5\n\n", launch);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_TRUE(ends_with(run.err, "vistrak: error writing standard output: Broken pipe\n"))
+        << run.err;
+}
+
+}  // namespace
