@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tle_core.h"
@@ -449,7 +450,8 @@ int run(int argc, char** argv) {
     }
 
     // Names, beacons and element lines.
-    std::vector<std::string> lines, names, wheres, comments;
+    std::vector<std::string> lines, comments;
+    std::unordered_map<std::string, std::string> first_with_name;  // name -> file:line
     for (std::size_t i = 0; i < sets.size(); ++i) {
         const SourceSet& s = sets[i];
         std::string name = short_name(s.source_name, s.catalogue);
@@ -475,14 +477,12 @@ int run(int argc, char** argv) {
             status = exit_refused;
             continue;
         }
-        for (std::size_t k = 0; k < names.size(); ++k) {
-            if (names[k] != name) continue;
+        auto [first, fresh] = first_with_name.emplace(name, where);
+        if (!fresh)
             std::fprintf(stderr,
                          "%s: warning: name %s is also the name of the set from %s; use "
                          "--name to tell them apart\n",
-                         where.c_str(), name.c_str(), wheres[k].c_str());
-            break;
-        }
+                         where.c_str(), name.c_str(), first->second.c_str());
         double now_days = static_cast<double>(days_to_jan0(o.now_year)) +
                           day_of_year(o.now_year, o.now_month, o.now_day);
         double age_days = now_days - epoch_days_since_1970(s);
@@ -492,8 +492,6 @@ int run(int argc, char** argv) {
                          "%04d-%02d-%02d; predictions from old elements drift by minutes a day\n",
                          where.c_str(), name.c_str(), static_cast<long long>(s.catalogue), age_days,
                          o.now_year, o.now_month, o.now_day);
-        names.push_back(name);
-        wheres.push_back(where);
         lines.push_back(line);
         std::string source = s.source_name.empty() ? "no name" : s.source_name;
         comments.push_back("; " + name + ": " + printable(source, 40) + ", catalogue " +
