@@ -179,6 +179,33 @@ TEST(Cli, MoreThanTwentySetsAndRepeatedNamesAreReported) {
               "STARLINK 126 354.0 53.05 1 0.0001 2 3 15.06 1e-5 4 0");
 }
 
+TEST(Cli, AgeWarningStartsAfterFourteenDays) {
+    // --now 2026-12-22 is 0h UTC of that day: an epoch of 2026-12-08 0h is 14 days
+    // old and passes; one second earlier is more than 14 days and is reported.
+    const struct {
+        const char* epoch;
+        bool warned;
+    } cases[] = {{"2026-12-08T00:00:00", false},
+                 {"2026-12-07T23:59:59", true},
+                 {"2026-12-30T00:00:00", false}};  // epochs after the date: no warning
+    for (const auto& c : cases) {
+        TempDir dir;
+        Outcome o =
+            tle(dir, {"--now", "2026-12-22"},
+                std::string(R"({"OBJECT_NAME":"SAT","NORAD_CAT_ID":1,"EPOCH":")") + c.epoch +
+                    R"(","MEAN_MOTION":15,"ECCENTRICITY":0,"INCLINATION":1,)"
+                    R"("RA_OF_ASC_NODE":1,"ARG_OF_PERICENTER":1,"MEAN_ANOMALY":1,)"
+                    R"("REV_AT_EPOCH":1,"MEAN_MOTION_DOT":0})");
+        EXPECT_EQ(o.status, 0) << c.epoch;
+        EXPECT_EQ(o.err.empty(), !c.warned) << c.epoch << ": " << o.err;
+        if (c.warned) {
+            EXPECT_EQ(o.err,
+                      "<stdin>:1: warning: the elements of SAT (catalogue 1) are 14.0 days old "
+                      "on 2026-12-22; predictions from old elements drift by minutes a day\n");
+        }
+    }
+}
+
 TEST(Cli, UsageErrorsEndWithStatus2) {
     TempDir dir;
     dir.write("iss.txt", iss_3le);
@@ -200,6 +227,10 @@ TEST(Cli, UsageErrorsEndWithStatus2) {
         {{"--station=52.2 -0.1 40 CAMBRIDGE 1.5", "iss.txt"},
          "vistrak-tle: --station needs \"LAT LON HEIGHT ID UTC\": the UTC correction '1.5' is "
          "not a whole number of hours from -24 to 24"},
+        {{"--station", "90.5 -0.1 40 NORTH 0", "iss.txt"},
+         "vistrak-tle: --station needs \"LAT LON HEIGHT ID UTC\": the latitude '90.5' is not "
+         "from -90 to 90 degrees"},
+        {{"--beacon", "25544=1e999", "iss.txt"}, "vistrak-tle: --beacon: '1e999' is not a number"},
         {{"--select", "25544,,5", "iss.txt"},
          "vistrak-tle: --select has an empty KEY in '25544,,5'"},
     };

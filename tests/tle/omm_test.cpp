@@ -218,6 +218,8 @@ TEST(OmmOther, FormatIsToldFromTheContent) {
         {goes_xml, InputFormat::omm_xml},
         {goes_kvn, InputFormat::omm_kvn},
         {iss_csv, InputFormat::omm_csv},
+        {"OBJECT_NAME,EPOCH\nX,2000-01-01T00:00:00\n", InputFormat::omm_csv},
+        {"ISS, THE STATION\n", InputFormat::tle},
         {"ISS (ZARYA)\n1 25544U", InputFormat::tle},
         {"", InputFormat::tle},
     };
@@ -303,6 +305,9 @@ TEST(OmmBad, EachClassOfBadRecordIsRefusedWithItsReason) {
          "PERICENTER\n"
          "5,2000-06-27T18:50:19,10.8,0.1,34,348,331\n",
          2, "OMM record 1: has no MEAN_ANOMALY", 0},
+        {"number beyond a double", InputFormat::omm_csv,
+         csv_head + "5,2000-06-27T18:50:19,1e400,0.1,34,348,331,19\n", 2,
+         "OMM record 1: MEAN_MOTION '1e400' is too large", 0},
         {"eccentricity of 1", InputFormat::omm_csv,
          csv_head + "5,2000-06-27T18:50:19,10.8,1.0,34,348,331,19\n", 2,
          "OMM record 1: ECCENTRICITY 1.0 is not between 0 and 1", 0},

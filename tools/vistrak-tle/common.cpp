@@ -275,8 +275,9 @@ InputFormat detect_format(const char* data, std::size_t size) {
     while (end < size && data[end] != '\n') ++end;
     std::string first(data + i, end - i);
     if (first.compare(0, 14, "CCSDS_OMM_VERS") == 0) return InputFormat::omm_kvn;
-    if (first.find("NORAD_CAT_ID") != std::string::npos && first.find(',') != std::string::npos)
-        return InputFormat::omm_csv;
+    if (first.find(',') != std::string::npos)
+        for (const char* key : {"NORAD_CAT_ID", "OBJECT_NAME", "EPOCH", "MEAN_MOTION"})
+            if (first.find(key) != std::string::npos) return InputFormat::omm_csv;
     return InputFormat::tle;
 }
 

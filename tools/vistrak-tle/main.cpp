@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tle_core.h"
@@ -27,6 +29,7 @@ constexpr double stale_after_days = 14.0;  // older elements drift by minutes a 
 constexpr int vistrak_max_sets = 20;       // sets that vistrak loads at most
 constexpr int name_chars = 9;              // longest name or station ID in vistrak.dat
 constexpr int max_utc_offset_h = 24;
+constexpr double max_latitude_deg = 90.0;
 
 const char* const usage_text =
     "Usage: vistrak-tle [options] [FILE...]\n"
@@ -162,9 +165,13 @@ std::string station_from(const std::string& text) {
     std::string line;
     for (int k = 0; k < 3; ++k) {
         std::string number;
-        if (!normalize_decimal(words[k], number))
+        if (!normalize_decimal(words[k], number) ||
+            !std::isfinite(std::strtod(number.c_str(), nullptr)))
             throw UsageError{std::string(layout) + ": the " + what[k] + " '" + words[k] +
                              "' is not a number"};
+        if (k == 0 && std::fabs(std::strtod(number.c_str(), nullptr)) > max_latitude_deg)
+            throw UsageError{std::string(layout) + ": the latitude '" + words[k] +
+                             "' is not from -90 to 90 degrees"};
         line += number + " ";
     }
     if (!valid_word(words[3]))
@@ -197,7 +204,8 @@ Assignment assignment_from(const char* option, const std::string& text, bool is_
                          "' must be one word of 1 to 9 characters not starting with ';' or '|'"};
     if (!is_name) {
         std::string number;
-        if (!normalize_decimal(a.value, number))
+        if (!normalize_decimal(a.value, number) ||
+            !std::isfinite(std::strtod(number.c_str(), nullptr)))
             throw UsageError{"--beacon: '" + a.value + "' is not a number"};
         a.value = number;
     }
@@ -442,7 +450,8 @@ int run(int argc, char** argv) {
     }
 
     // Names, beacons and element lines.
-    std::vector<std::string> lines, names, wheres, comments;
+    std::vector<std::string> lines, comments;
+    std::unordered_map<std::string, std::string> first_with_name;  // name -> file:line
     for (std::size_t i = 0; i < sets.size(); ++i) {
         const SourceSet& s = sets[i];
         std::string name = short_name(s.source_name, s.catalogue);
@@ -468,14 +477,12 @@ int run(int argc, char** argv) {
             status = exit_refused;
             continue;
         }
-        for (std::size_t k = 0; k < names.size(); ++k) {
-            if (names[k] != name) continue;
+        auto [first, fresh] = first_with_name.emplace(name, where);
+        if (!fresh)
             std::fprintf(stderr,
                          "%s: warning: name %s is also the name of the set from %s; use "
                          "--name to tell them apart\n",
-                         where.c_str(), name.c_str(), wheres[k].c_str());
-            break;
-        }
+                         where.c_str(), name.c_str(), first->second.c_str());
         double now_days = static_cast<double>(days_to_jan0(o.now_year)) +
                           day_of_year(o.now_year, o.now_month, o.now_day);
         double age_days = now_days - epoch_days_since_1970(s);
@@ -485,8 +492,6 @@ int run(int argc, char** argv) {
                          "%04d-%02d-%02d; predictions from old elements drift by minutes a day\n",
                          where.c_str(), name.c_str(), static_cast<long long>(s.catalogue), age_days,
                          o.now_year, o.now_month, o.now_day);
-        names.push_back(name);
-        wheres.push_back(where);
         lines.push_back(line);
         std::string source = s.source_name.empty() ? "no name" : s.source_name;
         comments.push_back("; " + name + ": " + printable(source, 40) + ", catalogue " +

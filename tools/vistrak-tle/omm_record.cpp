@@ -1,6 +1,7 @@
 // Conversion of one OMM record (any encoding) into a SourceSet.
 #include "omm_record.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace vistrak::tle {
@@ -101,6 +102,9 @@ void convert_omm_record(const OmmRecord& record, const std::string& file, const 
         if (!normalize_decimal(trimmed(*text), *n.into))
             return message(Severity::error,
                            std::string(n.key) + " '" + trimmed(*text) + "' is not a number");
+        if (!std::isfinite(std::strtod(n.into->c_str(), nullptr)))
+            return message(Severity::error,
+                           std::string(n.key) + " '" + trimmed(*text) + "' is too large");
     }
     if (std::strtod(set.mean_motion.c_str(), nullptr) <= 0.0)
         return message(Severity::error, "MEAN_MOTION " + set.mean_motion + " is not above 0");

@@ -53,8 +53,9 @@ struct ParseResult {
 enum class InputFormat { tle, omm_json, omm_csv, omm_xml, omm_kvn };
 
 // Tells the format of a buffer from its first non-blank bytes: '[' or '{' is
-// JSON, '<' is XML, a first line "CCSDS_OMM_VERS" is KVN, a first line that
-// holds NORAD_CAT_ID and a comma is CSV; everything else is read as TLE/3LE.
+// JSON, '<' is XML, a first line "CCSDS_OMM_VERS" is KVN, a first line with
+// a comma and one of NORAD_CAT_ID, OBJECT_NAME, EPOCH, MEAN_MOTION is CSV;
+// everything else is read as TLE/3LE.
 InputFormat detect_format(const char* data, std::size_t size);
 const char* format_name(InputFormat format);
 
