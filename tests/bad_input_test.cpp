@@ -705,6 +705,16 @@ std::vector<ConverterCase> converter_cases() {
          "MEAN_MOTION 0 is not above 0", ""},
         {"OMM eccentricity 1", omm_json("2008-09-20T12:00:00", "10", "1"), refused,
          "ECCENTRICITY 1 is not between 0 and 1", ""},
+        // Found by the fuzz target of the XML reader (RA_OF_ASC_NODE 81e7939):
+        // the line was written, and vistrak refused it.
+        {"OMM number beyond the range of a double",
+         [] {
+             std::string record = omm_json("2008-09-20T12:00:00", "10", "0.1");
+             record.replace(record.find("\"RA_OF_ASC_NODE\":1"), 18,
+                            "\"RA_OF_ASC_NODE\":\"81e7939\"");
+             return record;
+         }(),
+         refused, "RA_OF_ASC_NODE '81e7939' is too large", ""},
         {"OMM element line longer than vistrak reads",
          omm_json("2008-09-20T12:00:00", "10", "0.1", "\"325." + std::string(100, '0') + "\""),
          refused, "error: the element line of X would be ", ""},
