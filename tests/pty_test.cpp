@@ -346,4 +346,32 @@ TEST(PseudoTerminal, TerminatingSignalsRestoreTheMode) {
     }
 }
 
+// Ctrl-Z: the stopped program leaves the shell a terminal in line mode with
+// echo, and takes key mode back when it is continued; a key still opens the
+// menu after that.
+TEST(PseudoTerminal, StopHandsBackLineModeAndContinueTakesKeyModeAgain) {
+    TempFolder folder;
+    folder.write("vistrak.dat", fixture);
+    PtySession session(folder);
+    start_continuous_prediction(session);
+    if (HasFatalFailure()) return;
+
+    kill(session.pid(), SIGTSTP);
+    EXPECT_TRUE(session.wait_until([&] { return session.line_mode(); }))
+        << "stopped with the terminal still in key mode";
+    kill(session.pid(), SIGCONT);
+    EXPECT_TRUE(session.wait_until([&] { return session.key_mode(); }))
+        << "continued without key mode";
+
+    ASSERT_TRUE(session.type("Z"));
+    ASSERT_TRUE(session.wait_until([&] {
+        return count_of(session.err(), menu_question) >= 4 && session.line_mode();
+    })) << "the key did not open the menu after the stop";
+    ASSERT_TRUE(session.type("0\n"));
+    Outcome run = session.end();
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(session.local_flags(), session.initial_mode().c_lflag);
+}
+
 }  // namespace
