@@ -1,12 +1,14 @@
 // Fuzz target: the station and element file. Each input is written as
 // vistrak.dat in a private folder and read the way start-up reads it; every
-// set that loads is then propagated and its look angles computed, so that
-// odd elements (eccentricity 1, mean motion 0, nan) also reach the orbit
-// model. Nothing may crash, hang, leak or trip a sanitizer.
+// set that loads is then propagated, its look angles computed and its row
+// printed (continuous output, to nowhere), so that whatever the reader lets
+// through also reaches the orbit model and the report. Nothing may crash,
+// hang, leak or trip a sanitizer.
 #include <cstddef>
 #include <cstdint>
 
 #include "clock/clock.h"
+#include "console/console.h"
 #include "driver/records.h"
 #include "elements/elements.h"
 #include "fuzz_support.h"
@@ -34,9 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     build_sidereal_table();
     if (read_element_sets(file)) {
         settings.realtime = 0;  // prediction mode: the fixed clock, stepped
+        settings.paged = 0;     // no page prompt: nothing is read
+        lines_left = 0;
+        header_day = 0;
         for (int pass = 0; pass < 3; ++pass) {
             advance_clock();
-            for (std::int16_t slot = 1; slot < element_table.next_slot; ++slot) compute_pass(slot);
+            for (std::int16_t slot = 1; slot < element_table.next_slot; ++slot) {
+                compute_pass(slot);
+                print_pass_line(slot);
+            }
         }
     }
     std::fclose(file);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "clock/clock.h"
@@ -28,8 +29,15 @@ inline LocalReading fixed_local_clock() {
     return reading;
 }
 
+// The private folder of this process, removed with its files at exit.
+inline std::string& private_folder() {
+    static std::string path;
+    return path;
+}
+
 // Makes a fresh folder under TMPDIR (or /tmp), changes into it and returns
-// its path. Ends the process when that fails: nothing can be fuzzed then.
+// its path; it is removed at exit. Ends the process when that fails:
+// nothing can be fuzzed then.
 inline std::string enter_private_folder() {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern =
@@ -38,6 +46,11 @@ inline std::string enter_private_folder() {
         std::perror("vistrak fuzz: private folder");
         std::exit(1);
     }
+    private_folder() = pattern;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(private_folder(), ignored);
+    });
     return pattern;
 }
 
