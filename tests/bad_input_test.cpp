@@ -5,9 +5,11 @@
 // status and a distinctive part of the message, and that the program
 // neither crashed, hung nor raised a sanitizer report.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +86,11 @@ std::string read_all(const fs::path& file) {
     return text.str();
 }
 
+// Set while a test runs the program as an unprivileged user (uid and gid
+// 65534, "nobody"), for the rows that root would read anyway.
+bool run_as_nobody = false;
+constexpr uid_t nobody_id = 65534;
+
 // Runs program with args in folder.work(), input as standard input,
 // standard output to stdout_path (a file of the folder by default) and
 // VISTRAK_CLOCK set to clock; waits at most run_time_limit.
@@ -112,15 +119,26 @@ Outcome run_program(const TempFolder& folder, const std::string& program,
     const std::string in_name = in_path.string(), out_name = out_path.string(),
                       err_name = err_path.string();
 
+    const bool drop_root = run_as_nobody;
     pid_t child = fork();
     if (child == 0) {  // only async-signal-safe calls until execve
         int in_fd = open(in_name.c_str(), O_RDONLY);
         int out_fd = open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err_fd = open(err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in_fd < 0 || out_fd < 0 || err_fd < 0 || chdir(work.c_str()) != 0) _exit(126);
+        int program_fd = open(argv[0], O_RDONLY | O_CLOEXEC);
+        if (in_fd < 0 || out_fd < 0 || err_fd < 0 || program_fd < 0 || chdir(work.c_str()) != 0)
+            _exit(126);
         dup2(in_fd, 0);
         dup2(out_fd, 1);
         dup2(err_fd, 2);
+        if (drop_root) {
+            // The program file is open already, so no folder on its path
+            // needs to be open to the unprivileged user.
+            if (setgroups(0, nullptr) != 0 || setgid(nobody_id) != 0 || setuid(nobody_id) != 0)
+                _exit(125);
+            syscall(SYS_execveat, program_fd, "", argv.data(), envp.data(), AT_EMPTY_PATH);
+            _exit(127);
+        }
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -312,7 +330,7 @@ TEST_F(BadElementFile, MissingFile) {
     TempFolder folder;
     Outcome run = run_program(folder, vistrak, {}, "");
     expect_clean_end(run, status_file_failure);
-    expect_contains(run.err, "\nFile vistrak.dat missing!\n\n", "standard error");
+    EXPECT_EQ(run.err, "\nFile vistrak.dat missing!\n\n");
 }
 
 TEST_F(BadElementFile, FolderOfThatName) {
@@ -320,17 +338,23 @@ TEST_F(BadElementFile, FolderOfThatName) {
     fs::create_directory(folder.work() / "vistrak.dat");
     Outcome run = run_program(folder, vistrak, {}, "");
     expect_clean_end(run, status_file_failure);
-    expect_contains(run.err, "vistrak.dat", "standard error");
+    EXPECT_EQ(run.err,
+              "\nFile vistrak.dat missing!\n\n"
+              "(vistrak.dat is there but cannot be opened: Is a directory)\n\n");
 }
 
 TEST_F(BadElementFile, UnreadableFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "running as root, which reads a file of mode 000";
     TempFolder folder;
     folder.write(folder.work() / "vistrak.dat", good_file);
     fs::permissions(folder.work() / "vistrak.dat", fs::perms::none);
+    // Root reads a file of mode 000: run the program as nobody then.
+    run_as_nobody = geteuid() == 0;
     Outcome run = run_program(folder, vistrak, {}, "");
+    run_as_nobody = false;
     expect_clean_end(run, status_file_failure);
-    expect_contains(run.err, "\nFile vistrak.dat missing!\n\n", "standard error");
+    EXPECT_EQ(run.err,
+              "\nFile vistrak.dat missing!\n\n"
+              "(vistrak.dat is there but cannot be opened: Permission denied)\n\n");
 }
 
 // A name that fits in one piece of the line but not in the record is cut

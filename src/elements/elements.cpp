@@ -2,7 +2,11 @@
 // lines, with every check of the file and its messages.
 #include "elements/elements.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdarg>
+#include <cstring>
 
 #include "clock/clock.h"
 #include "elements/element_file.h"
@@ -214,10 +218,29 @@ bool load_element_sets(LineReader& reader) {
     return false;
 }
 
-std::FILE* read_station() {
+// Opens vistrak.dat as a text file: a folder of that name counts as one
+// that cannot be opened. nullptr with errno set otherwise.
+static std::FILE* open_element_file() {
     std::FILE* file = std::fopen(element_file_name, "r");
+    if (file == nullptr) return nullptr;
+    struct stat info;
+    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return file;
+}
+
+std::FILE* read_station() {
+    std::FILE* file = open_element_file();
     if (file == nullptr) {
+        const int cause = errno;
         report("\nFile %s missing!\n\n", element_file_name);
+        // There, but not to be read: say why, so that "missing" misleads nobody.
+        if (cause != ENOENT)
+            report("(%s is there but cannot be opened: %s)\n\n", element_file_name,
+                   std::strerror(cause));
         return nullptr;
     }
     open_file = LineReader{file, 1};
