@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "published_sets.h"
 #include "run_program.h"
 
 namespace vistrak::tle {
@@ -14,19 +15,9 @@ namespace {
 using testing::Outcome;
 using testing::TempDir;
 
-const char* const iss_3le =
-    "ISS (ZARYA)\n"
-    "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927\n"
-    "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537\n";
 const char* const sat5_tle =
     "1 00005U 58002B   00179.78495062  .00000023  00000-0  28098-4 0  4753\n"
     "2 00005  34.2682 348.7242 1859667 331.7664  19.3264 10.82419157413667\n";
-const char* const goes_kvn =
-    "CCSDS_OMM_VERS = 2.0\nOBJECT_NAME = GOES 9\nEPOCH = 2007-064T10:34:41.4264\n"
-    "MEAN_MOTION = 1.00273272 [rev/day]\nECCENTRICITY = 0.0005013\nINCLINATION = 3.0539 [deg]\n"
-    "RA_OF_ASC_NODE = 81.7939 [deg]\nARG_OF_PERICENTER = 249.2363 [deg]\n"
-    "MEAN_ANOMALY = 150.1602 [deg]\nNORAD_CAT_ID = 23581\nREV_AT_EPOCH = 4316\n"
-    "MEAN_MOTION_DOT = -0.00000113 [rev/day**2]\n";
 
 // Element lines by hand from the source columns (see tle_text_test.cpp).
 const std::string iss_line =

@@ -8,6 +8,7 @@
 
 #include "driver/records.h"
 #include "elements/element_file.h"
+#include "published_sets.h"
 #include "run_program.h"
 
 namespace vistrak::tle {
@@ -16,10 +17,6 @@ namespace {
 using testing::Outcome;
 using testing::TempDir;
 
-const char* const iss_3le =
-    "ISS (ZARYA)\n"
-    "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927\n"
-    "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537\n";
 const char* const goes_json =
     R"([{"OBJECT_NAME":"GOES 9","NORAD_CAT_ID":23581,"EPOCH":"2007-03-05T10:34:41.4264",)"
     R"("MEAN_MOTION":1.00273272,"ECCENTRICITY":0.0005013,"INCLINATION":3.0539,)"
