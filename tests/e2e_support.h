@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace vistrak_test {
 
 #ifdef VISTRAK_BINARY
@@ -32,40 +34,6 @@ inline constexpr const char* default_clock = "1988-02-01 12:00:00";
 
 // Seconds a child may run before it is killed; generous for sanitizer builds.
 inline constexpr int child_time_limit_s = 30;
-
-// A fresh folder under the system's temporary folder, removed with all it
-// holds when the object goes.
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vistrak-e2e-XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (mkdtemp(name.data()) != nullptr) path_ = name.data();
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    void write(const std::string& name, const std::string& text) const {
-        std::ofstream(file(name), std::ios::binary) << text;
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream in(file(name), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-  private:
-    std::string path_;
-};
 
 struct Outcome {
     std::string out;         // standard output

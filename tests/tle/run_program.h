@@ -14,45 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace vistrak::tle::testing {
 
-// A fresh folder under the system's temporary folder, removed with its contents.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vistrak-tle-XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (mkdtemp(name.data())) path_ = name.data();
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    void write(const std::string& name, const std::string& text) const {
-        std::ofstream(file(name), std::ios::binary) << text;
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream in(file(name), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::vector<std::string> names() const {
-        std::vector<std::string> all;
-        for (const auto& e : std::filesystem::directory_iterator(path_))
-            all.push_back(e.path().filename().string());
-        return all;
-    }
-
-  private:
-    std::string path_;
-};
+using TempDir = vistrak_test::TempFolder;
 
 struct Outcome {
     int status = -1;  // exit status, or -1 when the program did not exit normally
