@@ -26,13 +26,12 @@ long floor_mod(long a, long b) { return a - floor_div(a, b) * b; }
 // The clock's calendar: every fourth year is a leap year, no century rule.
 bool leap_year(long year) { return floor_mod(year, 4) == 0; }
 
+// month_length holds February as of the last step; the carry needs it for
+// whatever year it reaches.
 long days_in_month(long year, long month) {
-    static const int normal[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && leap_year(year) ? 29 : normal[month];
+    if (month == 2) return leap_year(year) ? 29 : 28;
+    return month_length[month];
 }
-
-// Days from 1 January of year 0 to 1 January of the given year.
-long days_before_year(long year) { return 365 * year + floor_div(year + 3, 4); }
 
 long days_before_month(long year, long month) {
     long days = 0;
@@ -77,6 +76,8 @@ void carry_into_clock(long year, long month, long day, long hour, long minute) {
 }
 
 }  // namespace
+
+long days_before_year(long year) { return 365 * year + floor_div(year + 3, 4); }
 
 LocalReading read_system_local_clock() {
     std::time_t now = std::time(nullptr);

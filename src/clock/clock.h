@@ -30,6 +30,10 @@ LocalReading read_system_local_clock();
 extern std::int16_t month_length[13];
 extern const char* const month_name[13];
 
+// Whole days from 1 January of year 0 to 1 January of the given year on the
+// clock's calendar (every fourth year a leap year); negative before year 0.
+long days_before_year(long year);
+
 // Realtime: sim_clock = local reading, hour + Station.utc_offset.
 // Prediction: second = 0, minute += Settings.step_minutes.
 // Then brings every field into calendar range (see normalise_clock).

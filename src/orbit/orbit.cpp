@@ -29,15 +29,6 @@ constexpr double days_per_century = 36525.0;
 
 bool is_multiple_of_4(double year) { return year / 4.0 == std::floor(year / 4.0); }
 
-// Whole days from 1 January of year 0 to 1 January of the year, every
-// fourth year a leap year (the two-digit years differ from the full ones by
-// 1900, a multiple of 4, so either scale gives the same differences).
-long days_before_year(long year) {
-    long shifted = year + 3;
-    long quarters = shifted / 4 - ((shifted % 4 != 0) && (shifted < 0));
-    return 365 * year + quarters;
-}
-
 // E with |E - e sin E - M| below the tolerance, by halving [M - 1, M + 1],
 // on which E - e sin E - M changes sign whenever 0 <= e < 1.
 double solve_kepler_by_bisection(double mean, double e) {
@@ -114,6 +105,8 @@ double epoch_year_gmst_rev(std::int16_t epoch_year) {
     return found ? g0 : gmst_rev_at_year_start(epoch_year + 1900);
 }
 
+// The two-digit years differ from the full ones by 1900, a multiple of 4,
+// so counting on either scale gives the same differences.
 double days_between_year_starts(int epoch_yy, int clock_yy) {
     return static_cast<double>(days_before_year(clock_yy) - days_before_year(epoch_yy));
 }
