@@ -1,5 +1,4 @@
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 
 #include "console/console.h"
@@ -38,20 +37,13 @@ bool scan_one(const char* text, int& pos, int width, std::int16_t& value) {
     }
     if (digits == 0) return false;
     long signed_value = negative ? -magnitude : magnitude;
-    if (signed_value < -int16_magnitude_limit || signed_value > int16_magnitude_limit - 1) return false;
+    if (signed_value < -int16_magnitude_limit || signed_value > int16_magnitude_limit - 1)
+        return false;
     value = static_cast<std::int16_t>(signed_value);
     return true;
 }
 
 }  // namespace
-
-void say(const char* format, ...) {
-    std::fflush(streams.out);
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(streams.err, format, args);
-    va_end(args);
-}
 
 Flow end_session() {
     say("%s", closing_text);
@@ -70,8 +62,7 @@ bool read_answer(char* buffer, int size) {
     return got;
 }
 
-int scan_int16(const char* text, const char* format,
-               std::initializer_list<std::int16_t*> fields) {
+int scan_int16(const char* text, const char* format, std::initializer_list<std::int16_t*> fields) {
     auto field = fields.begin();
     int converted = 0;
     int pos = 0;

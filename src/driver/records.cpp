@@ -1,5 +1,7 @@
 #include "driver/records.h"
 
+#include <cstdarg>
+
 namespace vistrak {
 
 double two_pi = 0.0;
@@ -13,6 +15,14 @@ Clock sim_clock;
 SiderealTable sidereal_table;
 PassResult pass_result;
 Streams streams;
+
+void say(const char* format, ...) {
+    std::fflush(streams.out);
+    std::va_list args;
+    va_start(args, format);
+    std::vfprintf(streams.err, format, args);
+    va_end(args);
+}
 
 void reset_records() {
     two_pi = 0.0;

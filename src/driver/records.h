@@ -121,6 +121,10 @@ struct Streams {
     std::FILE* err = stderr;        // prompts, menu, messages
 };
 
+// printf to streams.err, after flushing streams.out, so that the table and
+// the messages keep their order when both land on one console or file.
+void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 extern Settings settings;
 extern Station station;
 extern ElementTable element_table;

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstring>
 
 #include "clock/clock.h"
@@ -62,17 +61,6 @@ constexpr const char* must_be_mean_motion = "it must be above 0 revolutions per 
 // read_element_sets so that line numbers run on through the whole file.
 LineReader open_file;
 
-// Writes a message to streams.err, after what is pending on streams.out, so
-// that shown comments and messages stand in file order on one console.
-void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void report(const char* format, ...) {
-    std::fflush(streams.out);
-    std::va_list args;
-    va_start(args, format);
-    std::vfprintf(streams.err, format, args);
-    va_end(args);
-}
-
 // Shows a "|" comment on streams.out or passes over a ";" one. Returns
 // false for a data line, which the caller scans.
 bool pass_comment(const LinePiece& piece) {
@@ -98,30 +86,30 @@ int first_faulty_field(const LineScan& scan) {
 }
 
 void refuse_station(long long line, int field, const ScannedField& value, const char* requirement) {
-    report("\nThe earth station '%s' on line %lld of %s has %s of %.*s;\n %s\n\n", station.id, line,
-           element_file_name, station_field_names[field].with_article, value.length, value.text,
-           requirement);
+    say("\nThe earth station '%s' on line %lld of %s has %s of %.*s;\n %s\n\n", station.id, line,
+        element_file_name, station_field_names[field].with_article, value.length, value.text,
+        requirement);
 }
 
 void refuse_element_set(int slot, long long line, int field, const ScannedField& value,
                         const char* requirement) {
-    report("\nThe elements for satellite #%d (%s) on line %lld of %s have %s of %.*s;\n %s\n\n",
-           slot, element_table.sets[slot].name, line, element_file_name,
-           element_field_names[field].with_article, value.length, value.text, requirement);
+    say("\nThe elements for satellite #%d (%s) on line %lld of %s have %s of %.*s;\n %s\n\n", slot,
+        element_table.sets[slot].name, line, element_file_name,
+        element_field_names[field].with_article, value.length, value.text, requirement);
 }
 
 void report_bad_station_line() {
-    report("\nError reading file %s for earth station information!\n\n", element_file_name);
-    report("Should be latitude longitude height station ID and UTC correction\n");
-    report("%lf %lf %lf %s %d\n", station.latitude, station.longitude, station.height_m, station.id,
-           station.utc_offset);
+    say("\nError reading file %s for earth station information!\n\n", element_file_name);
+    say("Should be latitude longitude height station ID and UTC correction\n");
+    say("%lf %lf %lf %s %d\n", station.latitude, station.longitude, station.height_m, station.id,
+        station.utc_offset);
 }
 
 void report_stale_elements(int slot) {
-    report("\nThe elements for satellite #%d (%s) is not from the\n", slot,
-           element_table.sets[slot].name);
-    report(" current or preceding year.  The current date is %s. Set the\n", date_text());
-    report(" system date or update the satellite orbital elements.\n");
+    say("\nThe elements for satellite #%d (%s) is not from the\n", slot,
+        element_table.sets[slot].name);
+    say(" current or preceding year.  The current date is %s. Set the\n", date_text());
+    say(" system date or update the satellite orbital elements.\n");
 }
 
 // The checks of a station line whose five fields converted.
@@ -183,7 +171,7 @@ bool load_station(LineReader& reader) {
         return false;
     }
     if (!station_is_sound(scan, piece.line_number)) return false;
-    report("Earth location data entered for '%s'.\n\n", station.id);
+    say("Earth location data entered for '%s'.\n\n", station.id);
     return true;
 }
 
@@ -200,20 +188,20 @@ bool load_element_sets(LineReader& reader) {
             stopping_line = piece.line_number;
             break;
         }
-        report("Data for %2d satellite%s read.\r", slot, slot == 1 ? " " : "s");
+        say("Data for %2d satellite%s read.\r", slot, slot == 1 ? " " : "s");
         if (!element_set_is_sound(slot, scan, piece.line_number)) return false;
         ++element_table.next_slot;
     }
     if (element_table.next_slot > 1) return true;
     if (stopping_line == 0) {
-        report("\nNo element sets loaded from %s: the file ends after the earth station line!\n\n",
-               element_file_name);
+        say("\nNo element sets loaded from %s: the file ends after the earth station line!\n\n",
+            element_file_name);
     } else {
-        report("\nNo element sets loaded from %s: line %lld is not an element line!\n",
-               element_file_name, stopping_line);
-        report("Should be name epoch year epoch day inclination right ascension of node\n");
-        report("eccentricity argument of perigee mean anomaly mean motion decay rate\n");
-        report("epoch orbit number and beacon frequency\n\n");
+        say("\nNo element sets loaded from %s: line %lld is not an element line!\n",
+            element_file_name, stopping_line);
+        say("Should be name epoch year epoch day inclination right ascension of node\n");
+        say("eccentricity argument of perigee mean anomaly mean motion decay rate\n");
+        say("epoch orbit number and beacon frequency\n\n");
     }
     return false;
 }
@@ -236,11 +224,11 @@ std::FILE* read_station() {
     std::FILE* file = open_element_file();
     if (file == nullptr) {
         const int cause = errno;
-        report("\nFile %s missing!\n\n", element_file_name);
+        say("\nFile %s missing!\n\n", element_file_name);
         // There, but not to be read: say why, so that "missing" misleads nobody.
         if (cause != ENOENT)
-            report("(%s is there but cannot be opened: %s)\n\n", element_file_name,
-                   std::strerror(cause));
+            say("(%s is there but cannot be opened: %s)\n\n", element_file_name,
+                std::strerror(cause));
         return nullptr;
     }
     open_file = LineReader{file, 1};
