@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "clock/clock.h"
-#include "driver/records.h"
+#include "records/records.h"
 #include "orbit/orbit.h"
 
 namespace vistrak::bench {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core_test_support.h"
-#include "driver/records.h"
+#include "records/records.h"
 
 namespace {
 

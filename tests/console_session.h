@@ -11,7 +11,7 @@
 
 #include "clock/clock.h"
 #include "console/console.h"
-#include "driver/records.h"
+#include "records/records.h"
 
 namespace vistrak::testing {
 

@@ -13,7 +13,7 @@
 #include <ostream>
 
 #include "clock/clock.h"
-#include "driver/records.h"
+#include "records/records.h"
 
 namespace coretest {
 

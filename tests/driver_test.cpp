@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/terminal.h"
-#include "driver/records.h"
+#include "records/records.h"
 #include "driver/run.h"
 
 namespace {

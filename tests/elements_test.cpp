@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/records.h"
+#include "records/records.h"
 #include "elements/element_file.h"
 
 namespace vistrak {

@@ -9,7 +9,7 @@
 
 #include "clock/clock.h"
 #include "core_test_support.h"
-#include "driver/records.h"
+#include "records/records.h"
 #include "orbit/orbit.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "core_test_support.h"
-#include "driver/records.h"
+#include "records/records.h"
 #include "orbit/orbit.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "driver/records.h"
+#include "records/records.h"
 
 namespace vistrak {
 

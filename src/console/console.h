@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "driver/records.h"
+#include "records/records.h"
 
 namespace vistrak {
 

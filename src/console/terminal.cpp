@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "driver/records.h"
+#include "records/records.h"
 
 namespace vistrak {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/records.h"
+#include "records/records.h"
 
 namespace vistrak {
 

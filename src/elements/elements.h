@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "driver/records.h"
+#include "records/records.h"
 
 namespace vistrak {
 

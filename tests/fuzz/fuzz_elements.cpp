@@ -9,7 +9,7 @@
 
 #include "clock/clock.h"
 #include "console/console.h"
-#include "driver/records.h"
+#include "records/records.h"
 #include "elements/elements.h"
 #include "fuzz_support.h"
 #include "orbit/orbit.h"

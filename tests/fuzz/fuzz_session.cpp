@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "driver/records.h"
+#include "records/records.h"
 #include "driver/run.h"
 #include "elements/elements.h"
 #include "fuzz_support.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "clock/clock.h"
-#include "driver/records.h"
+#include "records/records.h"
 
 namespace vistrak::fuzz {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/records.h"
+#include "records/records.h"
 #include "elements/element_file.h"
 #include "published_sets.h"
 #include "run_program.h"

@@ -1,4 +1,4 @@
-#include "driver/records.h"
+#include "records/records.h"
 
 #include <cstdarg>
 
