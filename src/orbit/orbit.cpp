@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "clock/clock.h"
+#include "records/limits.h"
 
 namespace vistrak {
 
@@ -26,6 +27,14 @@ constexpr double gmst_c2_rev = 1.07759259e-06;
 constexpr double gmst_c3_rev = -7.1759593e-11;
 constexpr double j2000_day = 730550.5;      // 2000 Jan 1 12h UT on the day count below
 constexpr double days_per_century = 36525.0;
+
+// The mean motion within its bounds (rev/day); inside them unchanged.
+double held_mean_motion(double n) {
+    const limits::Range& range = limits::mean_motion_rev_per_day;
+    if (!(n >= range.low)) return range.low;
+    if (n > range.high) return range.high;
+    return n;
+}
 
 bool is_multiple_of_4(double year) { return year / 4.0 == std::floor(year / 4.0); }
 
@@ -136,8 +145,11 @@ Vector3 propagate(std::int16_t slot) {
     const double e = set.eccentricity;
     const double dt = r.days - set.epoch_day;
 
-    const double n = ((dt * set.decay) * decay_factor) + set.mean_motion;  // rev/day
-    const double a = std::pow(gm_over_4pi2 / (n * n), one_third);          // km
+    // The decay term runs the mean motion out of its range (and through 0)
+    // far enough from the epoch; there the orbit is held at the nearer
+    // bound, so that the semi-major axis and the drift stay finite.
+    const double n = held_mean_motion(((dt * set.decay) * decay_factor) + set.mean_motion);
+    const double a = std::pow(gm_over_4pi2 / (n * n), one_third);  // km
     const double q = 1.0 - (e * e);
     const double sq = std::sqrt(q);
     const double k = (std::pow(earth_radius_km / a, drift_power) * drift_deg_per_day) / (q * q);
