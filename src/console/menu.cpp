@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "clock/calendar.h"
 #include "clock/clock.h"
 #include "console/console.h"
 #include "console/dialogue.h"
@@ -7,7 +8,6 @@
 namespace vistrak {
 namespace {
 
-constexpr int century_base = 1900;  // two-digit years are year - 1900
 constexpr std::int16_t first_month = 1;
 constexpr std::int16_t last_month = 12;
 

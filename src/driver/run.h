@@ -50,9 +50,4 @@ bool leading_count(const char* text, std::int64_t& count);
 // count is endless.
 CommandLine read_command_line(int argc, char** argv);
 
-// Exactly "YYYY-MM-DD HH:MM:SS", a real local date (Gregorian leap years)
-// from year 1900 on and a time from 00:00:00 to 23:59:59. Returns false
-// (reading untouched) for anything else.
-bool read_clock_text(const char* text, LocalReading& reading);
-
 }  // namespace vistrak
