@@ -9,9 +9,9 @@
 #include "clock/clock.h"
 #include "console/console.h"
 #include "console/terminal.h"
-#include "records/records.h"
 #include "elements/elements.h"
 #include "orbit/orbit.h"
+#include "records/records.h"
 
 namespace vistrak {
 namespace {

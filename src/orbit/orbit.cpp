@@ -10,13 +10,13 @@ namespace vistrak {
 namespace {
 
 // Secular model coefficients.
-constexpr double decay_factor = 2.0;        // dn/dt = 2 * decay, rev/day^2
+constexpr double decay_factor = 2.0;  // dn/dt = 2 * decay, rev/day^2
 constexpr double degrees_per_orbit = 360.0;
 constexpr double drift_power = 3.5;         // power of earth_radius_km / a
 constexpr double drift_deg_per_day = 9.95;  // oblateness drift coefficient
 constexpr double perigee_drift_a = 2.5;     // perigee rate factor 2.5 cos^2 i - 0.5
 constexpr double perigee_drift_b = 0.5;
-constexpr double phase_units = 256.0;       // phase counts 1/256 orbit
+constexpr double phase_units = 256.0;  // phase counts 1/256 orbit
 constexpr double kepler_tolerance_rad = 1e-06;
 constexpr int kepler_bisection_steps = 80;  // 2 rad / 2^80: far below the tolerance
 // Newton steps allowed on Kepler's equation: far above the handful that
@@ -29,7 +29,7 @@ constexpr double gmst_c0_rev = 0.279057273;
 constexpr double gmst_c1_rev = 100.002139;
 constexpr double gmst_c2_rev = 1.07759259e-06;
 constexpr double gmst_c3_rev = -7.1759593e-11;
-constexpr double j2000_day = 730550.5;      // 2000 Jan 1 12h UT on the day count below
+constexpr double j2000_day = 730550.5;  // 2000 Jan 1 12h UT on the day count below
 constexpr double days_per_century = 36525.0;
 
 // E with |E - e sin E - M| below the tolerance, by halving [M - 1, M + 1],
@@ -80,7 +80,7 @@ double gmst_rev_at_year_start(int year) {
     const double a = std::floor((y - 1.0) / 100.0);  // centuries of the year before
     const double b = std::floor(a / 4.0);
     const double c = std::floor((y - 1.0) * 365.25);
-    const double d = std::floor(428.4014);  // month term: floor(30.6001 * 14)
+    const double d = std::floor(428.4014);       // month term: floor(30.6001 * 14)
     const double n = (((b + c) + d) - a) + 2.0;  // Jan 0.0 UT, Julian Day - 1720994.5
     const double t = (n - j2000_day) / days_per_century;
     const double g = ((((t * gmst_c3_rev) + gmst_c2_rev) * t + gmst_c1_rev) * t) + gmst_c0_rev;
@@ -118,7 +118,8 @@ void days_since_epoch_year(std::int16_t slot) {
     if (settings.realtime != 0) advance_clock();
 
     const double m = clock_month();
-    double days_before = (std::floor((m + 2.0) * 30.55) - (std::floor((m + 7.0) * 0.1) * 2.0)) - 91.0;
+    double days_before =
+        (std::floor((m + 2.0) * 30.55) - (std::floor((m + 7.0) * 0.1) * 2.0)) - 91.0;
     const int yy = clock_year_yy();
     if (m > 2.0 && leap_year(yy, LeapRule::every_fourth_year)) days_before += 1.0;
 
