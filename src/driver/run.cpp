@@ -16,26 +16,6 @@
 namespace vistrak {
 namespace {
 
-constexpr const char* usage_line = "usage: vistrak [passes | -h | --help | --version]\n";
-
-constexpr const char* help_text =
-    "usage: vistrak [passes | -h | --help | --version]\n"
-    "\n"
-    "Predicts where the satellites of vistrak.dat (read from the current\n"
-    "folder) stand in the sky of its station, one table row per satellite\n"
-    "per pass, starting in realtime mode.\n"
-    "\n"
-    "  passes       number of passes to run, then end; 0 only loads and\n"
-    "               checks vistrak.dat. No argument, a negative count or\n"
-    "               two or more arguments: run until the menu's quit.\n"
-    "  -h, --help   show this help and end\n"
-    "  --version    show the version and end\n"
-    "\n"
-    "Any key pressed during a run (standard input a terminal) opens the\n"
-    "settings menu; so does the answer M at the page prompt.\n"
-    "VISTRAK_CLOCK=\"YYYY-MM-DD HH:MM:SS\" stands in for the computer's\n"
-    "local clock.\n";
-
 // errno of the first failed write to streams.out that the run loop saw.
 int output_errno = 0;
 
@@ -108,55 +88,29 @@ int poll_key() {
     return terminal_read_key();
 }
 
-bool leading_count(const char* text, std::int64_t& count) {
-    const char* p = text;
-    while (*p == ' ' || *p == '\t') ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    if (*p < '0' || *p > '9') return false;
-    constexpr std::int64_t most = INT64_MAX;
-    std::int64_t magnitude = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        int digit = *p - '0';
-        magnitude = magnitude > (most - digit) / 10 ? most : magnitude * 10 + digit;
-    }
-    count = negative ? -magnitude : magnitude;
-    return true;
-}
-
-CommandLine read_command_line(int argc, char** argv) {
-    CommandLine line;
-    if (argc != 2) return line;  // endless; the arguments are not looked at
-    const char* arg = argv[1];
-    if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
-        line.request = Request::help;
-    } else if (std::strcmp(arg, "--version") == 0) {
-        line.request = Request::version;
-    } else if (!leading_count(arg, line.passes_left)) {
-        line.request = Request::bad_argument;
-    } else {
-        line.endless = line.passes_left <= 0;
-    }
-    return line;
-}
-
 int vistrak_main(int argc, char** argv) {
     CommandLine line = read_command_line(argc, argv);
     switch (line.request) {
         case Request::help:
-            std::fputs(help_text, streams.out);
+            std::fputs(help_text().c_str(), streams.out);
             return finish(exit_normal, nullptr);
         case Request::version:
             std::fprintf(streams.out, "vistrak %s\n", version_text);
             return finish(exit_normal, nullptr);
         case Request::bad_argument:
-            std::fprintf(streams.err,
-                         "vistrak: \"%s\" is not a pass count (a whole number of passes, "
-                         "such as 3)\n%s",
-                         argv[1], usage_line);
+            std::fprintf(streams.err, "vistrak: %s\n%sSee vistrak --help for every option.\n",
+                         line.problem.c_str(), usage_text());
             return finish(exit_usage, nullptr);
         case Request::run:
             break;
+    }
+    // Features whose options are read but whose work is still to come.
+    const char* missing = line.options.passes                      ? "--passes"
+                          : line.options.model == OrbitModel::sgp4 ? "--model sgp4"
+                                                                   : nullptr;
+    if (missing != nullptr) {
+        std::fprintf(streams.err, "vistrak: %s is not built yet\n", missing);
+        return finish(exit_usage, nullptr);
     }
 
     if (!take_clock_from_environment()) return finish(exit_usage, nullptr);
