@@ -37,13 +37,6 @@ struct Vector3 {
     double x_km = 0.0, y_km = 0.0, z_km = 0.0;
 };
 
-// Newton steps allowed on Kepler's equation. Ordinary orbits need fewer
-// than 10; at e = 0.999 near perigee Newton's method wanders for up to
-// 12,820 steps before it settles, and its own answer is the one kept
-// wherever it converges. Past the bound (Newton cycling without an end,
-// e closer still to 1) the solution is found by bisection instead.
-inline constexpr int kepler_max_iterations = 100000;
-
 // Secular propagation of the slot's elements to the clock time. Writes
 // PassResult.days, orbit_real, orbit_number, phase, mean_anomaly_rad,
 // ecc_anomaly, sin/cos_ecc_anomaly, radius_km; returns the inertial
