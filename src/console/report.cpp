@@ -31,9 +31,8 @@ void print_row(std::int16_t slot) {
     const ElementSet& set = element_table.sets[slot];
     std::fprintf(streams.out, "%-10s %3.0f %3.0f %5.0f %5.0f %5.1f %5.1f %6.0f %4.0f %7.3f  %s\n",
                  set.name, pass_result.azimuth, pass_result.elevation, pass_result.range_km,
-                 pass_result.radius_km - earth_radius_km, pass_result.sub_lat,
-                 pass_result.sub_lon, pass_result.orbit_number, pass_result.phase, set.beacon,
-                 time_text());
+                 pass_result.radius_km - earth_radius_km, pass_result.sub_lat, pass_result.sub_lon,
+                 pass_result.orbit_number, pass_result.phase, set.beacon, time_text());
 }
 
 }  // namespace

@@ -34,11 +34,6 @@ double days_between_year_starts(int epoch_yy, int clock_yy);
 // the slot's epoch year. Refreshes the clock first in realtime mode.
 void days_since_epoch_year(std::int16_t slot);
 
-// Newton steps allowed on Kepler's equation: far above the handful that
-// ordinary orbits need. Past them (eccentricities very close to 1) the
-// solution is found by bisection instead.
-inline constexpr int kepler_max_iterations = 200;
-
 // The solution of Kepler's equation E - e sin E = M for 0 <= e < 1.
 struct KeplerSolution {
     double ecc_anomaly = 0.0;  // E, radians
@@ -51,7 +46,8 @@ struct KeplerSolution {
 //             e         eccentricity, 0 to below 1
 //   Returned: (value)   E with |E - e sin E - M| below 1e-06 rad, from the
 //                       start M + e sin M + (e^2/2) sin 2M by Newton's
-//                       method, by bisection past kepler_max_iterations
+//                       method, by bisection when Newton's method
+//                       does not settle
 KeplerSolution solve_kepler(double mean, double e);
 
 // Secular propagation of the slot's elements to the clock time. Writes

@@ -60,9 +60,11 @@ enum class ModelStatus {
 // One line of text for a status, such as "eccentricity out of range".
 const char* model_status_text(ModelStatus status);
 
-// The orbit models of the program: the secular one of the table, and SGP4
-// with its deep-space part.
-enum class OrbitModel { secular, sgp4 };
+// The orbit model that turns element sets into positions.
+enum class OrbitModel {
+    secular,  // mean motion with linear decay, oblateness drift of node and perigee
+    sgp4,     // SGP4 with its deep-space part (SDP4)
+};
 
 // ---------------------------------------------------------------------------
 // Secular model.
