@@ -16,12 +16,6 @@
 namespace vistrak {
 namespace {
 
-constexpr const char* clock_variable = "VISTRAK_CLOCK";
-
-// The reading that VISTRAK_CLOCK fixes, handed out for every clock reading.
-LocalReading fixed_reading;
-LocalReading read_fixed_clock() { return fixed_reading; }
-
 // errno of the first failed write to streams.out that the run loop saw.
 int output_errno = 0;
 
@@ -87,52 +81,11 @@ int run_passes(CommandLine line) {
     return exit_normal;
 }
 
-bool all_digits(const char* text, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-    }
-    return true;
-}
-
-int digits_value(const char* text, int count) {
-    int value = 0;
-    for (int i = 0; i < count; ++i) value = value * 10 + (text[i] - '0');
-    return value;
-}
-
-int days_in_month(int year, int month) {
-    static const int days[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : days[month];
-}
-
 }  // namespace
 
 int poll_key() {
     if (!terminal_active()) return 0;
     return terminal_read_key();
-}
-
-bool read_clock_text(const char* text, LocalReading& reading) {
-    // YYYY-MM-DD HH:MM:SS
-    if (std::strlen(text) != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
-        text[13] != ':' || text[16] != ':')
-        return false;
-    if (!all_digits(text, 4) || !all_digits(text + 5, 2) || !all_digits(text + 8, 2) ||
-        !all_digits(text + 11, 2) || !all_digits(text + 14, 2) || !all_digits(text + 17, 2))
-        return false;
-    LocalReading r;
-    r.year = digits_value(text, 4);
-    r.month = digits_value(text + 5, 2);
-    r.day = digits_value(text + 8, 2);
-    r.hour = digits_value(text + 11, 2);
-    r.minute = digits_value(text + 14, 2);
-    r.second = digits_value(text + 17, 2);
-    if (r.year < 1900 || r.month < 1 || r.month > 12) return false;
-    if (r.day < 1 || r.day > days_in_month(r.year, r.month)) return false;
-    if (r.hour > 23 || r.minute > 59 || r.second > 59) return false;
-    reading = r;
-    return true;
 }
 
 int vistrak_main(int argc, char** argv) {
@@ -160,16 +113,7 @@ int vistrak_main(int argc, char** argv) {
         return finish(exit_usage, nullptr);
     }
 
-    if (const char* fixed = std::getenv(clock_variable)) {
-        if (!read_clock_text(fixed, fixed_reading)) {
-            std::fprintf(streams.err,
-                         "vistrak: %s=\"%s\" is not a local date and time; expected "
-                         "YYYY-MM-DD HH:MM:SS, such as 1988-02-01 12:00:00\n",
-                         clock_variable, fixed);
-            return finish(exit_usage, nullptr);
-        }
-        local_clock_source = read_fixed_clock;
-    }
+    if (!take_clock_from_environment()) return finish(exit_usage, nullptr);
 
     // A closed pipe on standard output shows as a failed write (exit status
     // 3, terminal mode restored) rather than killing the program.

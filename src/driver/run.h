@@ -27,9 +27,4 @@ int vistrak_main(int argc, char** argv);
 // its code. Never waits.
 int poll_key();
 
-// Exactly "YYYY-MM-DD HH:MM:SS", a real local date (Gregorian leap years)
-// from year 1900 on and a time from 00:00:00 to 23:59:59. Returns false
-// (reading untouched) for anything else.
-bool read_clock_text(const char* text, LocalReading& reading);
-
 }  // namespace vistrak

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "clock/calendar.h"
 #include "clock/clock.h"
 
 namespace vistrak {
@@ -9,41 +10,43 @@ namespace vistrak {
 namespace {
 
 // Secular model coefficients.
-constexpr double decay_factor = 2.0;        // dn/dt = 2 * decay, rev/day^2
+constexpr double decay_factor = 2.0;  // dn/dt = 2 * decay, rev/day^2
 constexpr double degrees_per_orbit = 360.0;
 constexpr double drift_power = 3.5;         // power of earth_radius_km / a
 constexpr double drift_deg_per_day = 9.95;  // oblateness drift coefficient
 constexpr double perigee_drift_a = 2.5;     // perigee rate factor 2.5 cos^2 i - 0.5
 constexpr double perigee_drift_b = 0.5;
-constexpr double phase_units = 256.0;       // phase counts 1/256 orbit
+constexpr double phase_units = 256.0;  // phase counts 1/256 orbit
 constexpr double kepler_tolerance_rad = 1e-06;
 constexpr int kepler_bisection_steps = 80;  // 2 rad / 2^80: far below the tolerance
+// Newton steps allowed on Kepler's equation: far above the handful that
+// ordinary orbits need. Past them (eccentricities very close to 1) the
+// solution is found by bisection instead.
+constexpr int kepler_max_iterations = 200;
 
 // Sidereal time at 0h UT, IAU 1982, in revolutions per Julian century^k.
 constexpr double gmst_c0_rev = 0.279057273;
 constexpr double gmst_c1_rev = 100.002139;
 constexpr double gmst_c2_rev = 1.07759259e-06;
 constexpr double gmst_c3_rev = -7.1759593e-11;
-constexpr double j2000_day = 730550.5;      // 2000 Jan 1 12h UT on the day count below
+constexpr double j2000_day = 730550.5;  // 2000 Jan 1 12h UT on the day count below
 constexpr double days_per_century = 36525.0;
-
-bool is_multiple_of_4(double year) { return year / 4.0 == std::floor(year / 4.0); }
 
 // E with |E - e sin E - M| below the tolerance, by halving [M - 1, M + 1],
 // on which E - e sin E - M changes sign whenever 0 <= e < 1.
 double solve_kepler_by_bisection(double mean, double e) {
     double low = mean - 1.0, high = mean + 1.0;
-    double ecc = mean;
+    double ecc_anomaly = mean;
     for (int step = 0; step < kepler_bisection_steps; ++step) {
-        ecc = low + (high - low) * 0.5;
-        const double residual = (ecc - (std::sin(ecc) * e)) - mean;
+        ecc_anomaly = low + (high - low) * 0.5;
+        const double residual = (ecc_anomaly - (std::sin(ecc_anomaly) * e)) - mean;
         if (!(std::fabs(residual) >= kepler_tolerance_rad)) break;
         if (residual < 0.0)
-            low = ecc;
+            low = ecc_anomaly;
         else
-            high = ecc;
+            high = ecc_anomaly;
     }
-    return ecc;
+    return ecc_anomaly;
 }
 
 }  // namespace
@@ -77,7 +80,7 @@ double gmst_rev_at_year_start(int year) {
     const double a = std::floor((y - 1.0) / 100.0);  // centuries of the year before
     const double b = std::floor(a / 4.0);
     const double c = std::floor((y - 1.0) * 365.25);
-    const double d = std::floor(428.4014);  // month term: floor(30.6001 * 14)
+    const double d = std::floor(428.4014);       // month term: floor(30.6001 * 14)
     const double n = (((b + c) + d) - a) + 2.0;  // Jan 0.0 UT, Julian Day - 1720994.5
     const double t = (n - j2000_day) / days_per_century;
     const double g = ((((t * gmst_c3_rev) + gmst_c2_rev) * t + gmst_c1_rev) * t) + gmst_c0_rev;
@@ -88,7 +91,7 @@ void build_sidereal_table() {
     for (int i = 1; i < sidereal_years + 1; ++i) {
         const int year = 1980 + i;
         sidereal_table.slots[i].gmst_rev = gmst_rev_at_year_start(year);
-        sidereal_table.slots[i].year_yy = static_cast<std::int16_t>(year - 1900);
+        sidereal_table.slots[i].year_yy = static_cast<std::int16_t>(year - century_base);
     }
     sidereal_table.next_slot = sidereal_years + 1;
 }
@@ -102,10 +105,10 @@ double epoch_year_gmst_rev(std::int16_t epoch_year) {
             found = true;
         }
     }
-    return found ? g0 : gmst_rev_at_year_start(epoch_year + 1900);
+    return found ? g0 : gmst_rev_at_year_start(epoch_year + century_base);
 }
 
-// The two-digit years differ from the full ones by 1900, a multiple of 4,
+// The two-digit years differ from the full ones by century_base, a multiple of 4,
 // so counting on either scale gives the same differences.
 double days_between_year_starts(int epoch_yy, int clock_yy) {
     return static_cast<double>(days_before_year(clock_yy) - days_before_year(epoch_yy));
@@ -115,9 +118,10 @@ void days_since_epoch_year(std::int16_t slot) {
     if (settings.realtime != 0) advance_clock();
 
     const double m = clock_month();
-    double days_before = (std::floor((m + 2.0) * 30.55) - (std::floor((m + 7.0) * 0.1) * 2.0)) - 91.0;
-    const double yy = clock_year_yy();
-    if (m > 2.0 && is_multiple_of_4(yy)) days_before += 1.0;
+    double days_before =
+        (std::floor((m + 2.0) * 30.55) - (std::floor((m + 7.0) * 0.1) * 2.0)) - 91.0;
+    const int yy = clock_year_yy();
+    if (m > 2.0 && leap_year(yy, LeapRule::every_fourth_year)) days_before += 1.0;
 
     // Whole years from Jan 0.0 of the epoch year to Jan 0.0 of the clock's.
     const int epoch_yy = element_table.sets[slot].epoch_year;
@@ -158,31 +162,31 @@ Vector3 propagate(std::int16_t slot) {
 
     // Kepler's equation E - e sin E = M by Newton's method. The test comes
     // before the update, so E, its sine and cosine and d belong together.
-    double ecc = ((e * std::sin(mean)) + (((std::sin(mean * 2.0) * e) * e) * 0.5)) + mean;
+    double ecc_anomaly = ((e * std::sin(mean)) + (((std::sin(mean * 2.0) * e) * e) * 0.5)) + mean;
     double d = 1.0;
     bool solved = false;
     for (int iteration = 0;; ++iteration) {
-        r.sin_ecc_anomaly = std::sin(ecc);
-        r.cos_ecc_anomaly = std::cos(ecc);
+        r.sin_ecc_anomaly = std::sin(ecc_anomaly);
+        r.cos_ecc_anomaly = std::cos(ecc_anomaly);
         d = 1.0 - (r.cos_ecc_anomaly * e);
-        const double residual = (ecc - (r.sin_ecc_anomaly * e)) - mean;
+        const double residual = (ecc_anomaly - (r.sin_ecc_anomaly * e)) - mean;
         if (!(std::fabs(residual) >= kepler_tolerance_rad)) {
             solved = true;
             break;
         }
         if (iteration == kepler_max_iterations) break;
-        ecc = ecc - (residual / d);
+        ecc_anomaly = ecc_anomaly - (residual / d);
     }
     if (!solved) {
         // Close to e = 1 Newton's method can wander for thousands of steps
         // near perigee. For e < 1 the root lies within M - 1 .. M + 1 and
         // halving that interval always finds it.
-        ecc = solve_kepler_by_bisection(mean, e);
-        r.sin_ecc_anomaly = std::sin(ecc);
-        r.cos_ecc_anomaly = std::cos(ecc);
+        ecc_anomaly = solve_kepler_by_bisection(mean, e);
+        r.sin_ecc_anomaly = std::sin(ecc_anomaly);
+        r.cos_ecc_anomaly = std::cos(ecc_anomaly);
         d = 1.0 - (r.cos_ecc_anomaly * e);
     }
-    r.ecc_anomaly = ecc;
+    r.ecc_anomaly = ecc_anomaly;
 
     // Orbital plane: first axis to perigee, second 90 degrees ahead.
     const double xw = (r.cos_ecc_anomaly - e) * a;

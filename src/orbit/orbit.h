@@ -37,11 +37,6 @@ struct Vector3 {
     double x_km = 0.0, y_km = 0.0, z_km = 0.0;
 };
 
-// Newton steps allowed on Kepler's equation: far above the handful that
-// ordinary orbits need. Past them (eccentricities very close to 1) the
-// solution is found by bisection instead.
-inline constexpr int kepler_max_iterations = 200;
-
 // Secular propagation of the slot's elements to the clock time. Writes
 // PassResult.days, orbit_real, orbit_number, phase, mean_anomaly_rad,
 // ecc_anomaly, sin/cos_ecc_anomaly, radius_km; returns the inertial
