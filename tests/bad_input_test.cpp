@@ -482,6 +482,23 @@ TEST_F(BadAnswers, EachCaseEndsCleanlyAtTheEndOfInput) {
     }
 }
 
+// e = 0.999 just before perigee: Newton's method from the usual starting
+// value needs 283 steps here, and the row must hold its own answer (AltKm
+// -4647, tests/reference/core_reference.py with the iteration unbounded),
+// not the bisection's, which rounds to -4646.
+TEST_F(BadAnswers, EccentricOrbitNearPerigeeKeepsNewtonsAnswer) {
+    TempFolder folder;
+    folder.write(folder.work() / "vistrak.dat",
+                 "51.5 0.12 45 G4TST 0\n"
+                 "HE07 126 152.5 63.4 100.0 0.999 270.0 359.536794 2.0 0 1000 145.000\n");
+    Outcome run = run_program(folder, vistrak, {"3"}, prediction_from("01/06/2026", "12:00", "0"),
+                              "", "2026-06-01 06:00:00");
+    expect_clean_end(run, status_normal_end);
+    expect_contains(run.out,
+                    "\nHE07        16 -74  5872 -4647  60.2 210.9   1000  255 145.000  12:00:00\n",
+                    "standard output");
+}
+
 // ---------------------------------------------------------------------------
 // The command line.
 
