@@ -119,7 +119,12 @@ struct Streams {
     std::FILE* in = stdin;    // answers, one line each; keys when a terminal
     std::FILE* out = stdout;  // banner, shown comments, table, listing
     std::FILE* err = stderr;  // prompts, menu, messages
+    int out_errno = 0;        // errno of the first failed flush of out, 0 while none
 };
+
+// Flushes streams.out and keeps the errno of its first failure in
+// streams.out_errno, the true reason that the closing message names.
+void flush_out();
 
 // printf to streams.err, after flushing streams.out, so that the table and
 // the messages keep their order when both land on one console or file.
