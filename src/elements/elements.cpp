@@ -57,6 +57,11 @@ constexpr const char* must_be_latitude = "it must be from -90 to 90 degrees.";
 constexpr const char* must_be_eccentricity = "it must be at least 0 and below 1.";
 constexpr const char* must_be_mean_motion = "it must be above 0 revolutions per day.";
 
+constexpr const char* must_have_drag_term =
+    "the SGP4 model needs the drag term B* (1/earth radii) as the thirteenth field.";
+
+bool drag_term_required = false;
+
 // The reader of the file that read_station opened, kept for
 // read_element_sets so that line numbers run on through the whole file.
 LineReader open_file;
@@ -152,6 +157,21 @@ bool element_set_is_sound(int slot, const LineScan& scan, long long line) {
                            must_be_mean_motion);
         return false;
     }
+    if (drag_term_required) {
+        if (!scan.has_drag_term) {
+            say("\nThe elements for satellite #%d (%s) on line %lld of %s have no drag term;\n "
+                "%s\n\n",
+                slot, set.name, line, element_file_name, must_have_drag_term);
+            return false;
+        }
+        if (scan.drag_term.fault != FieldFault::none) {
+            say("\nThe elements for satellite #%d (%s) on line %lld of %s have a drag term of "
+                "%.*s;\n %s\n\n",
+                slot, set.name, line, element_file_name, scan.drag_term.length, scan.drag_term.text,
+                scan.drag_term.fault == FieldFault::not_finite ? must_be_finite : must_fit_double);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -239,6 +259,8 @@ std::FILE* read_station() {
     }
     return file;
 }
+
+void require_drag_term(bool required) { drag_term_required = required; }
 
 bool read_element_sets(std::FILE* file) {
     // A file that read_station did not open is read from its first line on.

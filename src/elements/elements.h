@@ -21,4 +21,9 @@ std::FILE* read_station();
 // or when no set was loaded; the entry then ends with status 1.
 bool read_element_sets(std::FILE* file);
 
+// Whether every element set must carry the drag term (the thirteenth field
+// of its line), as the SGP4 model needs. Off unless set; a set without it
+// is then refused like any other bad field.
+void require_drag_term(bool required);
+
 }  // namespace vistrak
