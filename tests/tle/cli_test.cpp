@@ -101,6 +101,16 @@ TEST(Cli, WholeVistrakDatWithStationAndComments) {
     EXPECT_EQ(o.err, "");
 }
 
+TEST(Cli, StationUtcCorrectionMayBeAuto) {
+    TempDir dir;
+    Outcome o =
+        tle(dir, {"--now", "2008-09-25", "--station", "28.6 -77.2 216 DELHI auto"}, iss_3le);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_NE(o.out.find("\n28.6 -77.2 216 DELHI auto\n" + iss_line + " 0\n"), std::string::npos)
+        << o.out;
+    EXPECT_EQ(o.err, "");
+}
+
 TEST(Cli, OutputFileIsReplacedOnlyWithForceAndLeavesNoTemporaryFile) {
     TempDir dir;
     dir.write("iss.txt", iss_3le);
@@ -256,6 +266,17 @@ TEST(Cli, UsageErrorsEndWithStatus2) {
          "vistrak-tle: --station needs \"LAT LON HEIGHT ID UTC\", five fields"},
         {{"--station=52.2 -0.1 40 CAMBRIDGE 1.5", "iss.txt"},
          "vistrak-tle: --station needs \"LAT LON HEIGHT ID UTC\": the UTC correction '1.5' is "
+         "not a whole number of hours from -24 to 24; for a zone with a part of an hour, write "
+         "auto (UTC from the computer's time zone)"},
+        {{"--station", "28.6 -77.2 216 DELHI -5.5", "iss.txt"},
+         "vistrak-tle: --station needs \"LAT LON HEIGHT ID UTC\": the UTC correction '-5.5' is "
+         "not a whole number of hours from -24 to 24; for a zone with a part of an hour, write "
+         "auto (UTC from the computer's time zone)"},
+        {{"--station", "52.2 -0.1 40 CAMBRIDGE 25", "iss.txt"},
+         "vistrak-tle: --station needs \"LAT LON HEIGHT ID UTC\": the UTC correction '25' is "
+         "not a whole number of hours from -24 to 24"},
+        {{"--station", "52.2 -0.1 40 CAMBRIDGE AUTO", "iss.txt"},
+         "vistrak-tle: --station needs \"LAT LON HEIGHT ID UTC\": the UTC correction 'AUTO' is "
          "not a whole number of hours from -24 to 24"},
         {{"--station", "90.5 -0.1 40 NORTH 0", "iss.txt"},
          "vistrak-tle: --station needs \"LAT LON HEIGHT ID UTC\": the latitude '90.5' is not "
