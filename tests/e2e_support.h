@@ -46,6 +46,7 @@ struct Outcome {
 // What a child needs besides its arguments.
 struct Launch {
     std::string clock = default_clock;  // VISTRAK_CLOCK; empty: unset
+    std::string tz = "UTC";             // TZ, the zone that auto turns local time through
     std::string stdout_path;            // empty: captured into Outcome.out
     bool stdout_broken_pipe = false;    // a pipe whose reading end is closed
 };
@@ -53,9 +54,9 @@ struct Launch {
 // Sets up the child's environment and folder and execs vistrak; only
 // returns (by _exit) when that fails.
 inline void exec_vistrak(const std::string& folder, const std::vector<std::string>& args,
-                         const std::string& clock) {
+                         const std::string& clock, const std::string& tz = "UTC") {
     if (chdir(folder.c_str()) != 0) _exit(126);
-    setenv("TZ", "UTC", 1);
+    setenv("TZ", tz.c_str(), 1);
     if (clock.empty()) {
         unsetenv("VISTRAK_CLOCK");
     } else {
@@ -120,7 +121,7 @@ inline Outcome run_vistrak(const TempFolder& folder, const std::vector<std::stri
         close(in);
         close(out);
         close(err);
-        exec_vistrak(folder.path(), args, launch.clock);
+        exec_vistrak(folder.path(), args, launch.clock, launch.tz);
     }
     if (broken[1] >= 0) close(broken[1]);
     wait_for_child(pid, outcome);
