@@ -20,6 +20,28 @@ namespace {
 char date_buffer[20];
 char time_buffer[3 * 6 + 2 + 1];
 
+// value as "%02d" writes it: a leading zero for 0..9, otherwise the whole
+// number (a minus sign already makes -1..-9 two characters). Returns the
+// end of the text; no terminator.
+char* put_two_digits(char* out, int value) {
+    if (value >= 0 && value < 10) {
+        *out++ = '0';
+        *out++ = static_cast<char>('0' + value);
+        return out;
+    }
+    unsigned magnitude =
+        value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *out++ = '-';
+    while (count > 0) *out++ = digits[--count];
+    return out;
+}
+
 // Division and remainder rounding towards minus infinity, so that a
 // negative minute or hour borrows from the next larger field.
 long floor_div(long a, long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
@@ -173,16 +195,26 @@ std::int16_t clock_month() { return sim_clock.month; }
 std::int16_t clock_year_yy() { return static_cast<std::int16_t>(sim_clock.year - century_base); }
 
 const char* date_text() {
+    // "%02d-%s-%02d": day, month abbreviation, year - 1900.
     const int month = sim_clock.month;
     const char* name = month >= 1 && month <= 12 ? month_name[month] : month_name[0];
-    std::snprintf(date_buffer, sizeof date_buffer, "%02d-%s-%02d", sim_clock.day, name,
-                  sim_clock.year - century_base);
+    char* p = put_two_digits(date_buffer, sim_clock.day);
+    *p++ = '-';
+    while (*name != '\0') *p++ = *name++;
+    *p++ = '-';
+    p = put_two_digits(p, sim_clock.year - century_base);
+    *p = '\0';
     return date_buffer;
 }
 
 const char* time_text() {
-    std::snprintf(time_buffer, sizeof time_buffer, "%02d:%02d:%02d", sim_clock.hour,
-                  sim_clock.minute, sim_clock.second);
+    // "%02d:%02d:%02d": hour, minute, second.
+    char* p = put_two_digits(time_buffer, sim_clock.hour);
+    *p++ = ':';
+    p = put_two_digits(p, sim_clock.minute);
+    *p++ = ':';
+    p = put_two_digits(p, sim_clock.second);
+    *p = '\0';
     return time_buffer;
 }
 

@@ -9,14 +9,9 @@
 #include <vector>
 
 #include "clock/clock.h"
+#include "orbit/state.h"  // OrbitModel
 
 namespace vistrak {
-
-// The orbit model that turns element sets into positions.
-enum class OrbitModel {
-    secular,  // mean motion with linear decay, oblateness drift of node and perigee
-    sgp4,     // SGP4 with its deep-space part (SDP4)
-};
 
 // One --satellite choice: a slot number or a satellite name.
 struct SatelliteChoice {

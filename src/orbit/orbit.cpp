@@ -9,20 +9,15 @@ namespace vistrak {
 
 namespace {
 
-// Secular model coefficients.
-constexpr double decay_factor = 2.0;  // dn/dt = 2 * decay, rev/day^2
-constexpr double degrees_per_orbit = 360.0;
-constexpr double drift_power = 3.5;         // power of earth_radius_km / a
-constexpr double drift_deg_per_day = 9.95;  // oblateness drift coefficient
-constexpr double perigee_drift_a = 2.5;     // perigee rate factor 2.5 cos^2 i - 0.5
-constexpr double perigee_drift_b = 0.5;
-constexpr double phase_units = 256.0;  // phase counts 1/256 orbit
+// Kepler's equation.
 constexpr double kepler_tolerance_rad = 1e-06;
 constexpr int kepler_bisection_steps = 80;  // 2 rad / 2^80: far below the tolerance
-// Newton steps allowed on Kepler's equation: far above the handful that
-// ordinary orbits need. Past them (eccentricities very close to 1) the
-// solution is found by bisection instead.
-constexpr int kepler_max_iterations = 200;
+// Newton steps allowed on Kepler's equation. Ordinary orbits need fewer
+// than 10; at e = 0.999 near perigee Newton's method wanders for up to
+// 12,820 steps before it settles, and its own answer is the one kept
+// wherever it converges. Past the bound (Newton cycling without an end,
+// e closer still to 1) the solution is found by bisection instead.
+constexpr int kepler_max_iterations = 100000;
 
 // Sidereal time at 0h UT, IAU 1982, in revolutions per Julian century^k.
 constexpr double gmst_c0_rev = 0.279057273;
@@ -133,43 +128,18 @@ void days_since_epoch_year(std::int16_t slot) {
     pass_result.days = (time_of_day + static_cast<double>(clock_day())) + days_before;
 }
 
-Vector3 propagate(std::int16_t slot) {
-    days_since_epoch_year(slot);
-    const ElementSet& set = element_table.sets[slot];
-    PassResult& r = pass_result;
-    const double e = set.eccentricity;
-    const double dt = r.days - set.epoch_day;
-
-    const double n = ((dt * set.decay) * decay_factor) + set.mean_motion;  // rev/day
-    const double a = std::pow(gm_over_4pi2 / (n * n), one_third);          // km
-    const double q = 1.0 - (e * e);
-    const double sq = std::sqrt(q);
-    const double k = (std::pow(earth_radius_km / a, drift_power) * drift_deg_per_day) / (q * q);
-
-    const double sin_i = std::sin(set.inclination * deg_to_rad);
-    const double cos_i = std::cos(set.inclination * deg_to_rad);
-    const double node = set.raan - ((dt * k) * cos_i);  // deg
-    const double peri =
-        (((((cos_i * cos_i) * perigee_drift_a) - perigee_drift_b) * dt) * k) + set.arg_perigee;
-
-    r.orbit_real = (((set.decay * dt) + set.mean_motion) * dt) +
-                   ((set.mean_anomaly / degrees_per_orbit) + set.epoch_orbit);
-    r.orbit_number = std::floor(r.orbit_real);
-    const double f = r.orbit_real - r.orbit_number;
-    r.phase = std::floor(f * phase_units);
-    const double mean = f * two_pi;
-    r.mean_anomaly_rad = mean;
-
+KeplerSolution solve_kepler(double mean, double e) {
     // Kepler's equation E - e sin E = M by Newton's method. The test comes
     // before the update, so E, its sine and cosine and d belong together.
+    KeplerSolution k;
     double ecc_anomaly = ((e * std::sin(mean)) + (((std::sin(mean * 2.0) * e) * e) * 0.5)) + mean;
     double d = 1.0;
     bool solved = false;
     for (int iteration = 0;; ++iteration) {
-        r.sin_ecc_anomaly = std::sin(ecc_anomaly);
-        r.cos_ecc_anomaly = std::cos(ecc_anomaly);
-        d = 1.0 - (r.cos_ecc_anomaly * e);
-        const double residual = (ecc_anomaly - (r.sin_ecc_anomaly * e)) - mean;
+        k.sin_ecc_anomaly = std::sin(ecc_anomaly);
+        k.cos_ecc_anomaly = std::cos(ecc_anomaly);
+        d = 1.0 - (k.cos_ecc_anomaly * e);
+        const double residual = (ecc_anomaly - (k.sin_ecc_anomaly * e)) - mean;
         if (!(std::fabs(residual) >= kepler_tolerance_rad)) {
             solved = true;
             break;
@@ -182,70 +152,59 @@ Vector3 propagate(std::int16_t slot) {
         // near perigee. For e < 1 the root lies within M - 1 .. M + 1 and
         // halving that interval always finds it.
         ecc_anomaly = solve_kepler_by_bisection(mean, e);
-        r.sin_ecc_anomaly = std::sin(ecc_anomaly);
-        r.cos_ecc_anomaly = std::cos(ecc_anomaly);
-        d = 1.0 - (r.cos_ecc_anomaly * e);
+        k.sin_ecc_anomaly = std::sin(ecc_anomaly);
+        k.cos_ecc_anomaly = std::cos(ecc_anomaly);
+        d = 1.0 - (k.cos_ecc_anomaly * e);
     }
-    r.ecc_anomaly = ecc_anomaly;
+    k.ecc_anomaly = ecc_anomaly;
+    k.d = d;
+    return k;
+}
 
-    // Orbital plane: first axis to perigee, second 90 degrees ahead.
-    const double xw = (r.cos_ecc_anomaly - e) * a;
-    const double yw = (a * sq) * r.sin_ecc_anomaly;
-    r.radius_km = a * d;
+Vector3 propagate(std::int16_t slot) {
+    days_since_epoch_year(slot);
+    const ElementSet& set = element_table.sets[slot];
+    OrbitState state;
+    secular_state(set, secular_constants(set), pass_result.days, state);
 
-    const double sin_w = std::sin(peri * deg_to_rad), cos_w = std::cos(peri * deg_to_rad);
-    const double sin_o = std::sin(node * deg_to_rad), cos_o = std::cos(node * deg_to_rad);
-    Vector3 p;
-    p.x_km = (((cos_w * cos_o) - ((cos_i * sin_w) * sin_o)) * xw) +
-             ((((-sin_w) * cos_o) - ((cos_i * cos_w) * sin_o)) * yw);
-    p.y_km = ((((cos_i * sin_w) * cos_o) + (cos_w * sin_o)) * xw) +
-             ((((cos_i * cos_w) * cos_o) - (sin_w * sin_o)) * yw);
-    p.z_km = ((sin_w * sin_i) * xw) + ((cos_w * sin_i) * yw);
-    return p;
+    PassResult& r = pass_result;
+    r.orbit_real = state.orbit_real;
+    r.orbit_number = state.orbit_number;
+    r.phase = state.phase;
+    r.mean_anomaly_rad = state.mean_anomaly_rad;
+    r.ecc_anomaly = state.ecc_anomaly;
+    r.sin_ecc_anomaly = state.sin_ecc_anomaly;
+    r.cos_ecc_anomaly = state.cos_ecc_anomaly;
+    r.radius_km = state.radius_km;
+    return state.position;
 }
 
 double quadrant_angle(double u, double v) {
     if (!(u >= 0.0)) return std::atan(v / u) + pi;
-    if (u > 0.0) return v < 0.0 ? std::atan(v / u) + two_pi : std::atan(v / u);
+    if (u > 0.0) return v < 0.0 ? std::atan(v / u) + model_two_pi : std::atan(v / u);
     return v >= 0.0 ? pi / 2.0 : (pi * 3.0) / 2.0;
 }
 
 double arcsine_deg(double s) {
     const double q = 1.0 - (s * s);
     if (q <= 0.0) return s > 0.0 ? 90.0 : -90.0;
-    return std::atan(s / std::sqrt(q)) / deg_to_rad;
+    return std::atan(s / std::sqrt(q)) / model_deg_to_rad;
 }
 
 void compute_pass(std::int16_t slot) {
     const Vector3 p = propagate(slot);
     PassResult& r = pass_result;
 
-    // Earth rotation angle at the clock time.
+    OrbitState state;
+    state.position = p;
+    state.radius_km = r.radius_km;
     const double g0 = epoch_year_gmst_rev(element_table.sets[slot].epoch_year);
-    const double g = (r.days * sidereal_ratio) + g0;
-    const double theta = (g - std::floor(g)) * two_pi;
-    const double c = std::cos(theta);
-    const double m = -std::sin(theta);
-    const double xe = (p.x_km * c) - (p.y_km * m);
-    const double ye = (p.x_km * m) + (p.y_km * c);
-    const double ze = p.z_km;
-
-    const double rx = xe - station.x_km;
-    const double ry = ye - station.y_km;
-    const double rz = ze - station.z_km;
-    r.range_km = std::sqrt(((rx * rx) + (ry * ry)) + (rz * rz));
-
-    // Up along the geodetic vertical, north, east.
-    const double p1 = rx * station.cos_lon;
-    const double p2 = ry * station.sin_lon;
-    const double up = ((p1 + p2) * station.cos_lat) + (rz * station.sin_lat);
-    const double north = ((rz * station.cos_lat) - (station.sin_lat * p1)) - (station.sin_lat * p2);
-    const double east = (ry * station.cos_lon) - (rx * station.sin_lon);
-
-    r.elevation = arcsine_deg(up / r.range_km);
-    r.azimuth = quadrant_angle(north, east) / deg_to_rad;
-    r.sub_lon = 360.0 - (quadrant_angle(xe, ye) / deg_to_rad);
-    r.sub_lat = arcsine_deg(ze / r.radius_km);
+    const LookAngles look = look_angles(state, station, sidereal_angle_rad(g0, r.days));
+    r.range_km = look.range_km;
+    r.elevation = look.elevation;
+    r.azimuth = look.azimuth;
+    r.sub_lon = look.sub_lon;
+    r.sub_lat = look.sub_lat;
 }
 
 }  // namespace vistrak

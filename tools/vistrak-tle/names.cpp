@@ -1,0 +1,81 @@
+// The one-word names that vistrak.dat gives its sets.
+#include "names.h"
+
+namespace vistrak::tle {
+
+namespace {
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+void trim(std::string& t) {
+    std::size_t b = 0, e = t.size();
+    while (b < e && (t[b] == ' ' || t[b] == '\t')) ++b;
+    while (e > b && (t[e - 1] == ' ' || t[e - 1] == '\t')) --e;
+    t = t.substr(b, e - b);
+}
+
+}  // namespace
+
+bool amateur_designation(const std::string& text) {
+    std::size_t i = 0, n = text.size();
+    std::size_t from = i;
+    while (i < n && is_letter(text[i])) ++i;
+    if (i == from || i - from > 4) return false;
+    if (i == n || (text[i] != '-' && text[i] != ' ')) return false;
+    from = ++i;
+    while (i < n && is_digit(text[i])) ++i;
+    if (i == from || i - from > 3) return false;
+    from = i;
+    while (i < n && is_letter(text[i])) ++i;
+    return i == n && i - from <= 2;
+}
+
+std::string short_name(const std::string& source_name, std::int64_t catalogue) {
+    std::string s = source_name;
+    trim(s);
+    // Drop trailing "(...)" and "[...]" parts, such as "(ZARYA)" or "[P]";
+    // the last "(...)" part, when it is an amateur designation such as
+    // "(SO-50)", is the name that hams know the satellite by.
+    bool parenthesis_seen = false;
+    for (;;) {
+        if (s.empty()) break;
+        char close = s.back();
+        char open = close == ')' ? '(' : close == ']' ? '[' : 0;
+        if (!open) break;
+        std::size_t at = s.rfind(open);
+        if (at == std::string::npos) break;
+        if (open == '(' && !parenthesis_seen) {
+            parenthesis_seen = true;
+            std::string inside = s.substr(at + 1, s.size() - at - 2);
+            trim(inside);
+            if (amateur_designation(inside)) {
+                s = inside;
+                break;
+            }
+        }
+        s.erase(at);
+        trim(s);
+    }
+    std::string word;
+    bool in_blanks = false;
+    for (char c : s) {
+        if (c == ' ' || c == '\t') {
+            in_blanks = true;
+            continue;
+        }
+        if (in_blanks) word += '-';
+        in_blanks = false;
+        unsigned char u = static_cast<unsigned char>(c);
+        word += (u < 0x21 || u > 0x7e) ? '_' : c;
+    }
+    if (word.size() > 9) {
+        word.resize(9);
+        if (word.back() == '-') word.pop_back();  // a blank cut off in the middle
+    }
+    if (!word.empty() && (word[0] == ';' || word[0] == '|')) word[0] = '_';
+    if (word.empty()) word = std::to_string(catalogue);
+    return word;
+}
+
+}  // namespace vistrak::tle
