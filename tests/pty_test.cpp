@@ -42,8 +42,8 @@ const std::string page_prompt = "-- [ENTER] to continue, M for menu -- ";
 const std::string menu_question = "Enter number for desired function ([ENTER] to continue) : ";
 const std::string select_question = "Select satelite by number";
 
-// One vistrak child with the pty's slave as its standard input. The parent keeps the slave open too, so that its mode
-// can be read after the child has gone.
+// One vistrak child with the pty's slave as its standard input. The parent keeps the slave open
+// too, so that its mode can be read after the child has gone.
 class PtySession {
   public:
     explicit PtySession(const TempFolder& folder) {

@@ -103,7 +103,7 @@ TEST(Cli, WholeVistrakDatWithStationAndComments) {
 }
 
 TEST(Cli, StationUtcCorrectionMayBeAuto) {
-    TempDir dir;
+    TempFolder dir;
     Outcome o =
         tle(dir, {"--now", "2008-09-25", "--station", "28.6 -77.2 216 DELHI auto"}, iss_3le);
     EXPECT_EQ(o.status, 0);
@@ -224,7 +224,7 @@ TEST(Cli, ElementsFromBeforeTheYearBeforeAreRefused) {
         {"2026-01-01", "2027-06-01T00:00:00", false},  // later than the date: not this rule
     };
     for (const auto& c : cases) {
-        TempDir dir;
+        TempFolder dir;
         Outcome o =
             tle(dir, {"--now", c.now},
                 std::string(R"({"OBJECT_NAME":"SAT","NORAD_CAT_ID":1,"EPOCH":")") + c.epoch +
