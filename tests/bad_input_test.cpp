@@ -312,6 +312,19 @@ std::vector<FileCase> file_cases() {
          " it must be from -90 to 90 degrees.\n"},
         {"a stale epoch year", station_line + element_line("OLD", "124"), status_file_failure,
          "\nThe elements for satellite #1 (OLD) is not from the\n"},
+        // Values that loaded once and then printed rows of -nan and inf.
+        {"a mean motion of 1e300", station_line + element_line("ISS", "126", "0.0005", "1e300"),
+         status_file_failure,
+         "have a mean motion of 1e300;\n it must be from 0.01 to 20 revolutions per day.\n"},
+        {"a decay rate of 1e300",
+         station_line + "ISS 126 350.5 51.64 200.1 0.0005 100 260 15.5 1e300 50000 145.8\n",
+         status_file_failure,
+         "have a decay rate of 1e300;\n it must be from -1 to 1 revolutions per day squared.\n"},
+        {"an epoch day of 1e300",
+         station_line + "ISS 126 1e300 51.64 200.1 0.0005 100 260 15.5 0.0001 50000 145.8\n",
+         status_file_failure, "have an epoch day of 1e300;\n it must be from 1 to 367 days.\n"},
+        {"a station height of 1e308", "52 0 1e308 X 0\n" + element_line(), status_file_failure,
+         "has a height of 1e308;\n it must be from -11000 to 384400000 metres.\n"},
     };
 }
 

@@ -49,18 +49,20 @@ TEST(Cli, MixedFormatsSelectionNamesAndBeacons) {
     Outcome o = tle(dir, {"--now", "2008-09-25", "--select", "23581,ISS (ZARYA),00005", "--name",
                           "23581=GOES9", "--beacon", "25544=145.800", "--beacon", "GOES9=1694.5",
                           "iss.txt", "old.tle", "goes.kvn"});
-    EXPECT_EQ(o.status, 0);
+    // 00005's elements are from 2000, which vistrak refuses in 2008: refused,
+    // and the other sets are still written.
+    EXPECT_EQ(o.status, 1);
     // Keys match a catalogue number, a source name or the name made from it;
     // GOES9, a name given by --name, is none of them and is reported.
-    EXPECT_EQ(o.out, "GOES9 " + goes_line + " 0\n" + iss_line + " 145.800\n" + sat5_line + " 0\n");
-    // Ages by hand: 2008-09-25 is day 244 + 25 = 269 of 2008. GOES 9:
-    // 365 - 64.44075725 + 269 = 569.559 days; 00005: 366 - 179.78495062 + 2556
-    // (the years 2001 to 2007) + 269 = 3011.215 days.
+    EXPECT_EQ(o.out, "GOES9 " + goes_line + " 0\n" + iss_line + " 145.800\n");
+    // Age by hand: 2008-09-25 is day 244 + 25 = 269 of 2008. GOES 9:
+    // 365 - 64.44075725 + 269 = 569.559 days.
     EXPECT_EQ(o.err,
               "goes.kvn:1: warning: the elements of GOES9 (catalogue 23581) are 569.6 days old "
               "on 2008-09-25; predictions from old elements drift by minutes a day\n"
-              "old.tle:1: warning: the elements of 5 (catalogue 5) are 3011.2 days old on "
-              "2008-09-25; predictions from old elements drift by minutes a day\n"
+              "old.tle:1: error: the elements of 5 (catalogue 5) are from 2000; vistrak loads "
+              "only elements from the year of its clock or the year before (2008 or 2007 on "
+              "2008-09-25)\n"
               "vistrak-tle: warning: --beacon GOES9 matches no set written\n");
 }
 
@@ -69,7 +71,7 @@ TEST(Cli, ARefusedSetIsReportedLikeACompilerAndTheOthersAreWritten) {
     std::string bad = std::string(sat5_tle) + iss_3le;
     bad.replace(bad.find("2927"), 4, "2928");
     dir.write("two.tle", bad);
-    Outcome o = tle(dir, {"--now", "2008-09-25", "two.tle"});
+    Outcome o = tle(dir, {"--now", "2000-07-20", "two.tle"});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, sat5_line + " 0\n");
     EXPECT_EQ(o.err,
@@ -79,8 +81,9 @@ TEST(Cli, ARefusedSetIsReportedLikeACompilerAndTheOthersAreWritten) {
               "    " +
                   std::string(68, ' ') +
                   "^\n"
-                  "two.tle:1: warning: the elements of 5 (catalogue 5) are 3011.2 days old on "
-                  "2008-09-25; predictions from old elements drift by minutes a day\n");
+                  // 2000-07-20 is day 182 + 20 = 202 of a leap year: 202 - 179.78495062.
+                  "two.tle:1: warning: the elements of 5 (catalogue 5) are 22.2 days old on "
+                  "2000-07-20; predictions from old elements drift by minutes a day\n");
 }
 
 TEST(Cli, WholeVistrakDatWithStationAndComments) {
@@ -193,6 +196,42 @@ TEST(Cli, AgeWarningStartsAfterFourteenDays) {
             EXPECT_EQ(o.err,
                       "<stdin>:1: warning: the elements of SAT (catalogue 1) are 14.0 days old "
                       "on 2026-12-22; predictions from old elements drift by minutes a day\n");
+        }
+    }
+}
+
+TEST(Cli, ElementsFromBeforeTheYearBeforeAreRefused) {
+    // vistrak loads sets from its clock's year and the year before; on the
+    // first and the last day of 2026 that is 2026 and 2025, whatever the hour.
+    const struct {
+        const char* now;
+        const char* epoch;
+        bool refused;
+    } cases[] = {
+        {"2026-01-01", "2025-01-01T00:00:00", false}, {"2026-01-01", "2024-12-31T23:59:59", true},
+        {"2026-12-31", "2025-01-01T00:00:00", false}, {"2026-12-31", "2024-12-31T23:59:59", true},
+        {"2026-01-01", "2027-06-01T00:00:00", false},  // later than the date: not this rule
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        Outcome o =
+            tle(dir, {"--now", c.now},
+                std::string(R"({"OBJECT_NAME":"SAT","NORAD_CAT_ID":1,"EPOCH":")") + c.epoch +
+                    R"(","MEAN_MOTION":15,"ECCENTRICITY":0,"INCLINATION":1,)"
+                    R"("RA_OF_ASC_NODE":1,"ARG_OF_PERICENTER":1,"MEAN_ANOMALY":1,)"
+                    R"("REV_AT_EPOCH":1,"MEAN_MOTION_DOT":0})");
+        std::string at = std::string(c.now) + " " + c.epoch;
+        EXPECT_EQ(o.status, c.refused ? 1 : 0) << at;
+        EXPECT_EQ(o.out.empty(), c.refused) << at;
+        if (c.refused) {
+            EXPECT_EQ(o.err,
+                      "<stdin>:1: error: the elements of SAT (catalogue 1) are from 2024; "
+                      "vistrak loads only elements from the year of its clock or the year "
+                      "before (2026 or 2025 on " +
+                          std::string(c.now) +
+                          ")\n"
+                          "vistrak-tle: error: no element set to write\n")
+                << at;
         }
     }
 }

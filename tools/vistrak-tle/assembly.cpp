@@ -101,6 +101,16 @@ std::vector<Entry> element_entries(const std::vector<NamedSet>& sets, const Date
         const SourceSet& s = n.set;
         const std::string& name = n.name;
         std::string where = printable(s.file, 200) + ":" + std::to_string(s.line);
+        if (s.epoch_year < now.year - 1) {
+            std::fprintf(stderr,
+                         "%s: error: the elements of %s (catalogue %lld) are from %d; vistrak "
+                         "loads only elements from the year of its clock or the year before "
+                         "(%d or %d on %04d-%02d-%02d)\n",
+                         where.c_str(), name.c_str(), static_cast<long long>(s.catalogue),
+                         s.epoch_year, now.year, now.year - 1, now.year, now.month, now.day);
+            refused = true;
+            continue;
+        }
         std::string line = element_line(s, name, n.beacon);
         if (line.size() > max_dat_line_chars) {
             std::fprintf(stderr,
