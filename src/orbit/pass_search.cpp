@@ -52,6 +52,7 @@ class Elevation {
         return p.look.elevation - horizon_;
     }
     bool failed() const { return status_ != ModelStatus::ok; }
+    void clear() { status_ = ModelStatus::ok; }
     ModelStatus status() const { return status_; }
     double failed_at() const { return failed_at_; }
     const SkyPoint& last() const { return last_; }
@@ -84,8 +85,8 @@ double find_root(Elevation& f, double a, double fa, double b, double fb) {
             fb = fc;
             fc = fa;
         }
-        const double tol = 2.0 * std::numeric_limits<double>::epsilon() * std::fabs(b) +
-                           0.5 * root_tolerance_s;
+        const double tol =
+            2.0 * std::numeric_limits<double>::epsilon() * std::fabs(b) + 0.5 * root_tolerance_s;
         const double half = 0.5 * (c - b);
         if (std::fabs(half) <= tol || fb == 0.0) break;
         if (std::fabs(e) >= tol && std::fabs(fa) > std::fabs(fb)) {
@@ -199,9 +200,9 @@ Extremum find_extremum(Elevation& elevation, double a, double b, double sign) {
 
 struct Sample {
     double t = 0.0;
-    double f = 0.0;               // elevation - horizon
-    bool certified_gap = false;   // the satellite cannot be up between the
-                                  // previous sample and this one
+    double f = 0.0;              // elevation - horizon
+    bool certified_gap = false;  // the satellite cannot be up between the
+                                 // previous sample and this one
 };
 
 struct Crossing {
@@ -211,9 +212,9 @@ struct Crossing {
 
 // The orbit's bounds over the window, for the step and the skip.
 struct ScanPlan {
-    double step_s = 60.0;           // regular step
-    double visible_rad = M_PI;      // largest earth-central angle from which it can be up
-    double turn_rate_rad_s = 1.0;   // fastest turn of its direction, earth-fixed
+    double step_s = 60.0;          // regular step
+    double visible_rad = M_PI;     // largest earth-central angle from which it can be up
+    double turn_rate_rad_s = 1.0;  // fastest turn of its direction, earth-fixed
 };
 
 ScanPlan plan_scan(const SkyTrack& track, const PassWindow& window) {
@@ -224,7 +225,8 @@ ScanPlan plan_scan(const SkyTrack& track, const PassWindow& window) {
     auto mean_motion_at = [&](double t) {  // rev/day
         return set.mean_motion + 2.0 * set.decay * ((t - epoch_s) / seconds_per_day);
     };
-    const double n_low = std::min(mean_motion_at(window.from_utc_s), mean_motion_at(window.to_utc_s));
+    const double n_low =
+        std::min(mean_motion_at(window.from_utc_s), mean_motion_at(window.to_utc_s));
     const double n_high =
         std::max(mean_motion_at(window.from_utc_s), mean_motion_at(window.to_utc_s));
     if (!(n_low > 0.0) || !std::isfinite(n_high)) {
@@ -233,7 +235,8 @@ ScanPlan plan_scan(const SkyTrack& track, const PassWindow& window) {
         return plan;
     }
     const double n_rad_s = n_high * model_two_pi / seconds_per_day;
-    const double perigee_turn = n_rad_s * std::sqrt((1.0 + e) / ((1.0 - e) * (1.0 - e) * (1.0 - e)));
+    const double perigee_turn =
+        n_rad_s * std::sqrt((1.0 + e) / ((1.0 - e) * (1.0 - e) * (1.0 - e)));
     plan.step_s = scan_fraction / perigee_turn;
     plan.turn_rate_rad_s = rate_margin * (perigee_turn + earth_rotation_rad_s);
 
@@ -366,8 +369,7 @@ void find_crossings(Elevation& f, const std::vector<Sample>& s, std::vector<Cros
 // points inside, refined within its neighbours, and those already known;
 // a pass between two points is searched whole.
 Extremum find_culmination(Elevation& f, const std::vector<Sample>& s, double rise, double set,
-                          const std::vector<Extremum>& known_maxima, bool from_start,
-                          bool to_end) {
+                          const std::vector<Extremum>& known_maxima, bool from_start, bool to_end) {
     Extremum best{rise, -std::numeric_limits<double>::infinity()};
     auto consider = [&](const Extremum& x) {
         if (x.f > best.f) best = x;
@@ -423,13 +425,16 @@ ModelStatus find_passes(const SkyTrack& track, const PassWindow& window,
     }
     if (samples.empty()) return f.status();
 
+    // Where the model failed, only the passes that ended before it stand;
+    // the points before it are searched as usual.
+    const ModelStatus scan_status = f.status();
+    const bool failed = scan_status != ModelStatus::ok;
+    const double good_until = samples.back().t;
+    f.clear();
+
     std::vector<Crossing> crossings;
     std::vector<Extremum> known_maxima;
     find_crossings(f, samples, crossings, known_maxima);
-
-    // Where the model failed, only the passes that ended before it stand.
-    const bool failed = f.failed();
-    const double good_until = failed ? std::min(f.failed_at(), samples.back().t) : samples.back().t;
 
     bool up = samples.front().f > 0.0;
     double rise = samples.front().t;
@@ -459,7 +464,7 @@ ModelStatus find_passes(const SkyTrack& track, const PassWindow& window,
         }
     }
     if (up && !failed) emit(samples.back().t, true);
-    return f.status();
+    return failed ? scan_status : f.status();
 }
 
 }  // namespace vistrak

@@ -69,11 +69,11 @@ class SkyTrack {
 };
 
 struct Pass {
-    SkyPoint rise;                // rise through the horizon, or the window's start
-    SkyPoint culmination;         // the highest elevation of the pass
-    SkyPoint set;                 // set through the horizon, or the window's end
-    bool rise_at_start = false;   // already up at the window's start
-    bool set_at_end = false;      // still up at the window's end
+    SkyPoint rise;               // rise through the horizon, or the window's start
+    SkyPoint culmination;        // the highest elevation of the pass
+    SkyPoint set;                // set through the horizon, or the window's end
+    bool rise_at_start = false;  // already up at the window's start
+    bool set_at_end = false;     // still up at the window's end
 };
 
 struct PassWindow {
@@ -97,7 +97,6 @@ struct PassWindow {
 //             of the fastest time scale of the orbit (about 90 s for a low
 //             orbit) and stretches where the satellite is too far from the
 //             station to rise before the next point.
-ModelStatus find_passes(const SkyTrack& track, const PassWindow& window,
-                        std::vector<Pass>& passes);
+ModelStatus find_passes(const SkyTrack& track, const PassWindow& window, std::vector<Pass>& passes);
 
 }  // namespace vistrak
