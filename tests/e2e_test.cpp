@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
+#include "child_process.h"
 
 namespace {
 
+using vistrak_test::Child;
 using vistrak_test::count_of;
 using vistrak_test::ends_with;
-using vistrak_test::Launch;
 using vistrak_test::Outcome;
 using vistrak_test::run_vistrak;
 using vistrak_test::TempFolder;
@@ -194,7 +194,7 @@ TEST(StartUp, FailuresOfTheElementFileEndWithStatusOne) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
         if (c.file != nullptr) folder.write("vistrak.dat", c.file);
-        Launch launch;
+        Child launch = vistrak_test::fixed_clock_child();
         launch.clock = c.clock;
         Outcome run = run_vistrak(folder, {}, "\n\n", launch);
         EXPECT_EQ(run.status, 1);
@@ -245,7 +245,7 @@ TEST(CommandLine, BadClockVariableIsRefusedBeforeTheBanner) {
     for (const char* value : {"1988-13-01 12:00:00", "1987-02-29 12:00:00", "1988-02-01 24:00:00",
                               "1988-02-01", "now", "1988-02-01 12:00:00 UTC"}) {
         SCOPED_TRACE(value);
-        Launch launch;
+        Child launch = vistrak_test::fixed_clock_child();
         launch.clock = value;
         Outcome run = run_vistrak(folder, {"1"}, "\n", launch);
         EXPECT_EQ(run.status, 2);
@@ -354,7 +354,7 @@ TEST(Realtime, RowsCarryTheFixedClockPlusTheUtcCorrection) {
     std::string shifted = fixture_a;
     shifted.replace(shifted.find("G4TST 0"), 7, "G4TST 5");
     folder.write("vistrak.dat", shifted);
-    Launch launch;
+    Child launch = vistrak_test::fixed_clock_child();
     launch.clock = "1988-02-01 22:30:15";
     Outcome run = run_vistrak(folder, {"1"}, "\n", launch);
     EXPECT_EQ(run.status, 0);
@@ -383,7 +383,7 @@ TEST(Prediction, RowsAndHeadersEveryTwentyRowsAndAtAChangeOfDay1988) {
 TEST(Prediction, RowsOfAnEpochIn2026AndOneInThePrecedingYear) {
     TempFolder folder;
     folder.write("vistrak.dat", fixture_b);
-    Launch launch;
+    Child launch = vistrak_test::fixed_clock_child();
     launch.clock = "2026-03-05 06:00:00";
     Outcome realtime = run_vistrak(folder, {"1"}, "\n", launch);
     EXPECT_EQ(realtime.status, 0);
@@ -429,8 +429,8 @@ TEST(Prediction, OneSatelliteChosenDuringAPassOverAllTakesEffectNextPass) {
 TEST(Output, AFailedWriteOfStandardOutputEndsWithStatusThree) {
     TempFolder folder;
     folder.write("vistrak.dat", fixture_a);
-    Launch launch;
-    launch.stdout_path = "/dev/full";
+    Child launch = vistrak_test::fixed_clock_child();
+    launch.stdout_file = "/dev/full";
     const std::vector<std::vector<std::string>> runs = {{"--version"}, {"0"}, {"2"}, {}};
     for (const auto& args : runs) {
         SCOPED_TRACE(args.empty() ? std::string("no argument") : args[0]);
@@ -448,8 +448,8 @@ TEST(Output, AFailedWriteOfStandardOutputEndsWithStatusThree) {
 TEST(Output, AClosedPipeOnStandardOutputEndsAnEndlessRunWithStatusThree) {
     TempFolder folder;
     folder.write("vistrak.dat", fixture_a);
-    Launch launch;
-    launch.stdout_broken_pipe = true;
+    Child launch = vistrak_test::fixed_clock_child();
+    launch.stdout_closed_pipe = true;
     Outcome run = run_vistrak(folder, {}, "m\n5\n\n", launch);
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.signal, 0);
