@@ -135,6 +135,8 @@ int vistrak_main(int argc, char** argv) {
     setup_station();
     settings.realtime = 1;
     advance_clock();
+    if (station.utc_from_zone)
+        say("UTC comes from the computer's time zone, %s.\n\n", zone_description());
     build_sidereal_table();
     require_drag_term(line.options.model == OrbitModel::sgp4);
     set_table_model(line.options.model);
