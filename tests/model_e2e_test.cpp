@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
+#include "child_process.h"
 
 namespace {
 
+using vistrak_test::Child;
 using vistrak_test::count_of;
-using vistrak_test::Launch;
 using vistrak_test::Outcome;
 using vistrak_test::run_vistrak;
 using vistrak_test::TempFolder;
@@ -25,10 +25,10 @@ const std::string noaa =
 // out of range within hours of the epoch.
 const std::string doomed = "DOOMED 126 60.0 51.6 10.0 0.0005 60.0 300.0 16.2 0.0 100 0";
 
-Launch at(const char* clock) {
-    Launch l;
-    l.clock = clock;
-    return l;
+Child at(const char* clock) {
+    Child c = vistrak_test::fixed_clock_child();
+    c.clock = clock;
+    return c;
 }
 
 // The first page prompt opens the menu, which turns to prediction mode from
