@@ -236,7 +236,8 @@ TEST_F(ElementFile, ShippedExampleLoadsThrough2027) {
             EXPECT_EQ(element_table.sets[slot].epoch_year, 126);
         }
         EXPECT_STREQ(station.id, "W1AW");
-        EXPECT_EQ(station.utc_offset, 5);
+        EXPECT_TRUE(station.utc_from_zone);  // the correction is auto
+        EXPECT_EQ(station.utc_offset, 0);
     }
     fresh_case(2028);
     EXPECT_FALSE(load(text));
