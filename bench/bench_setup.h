@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "clock/clock.h"
-#include "records/records.h"
 #include "orbit/orbit.h"
+#include "records/records.h"
 
 namespace vistrak::bench {
 

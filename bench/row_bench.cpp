@@ -1,6 +1,7 @@
 // One table row: compute_pass and print_pass_line into fully buffered
-// output, against formatting the same row alone with the same format. The
-// row is meant to cost at most 1.5 times the formatting alone.
+// output, against writing the same row alone with the report's own row
+// writer, and against the C library's printf with the row format. A row is
+// meant to cost at most 1.5 times compute_pass alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "bench_setup.h"
 #include "clock/clock.h"
 #include "console/console.h"
+#include "console/table_text.h"
 
 namespace {
 
@@ -15,10 +17,6 @@ using namespace vistrak;
 
 constexpr int minutes_per_day = 1440;
 constexpr std::size_t output_buffer_bytes = 1 << 16;
-
-// The row format of the pass report, as print_pass_line writes it.
-constexpr const char* row_format =
-    "%-10s %3.0f %3.0f %5.0f %5.0f %5.1f %5.1f %6.0f %4.0f %7.3f  %s\n";
 
 // /dev/null behind a large buffer of its own: only whole buffers are written.
 std::FILE* buffered_null() {
@@ -46,29 +44,58 @@ void BM_row_compute_and_print(benchmark::State& state) {
     streams.out = stdout;
 }
 
-// The same rows (every minute of the day, with their time texts) computed
-// beforehand, then only formatted with the row format.
-void BM_row_format_only(benchmark::State& state) {
+struct PrecomputedRow {
+    PassResult result;
+    char time[16];
+};
+
+// The rows of every minute of the day, with their time texts.
+const PrecomputedRow* precomputed_rows() {
+    static PrecomputedRow rows[minutes_per_day];
     bench::set_up_records();
-    std::FILE* sink = buffered_null();
-    struct Row {
-        PassResult result;
-        char time[16];
-    };
-    static Row rows[minutes_per_day];
     for (int m = 0; m < minutes_per_day; ++m) {
         sim_clock = bench::clock_at_minute(m);
         compute_pass(bench::circular_slot);
         rows[m].result = pass_result;
         std::snprintf(rows[m].time, sizeof rows[m].time, "%s", time_text());
     }
+    return rows;
+}
+
+RowFields fields_of(const PrecomputedRow& row, const ElementSet& set) {
+    const PassResult& r = row.result;
+    return RowFields{
+        set.name,  r.azimuth, r.elevation,    r.range_km, r.radius_km - earth_radius_km,
+        r.sub_lat, r.sub_lon, r.orbit_number, r.phase,    set.beacon,
+        row.time};
+}
+
+// The same rows computed beforehand, then only written with the report's
+// row writer.
+void BM_row_format_only(benchmark::State& state) {
+    const PrecomputedRow* rows = precomputed_rows();
+    std::FILE* sink = buffered_null();
     const ElementSet& set = element_table.sets[bench::circular_slot];
     int i = 0;
     for (auto _ : state) {
-        const PassResult& r = rows[i].result;
-        std::fprintf(sink, row_format, set.name, r.azimuth, r.elevation, r.range_km,
-                     r.radius_km - earth_radius_km, r.sub_lat, r.sub_lon, r.orbit_number, r.phase,
-                     set.beacon, rows[i].time);
+        write_row(sink, fields_of(rows[i], set));
+        i = (i + 1) % minutes_per_day;
+    }
+    state.SetItemsProcessed(state.iterations());
+    std::fclose(sink);
+}
+
+// The same rows with fprintf and the row format, as the report wrote them
+// before it had a writer of its own.
+void BM_row_format_printf(benchmark::State& state) {
+    const PrecomputedRow* rows = precomputed_rows();
+    std::FILE* sink = buffered_null();
+    const ElementSet& set = element_table.sets[bench::circular_slot];
+    int i = 0;
+    for (auto _ : state) {
+        const RowFields r = fields_of(rows[i], set);
+        std::fprintf(sink, row_format, r.name, r.azimuth, r.elevation, r.range_km, r.altitude_km,
+                     r.sub_lat, r.sub_lon, r.orbit_number, r.phase, r.beacon, r.time);
         i = (i + 1) % minutes_per_day;
     }
     state.SetItemsProcessed(state.iterations());
@@ -77,5 +104,6 @@ void BM_row_format_only(benchmark::State& state) {
 
 BENCHMARK(BM_row_compute_and_print);
 BENCHMARK(BM_row_format_only);
+BENCHMARK(BM_row_format_printf);
 
 }  // namespace

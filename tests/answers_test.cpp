@@ -19,10 +19,10 @@ TEST(ScanInt16, HandPickedCases) {
     const Case cases[] = {
         {"1/2/88", "%d/%d/%4d", 3, 1, 2, 88},
         {"  -7/+3/1988xyz", "%d/%d/%4d", 3, -7, 3, 1988},
-        {"1/2/20261", "%d/%d/%4d", 3, 1, 2, 2026},    // at most 4 characters
-        {"1/2/-2026", "%d/%d/%4d", 3, 1, 2, -202},    // the sign counts in the 4
-        {"1/2/ 2026", "%d/%d/%4d", 3, 1, 2, 2026},    // blanks before it do not
-        {"1 /2/88", "%d/%d/%4d", 1, 1, 22, 33},       // a literal must match at once
+        {"1/2/20261", "%d/%d/%4d", 3, 1, 2, 2026},  // at most 4 characters
+        {"1/2/-2026", "%d/%d/%4d", 3, 1, 2, -202},  // the sign counts in the 4
+        {"1/2/ 2026", "%d/%d/%4d", 3, 1, 2, 2026},  // blanks before it do not
+        {"1 /2/88", "%d/%d/%4d", 1, 1, 22, 33},     // a literal must match at once
         {"1.2.88", "%d/%d/%4d", 1, 1, 22, 33},
         {"/2/88", "%d/%d/%4d", 0, 11, 22, 33},
         {"", "%d/%d/%4d", 0, 11, 22, 33},
@@ -31,14 +31,14 @@ TEST(ScanInt16, HandPickedCases) {
         {"+x", "%d", 0, 11, 22, 33},
         {"32767", "%d", 1, 32767, 22, 33},
         {"-32768", "%d", 1, -32768, 22, 33},
-        {"32768", "%d", 0, 11, 22, 33},               // too large for 16 bits
+        {"32768", "%d", 0, 11, 22, 33},  // too large for 16 bits
         {"-32769", "%d", 0, 11, 22, 33},
         {"99999999999999999999", "%d", 0, 11, 22, 33},
         {"000000000000000000012", "%d", 1, 12, 22, 33},
         {"5:70000", "%d:%d", 1, 5, 22, 33},
         {"70000:5", "%d:%d", 0, 11, 22, 33},
         {"1/40000/88", "%d/%d/%4d", 1, 1, 22, 33},
-        {"12:34", "%d : %d", 2, 12, 34, 33},          // white space in a format
+        {"12:34", "%d : %d", 2, 12, 34, 33},  // white space in a format
         {"12 :  34", "%d : %d", 2, 12, 34, 33},
     };
     for (const Case& c : cases) {
@@ -64,7 +64,8 @@ TEST(ScanInt16, AgreesWithSscanfOnShortTexts) {
         for (int i = 0; i < length; ++i) combinations *= letters;
         for (int n = 0; n < combinations; ++n) {
             text.clear();
-            for (int i = 0, rest = n; i < length; ++i, rest /= letters) text += alphabet[rest % letters];
+            for (int i = 0, rest = n; i < length; ++i, rest /= letters)
+                text += alphabet[rest % letters];
             for (const char* format : formats) {
                 int ref[3] = {11, 22, 33};
                 int ref_count = std::sscanf(text.c_str(), format, &ref[0], &ref[1], &ref[2]);
@@ -73,7 +74,8 @@ TEST(ScanInt16, AgreesWithSscanfOnShortTexts) {
                 int count = scan_int16(text.c_str(), format, {&got[0], &got[1], &got[2]});
                 ASSERT_EQ(count, ref_count) << '"' << text << "\" by " << format;
                 for (int f = 0; f < 3; ++f)
-                    ASSERT_EQ(got[f], ref[f]) << '"' << text << "\" by " << format << " field " << f;
+                    ASSERT_EQ(got[f], ref[f])
+                        << '"' << text << "\" by " << format << " field " << f;
             }
         }
     }

@@ -331,3 +331,45 @@ TEST_F(ClockTest, NegativeOffsetAfterLocalMidnightShowsTheUtcDateAndTime) {
 }
 
 }  // namespace
+
+namespace {
+
+using vistrak::LeapRule;
+
+// Every month from 1801 to 2200 on both calendars. The Gregorian lengths
+// come from the C library's proleptic calendar (the day before the 1st of
+// the next month); the clock's calendar differs from it only in the century
+// years that are not multiples of 400, where it keeps 29 February.
+TEST(Calendar, MonthLengthsOnBothRulesAgainstTheCLibrary) {
+    for (int year = 1801; year <= 2200; ++year) {
+        for (int month = 1; month <= 12; ++month) {
+            const coretest::Civil first_of_next =
+                month == 12 ? coretest::Civil{year + 1, 1, 1, 0, 0, 0}
+                            : coretest::Civil{year, month + 1, 1, 0, 0, 0};
+            const int expected =
+                coretest::utc_civil(coretest::utc_seconds(first_of_next) - 86400).day;
+            EXPECT_EQ(vistrak::days_in_month(year, month, LeapRule::gregorian), expected)
+                << year << "-" << month;
+            const bool century_gap = month == 2 && year % 100 == 0 && year % 400 != 0;
+            EXPECT_EQ(vistrak::days_in_month(year, month, LeapRule::every_fourth_year),
+                      century_gap ? 29 : expected)
+                << year << "-" << month;
+        }
+    }
+}
+
+TEST(Calendar, LeapYearsBeforeYearZeroFollowTheSameRule) {
+    struct {
+        long year;
+        bool every_fourth, gregorian;
+    } const cases[] = {{0, true, true},     {-4, true, true},    {-1, false, false},
+                       {-3, false, false},  {-100, true, false}, {-400, true, true},
+                       {1900, true, false}, {2000, true, true},  {1988, true, true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(vistrak::leap_year(c.year, LeapRule::every_fourth_year), c.every_fourth)
+            << c.year;
+        EXPECT_EQ(vistrak::leap_year(c.year, LeapRule::gregorian), c.gregorian) << c.year;
+    }
+}
+
+}  // namespace

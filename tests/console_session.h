@@ -16,7 +16,7 @@
 namespace vistrak::testing {
 
 class ConsoleSession : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         reset_records();
         lines_left = 0;
@@ -67,7 +67,7 @@ protected:
     std::FILE* out_ = nullptr;
     std::FILE* err_ = nullptr;
 
-private:
+  private:
     static std::string contents(std::FILE* f) {
         std::fflush(f);
         std::rewind(f);

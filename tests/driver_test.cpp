@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/terminal.h"
-#include "records/records.h"
 #include "driver/run.h"
+#include "records/records.h"
 
 namespace {
 

@@ -274,6 +274,33 @@ TEST(CommandLine, CountedRunsRunTheirPassesAndEnd) {
     }
 }
 
+// Options stand anywhere and leave the count to the word that remains; a
+// refused option ends before the banner with a pointer at --help.
+TEST(CommandLine, OptionsAnywhereLeaveThePassCountToTheRest) {
+    TempFolder folder;
+    folder.write("vistrak.dat", fixture_a);
+    const std::string three = startup_out_a + header_a("01-Feb-88") + repeat(realtime_a, 3);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--interval", "0", "3"},
+                                                 {"3", "--model", "secular"},
+                                                 {"--model=secular", "3", "--interval=0"}}) {
+        Outcome run = run_vistrak(folder, args, "\n\n\n");
+        EXPECT_EQ(run.status, 0) << args[0];
+        EXPECT_EQ(run.out, three) << args[0];
+        EXPECT_EQ(run.err, startup_err_a + page_prompt) << args[0];
+    }
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--interval"},
+                                                 {"3", "--interval", "soon"},
+                                                 {"--json", "3"},
+                                                 {"--model", "kepler", "3"}}) {
+        Outcome run = run_vistrak(folder, args, "\n");
+        EXPECT_EQ(run.status, 2) << args[0];
+        EXPECT_EQ(run.out, "") << args[0];
+        EXPECT_EQ(run.err.rfind("vistrak: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("\nusage: vistrak"), std::string::npos) << run.err;
+        EXPECT_TRUE(ends_with(run.err, "\nSee vistrak --help for every option.\n")) << run.err;
+    }
+}
+
 // Endless runs go on page after page until the end of input at a page
 // prompt (which ends like quit) or the menu's quit. A 16-bit pass count
 // would make 65537 a run of one pass.

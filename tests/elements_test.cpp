@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "records/records.h"
 #include "elements/element_file.h"
+#include "records/records.h"
 
 namespace vistrak {
 namespace {

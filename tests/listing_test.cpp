@@ -48,10 +48,8 @@ TEST_F(Listing, EpochYearInFourDigits) {
         const char* line;
     };
     const Case cases[] = {
-        {85, "Epoch year          :      1985\n"},
-        {126, "Epoch year          :      2026\n"},
-        {0, "Epoch year          :      1900\n"},
-        {1900, "Epoch year          :      1900\n"},
+        {85, "Epoch year          :      1985\n"},   {126, "Epoch year          :      2026\n"},
+        {0, "Epoch year          :      1900\n"},    {1900, "Epoch year          :      1900\n"},
         {1999, "Epoch year          :      1999\n"},
     };
     int slot = add_set("X");

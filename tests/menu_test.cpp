@@ -9,13 +9,16 @@ namespace {
 
 // Question texts with their brackets filled in by hand.
 std::string date_question(const char* bracket) {
-    return std::string("\n\n\nEnter start day, month & year [ENTER = ") + bracket + " ] (dd/mm/yy) : ";
+    return std::string("\n\n\nEnter start day, month & year [ENTER = ") + bracket +
+           " ] (dd/mm/yy) : ";
 }
 std::string time_question(const char* bracket) {
-    return std::string("\nEnter start hour & minute      [ENTER = ") + bracket + " ]      (hh:mm) : ";
+    return std::string("\nEnter start hour & minute      [ENTER = ") + bracket +
+           " ]      (hh:mm) : ";
 }
 std::string step_question(const char* bracket3) {
-    return std::string("\nEnter number of minutes to increment  [ENTER = ") + bracket3 + " ]         : ";
+    return std::string("\nEnter number of minutes to increment  [ENTER = ") + bracket3 +
+           " ]         : ";
 }
 std::string select_question(const char* bracket) {
     return std::string("\n\n\t\tSelect satelite by number [ENTER = ") + bracket + "] : ";
@@ -23,7 +26,8 @@ std::string select_question(const char* bracket) {
 const std::string month_message = "Months run from 1 to 12.\n";
 const std::string hit_enter = "\n\n\tHit [ENTER] to continue : ";
 const std::string select_intro = "\n\nSelect from the following list :\n\n";
-const std::string listing_intro = "\n\nSelect from the following list to display current element data:\n\n";
+const std::string listing_intro =
+    "\n\nSelect from the following list to display current element data:\n\n";
 const std::string three_sets =
     "\t\t 0 = All the following\n\t\t 1 = AO-10\n\t\t 2 = UO-11\n\t\t 3 = ISS\n";
 
@@ -45,7 +49,7 @@ std::string listing(const char* name9) {
 }
 
 class Menu : public ConsoleSession {
-protected:
+  protected:
     void load_three_sets() {
         add_set("AO-10");
         add_set("UO-11");
@@ -137,11 +141,11 @@ TEST_F(Menu, DateAnswers) {
     };
     // From 5 January 1988.
     const Case cases[] = {
-        {"1/2/88", 1, 2, 1988},     {"1/2/1988", 1, 2, 1988},  {"1/2/126", 1, 2, 2026},
-        {"1/2/2026", 1, 2, 2026},   {"15", 15, 1, 1988},       {"1.2.88", 1, 1, 1988},
-        {" 7 / 3", 7, 1, 1988},     {"7/ 3/ 90", 7, 3, 1990},  {"1/2/20261", 1, 2, 2026},
+        {"1/2/88", 1, 2, 1988},     {"1/2/1988", 1, 2, 1988},   {"1/2/126", 1, 2, 2026},
+        {"1/2/2026", 1, 2, 2026},   {"15", 15, 1, 1988},        {"1.2.88", 1, 1, 1988},
+        {" 7 / 3", 7, 1, 1988},     {"7/ 3/ 90", 7, 3, 1990},   {"1/2/20261", 1, 2, 2026},
         {"40000/2/88", 5, 1, 1988}, {"1/40000/88", 1, 1, 1988}, {"1/2/40000", 1, 2, 4000},
-        {"x", 5, 1, 1988},          {"31/12", 31, 12, 1988},   {"1/2/-5", 1, 2, 1895},
+        {"x", 5, 1, 1988},          {"31/12", 31, 12, 1988},    {"1/2/-5", 1, 2, 1895},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -191,9 +195,8 @@ TEST_F(Menu, TimeAnswers) {
         int hour, minute;
     };
     // From 03:07; hour and minute are taken without a range check.
-    const Case cases[] = {{"4:30", 4, 30},   {"25:70", 25, 70},  {"4", 4, 7},
-                          {"70000:5", 3, 7}, {"4:70000", 4, 7},  {":30", 3, 7},
-                          {"4.30", 4, 7},    {" 4: 30", 4, 30}};
+    const Case cases[] = {{"4:30", 4, 30},   {"25:70", 25, 70}, {"4", 4, 7},    {"70000:5", 3, 7},
+                          {"4:70000", 4, 7}, {":30", 3, 7},     {"4.30", 4, 7}, {" 4: 30", 4, 30}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         TearDown();
@@ -231,8 +234,8 @@ TEST_F(Menu, BackToRealtimeReadsTheComputersClock) {
     station.utc_offset = 2;
     local_clock_source = fixed_local_reading;
     run("1\n\n");
-    EXPECT_EQ(err_text(), prediction_screen + "\n\nRunning in realtime . . .\n" + default_screen +
-                              menu_leave);
+    EXPECT_EQ(err_text(),
+              prediction_screen + "\n\nRunning in realtime . . .\n" + default_screen + menu_leave);
     EXPECT_EQ(settings.realtime, 1);
     expect_clock(2026, 12, 22, 5, 4, 5);  // local hour 3 + offset 2
 }
@@ -277,8 +280,8 @@ TEST_F(Menu, ChooseWhileOneIsSelectedGoesBackToAllWithoutAList) {
     const std::string iss_screen =
         menu_screen("realtime        ", "all calculations", "ISS             ", "paged           ",
                     "prediction", "when in view", "all satelites", "continuous");
-    EXPECT_EQ(err_text(), iss_screen + "\n\nShow data for all satelites.\n" + default_screen +
-                              menu_leave);
+    EXPECT_EQ(err_text(),
+              iss_screen + "\n\nShow data for all satelites.\n" + default_screen + menu_leave);
     EXPECT_EQ(settings.selected, 0);
 }
 
@@ -316,7 +319,9 @@ TEST_F(Menu, EndOfInputAtEveryQuestionEndsTheSession) {
     const Case cases[] = {
         {"", "([ENTER] to continue) : "},
         {"1\n", "(dd/mm/yy) : "},
-        {"1\n1/13/88\n", "Months run from 1 to 12.\n" "\n\n\nEnter start day, month & year [ENTER = 05/01/88 ] (dd/mm/yy) : "},
+        {"1\n1/13/88\n",
+         "Months run from 1 to 12.\n"
+         "\n\n\nEnter start day, month & year [ENTER = 05/01/88 ] (dd/mm/yy) : "},
         {"1\n\n", "(hh:mm) : "},
         {"1\n\n\n", "[ENTER =  10 ]         : "},
         {"1\n\n\n\n", "([ENTER] to continue) : "},

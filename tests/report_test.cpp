@@ -16,14 +16,16 @@ namespace {
 const std::string prompt = "\n-- [ENTER] to continue, M for menu -- ";
 
 std::string header(const char* date) {
-    return std::string("\nFor     HOME, at  52.100 Latitude,  -4.250 Longitude,  120.00 M Altitude") +
+    return std::string(
+               "\nFor     HOME, at  52.100 Latitude,  -4.250 Longitude,  120.00 M Altitude") +
            "\nSatellite   Az  El RngKm AltKm   Lat  Long  Orbit   Ph  Beacon " + date + "\n";
 }
 const std::string header_jan5 = header("05-Jan-88");
 
 // az 123.4, el 45.6, range 1234.4, radius 7178.4 (800.24 above 6378.16),
 // lat 12.34, lon 300.04 W, orbit 1234, phase 200, beacon 145.81 at 03:07:09.
-const std::string row_high = "AO-10      123  46  1234   800  12.3 300.0   1234  200 145.810  03:07:09\n";
+const std::string row_high =
+    "AO-10      123  46  1234   800  12.3 300.0   1234  200 145.810  03:07:09\n";
 
 std::string repeat(const std::string& text, int times) {
     std::string all;
@@ -32,7 +34,7 @@ std::string repeat(const std::string& text, int times) {
 }
 
 class Report : public ConsoleSession {
-protected:
+  protected:
     void SetUp() override {
         ConsoleSession::SetUp();
         std::snprintf(station.id, sizeof station.id, "HOME");
@@ -52,7 +54,8 @@ protected:
 
     // Prints `count` rows, each expected to let the run go on.
     void print_rows(int count) {
-        for (int i = 0; i < count; ++i) ASSERT_EQ(print_pass_line(slot_), Flow::go_on) << "row " << i + 1;
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(print_pass_line(slot_), Flow::go_on) << "row " << i + 1;
     }
 
     std::int16_t slot_ = 0;
@@ -74,8 +77,9 @@ TEST_F(Report, HeaderAndRowLayout) {
     pass_result.orbit_number = 123456.0;
     pass_result.phase = 7.0;
     EXPECT_EQ(print_pass_line(static_cast<std::int16_t>(second)), Flow::go_on);
-    EXPECT_EQ(out_text(), header_jan5 + row_high +
-                              "OSCAR-13X  360 -13 10235 35786 -45.3   0.0 123456    7  29.400  03:07:09\n");
+    EXPECT_EQ(out_text(),
+              header_jan5 + row_high +
+                  "OSCAR-13X  360 -13 10235 35786 -45.3   0.0 123456    7  29.400  03:07:09\n");
     EXPECT_EQ(err_text(), "");
 }
 
@@ -96,7 +100,8 @@ TEST_F(Report, TableIsFlushedBeforeEveryPrompt) {
     answers("\n\n");
     print_rows(21);
     std::fclose(err_on_out);
-    EXPECT_EQ(out_text(), prompt + header_jan5 + repeat(row_high, 20) + prompt + header_jan5 + row_high);
+    EXPECT_EQ(out_text(),
+              prompt + header_jan5 + repeat(row_high, 20) + prompt + header_jan5 + row_high);
 }
 
 TEST_F(Report, PageOfTwentyRowsInPagedAndContinuousOutput) {
@@ -107,7 +112,8 @@ TEST_F(Report, PageOfTwentyRowsInPagedAndContinuousOutput) {
         settings.paged = static_cast<std::int16_t>(paged);
         answers(paged ? "\n\n\n" : "");  // continuous output must read nothing
         print_rows(41);
-        EXPECT_EQ(out_text(), repeat(header_jan5 + repeat(row_high, 20), 2) + header_jan5 + row_high);
+        EXPECT_EQ(out_text(),
+                  repeat(header_jan5 + repeat(row_high, 20), 2) + header_jan5 + row_high);
         EXPECT_EQ(err_text(), paged ? repeat(prompt, 3) : "");
         EXPECT_EQ(lines_left, 19);
         EXPECT_EQ(header_day, 5);
@@ -144,9 +150,11 @@ TEST_F(Report, OnlyInViewSkipsRowsBelowTheHorizonWithoutCountingThem) {
     for (const Case& c : cases) {
         pass_result.elevation = c.elevation;
         print_rows(1);
-        if (c.printed) expected += c.elevation == 0.0
-            ? "AO-10      123   0  1234   800  12.3 300.0   1234  200 145.810  03:07:09\n"
-            : "AO-10      123   3  1234   800  12.3 300.0   1234  200 145.810  03:07:09\n";
+        if (c.printed)
+            expected +=
+                c.elevation == 0.0
+                    ? "AO-10      123   0  1234   800  12.3 300.0   1234  200 145.810  03:07:09\n"
+                    : "AO-10      123   3  1234   800  12.3 300.0   1234  200 145.810  03:07:09\n";
     }
     EXPECT_EQ(out_text(), expected);
     EXPECT_EQ(lines_left, 18);  // two rows printed on the page

@@ -9,8 +9,8 @@
 
 #include "clock/clock.h"
 #include "core_test_support.h"
-#include "records/records.h"
 #include "orbit/orbit.h"
+#include "records/records.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <initializer_list>
 
 #include "core_test_support.h"
-#include "records/records.h"
 #include "orbit/orbit.h"
+#include "records/records.h"
 
 namespace {
 

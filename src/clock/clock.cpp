@@ -1,13 +1,15 @@
 #include "clock/clock.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace vistrak {
 
 LocalClockSource local_clock_source = read_system_local_clock;
 
-std::int16_t month_length[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+std::array<std::int16_t, 13> month_length = std::to_array(common_year_month_length);
 const char* const month_name[13] = {"***", "Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
@@ -18,25 +20,59 @@ namespace {
 char date_buffer[20];
 char time_buffer[3 * 6 + 2 + 1];
 
+// value as "%02d" writes it: a leading zero for 0..9, otherwise the whole
+// number (a minus sign already makes -1..-9 two characters). Returns the
+// end of the text; no terminator.
+char* put_two_digits(char* out, int value) {
+    if (value >= 0 && value < 10) {
+        *out++ = '0';
+        *out++ = static_cast<char>('0' + value);
+        return out;
+    }
+    unsigned magnitude =
+        value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *out++ = '-';
+    while (count > 0) *out++ = digits[--count];
+    return out;
+}
+
 // Division and remainder rounding towards minus infinity, so that a
 // negative minute or hour borrows from the next larger field.
 long floor_div(long a, long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 long floor_mod(long a, long b) { return a - floor_div(a, b) * b; }
 
-// The clock's calendar: every fourth year is a leap year, no century rule.
-bool leap_year(long year) { return floor_mod(year, 4) == 0; }
+// The reading that VISTRAK_CLOCK fixes, handed out for every clock reading.
+LocalReading fixed_reading;
+LocalReading read_fixed_clock() { return fixed_reading; }
 
-// month_length holds February as of the last step; the carry needs it for
-// whatever year it reaches.
-long days_in_month(long year, long month) {
-    if (month == 2) return leap_year(year) ? 29 : 28;
-    return month_length[month];
+// Month lengths on the clock's own calendar, for any year the carry reaches.
+long clock_days_in_month(long year, long month) {
+    return days_in_month(year, static_cast<int>(month), LeapRule::every_fourth_year);
 }
 
 long days_before_month(long year, long month) {
     long days = 0;
-    for (long m = 1; m < month; ++m) days += days_in_month(year, m);
+    for (long m = 1; m < month; ++m) days += clock_days_in_month(year, m);
     return days;
+}
+
+bool all_digits(const char* text, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+    }
+    return true;
+}
+
+int digits_value(const char* text, int count) {
+    int value = 0;
+    for (int i = 0; i < count; ++i) value = value * 10 + (text[i] - '0');
+    return value;
 }
 
 // Calendar date of a day count from 1 January of year 0 (day 0).
@@ -46,7 +82,7 @@ void date_of_day(long count, long& year, long& month, long& day) {
     while (days_before_year(year + 1) <= count) ++year;
     long rest = count - days_before_year(year);
     month = 1;
-    while (rest >= days_in_month(year, month)) rest -= days_in_month(year, month++);
+    while (rest >= clock_days_in_month(year, month)) rest -= clock_days_in_month(year, month++);
     day = rest + 1;
 }
 
@@ -56,6 +92,7 @@ void carry_into_clock(long year, long month, long day, long hour, long minute) {
     // A month outside 1..12 never indexes the tables: carry it into the year.
     year += floor_div(month - 1, 12);
     month = floor_mod(month - 1, 12) + 1;
+    month_length[2] = static_cast<std::int16_t>(clock_days_in_month(year, 2));
 
     const bool day_was_zero = day == 0;
     hour += floor_div(minute, 60);
@@ -64,7 +101,7 @@ void carry_into_clock(long year, long month, long day, long hour, long minute) {
     hour = floor_mod(hour, 24);
     if (day_was_zero && day == 0) day = 1;  // day 0 from the menu reads as day 1
 
-    if (day < 1 || day > days_in_month(year, month)) {
+    if (day < 1 || day > month_length[month]) {
         long count = days_before_year(year) + days_before_month(year, month) + day - 1;
         date_of_day(count, year, month, day);
     }
@@ -90,9 +127,46 @@ LocalReading read_system_local_clock() {
                         parts.tm_hour,        parts.tm_min,     parts.tm_sec};
 }
 
-void normalise_clock() {
-    carry_into_clock(sim_clock.year, sim_clock.month, sim_clock.day, sim_clock.hour,
-                     sim_clock.minute);
+bool read_clock_text(const char* text, LocalReading& reading) {
+    // YYYY-MM-DD HH:MM:SS
+    if (std::strlen(text) != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
+        text[13] != ':' || text[16] != ':')
+        return false;
+    if (!all_digits(text, 4) || !all_digits(text + 5, 2) || !all_digits(text + 8, 2) ||
+        !all_digits(text + 11, 2) || !all_digits(text + 14, 2) || !all_digits(text + 17, 2))
+        return false;
+    LocalReading r;
+    r.year = digits_value(text, 4);
+    r.month = digits_value(text + 5, 2);
+    r.day = digits_value(text + 8, 2);
+    r.hour = digits_value(text + 11, 2);
+    r.minute = digits_value(text + 14, 2);
+    r.second = digits_value(text + 17, 2);
+    if (r.year < century_base || r.month < 1 || r.month > 12) return false;
+    if (r.day < 1 || r.day > days_in_month(r.year, r.month, LeapRule::gregorian)) return false;
+    if (r.hour > 23 || r.minute > 59 || r.second > 59) return false;
+    reading = r;
+    return true;
+}
+
+void fix_local_clock(const LocalReading& reading) {
+    fixed_reading = reading;
+    local_clock_source = read_fixed_clock;
+}
+
+bool take_clock_from_environment() {
+    const char* fixed = std::getenv(clock_variable);
+    if (fixed == nullptr) return true;
+    LocalReading reading;
+    if (!read_clock_text(fixed, reading)) {
+        std::fprintf(streams.err,
+                     "vistrak: %s=\"%s\" is not a local date and time; expected "
+                     "YYYY-MM-DD HH:MM:SS, such as 1988-02-01 12:00:00\n",
+                     clock_variable, fixed);
+        return false;
+    }
+    fix_local_clock(reading);
+    return true;
 }
 
 void advance_clock() {
@@ -110,7 +184,6 @@ void advance_clock() {
         sim_clock.second = 0;
         minute += settings.step_minutes;
     }
-    month_length[2] = leap_year(year) ? 29 : 28;
     carry_into_clock(year, month, day, hour, minute);
 }
 
@@ -119,19 +192,29 @@ std::int16_t clock_minute() { return sim_clock.minute; }
 std::int16_t clock_hour() { return sim_clock.hour; }
 std::int16_t clock_day() { return sim_clock.day; }
 std::int16_t clock_month() { return sim_clock.month; }
-std::int16_t clock_year_yy() { return static_cast<std::int16_t>(sim_clock.year - 1900); }
+std::int16_t clock_year_yy() { return static_cast<std::int16_t>(sim_clock.year - century_base); }
 
 const char* date_text() {
+    // "%02d-%s-%02d": day, month abbreviation, year - 1900.
     const int month = sim_clock.month;
     const char* name = month >= 1 && month <= 12 ? month_name[month] : month_name[0];
-    std::snprintf(date_buffer, sizeof date_buffer, "%02d-%s-%02d", sim_clock.day, name,
-                  sim_clock.year - 1900);
+    char* p = put_two_digits(date_buffer, sim_clock.day);
+    *p++ = '-';
+    while (*name != '\0') *p++ = *name++;
+    *p++ = '-';
+    p = put_two_digits(p, sim_clock.year - century_base);
+    *p = '\0';
     return date_buffer;
 }
 
 const char* time_text() {
-    std::snprintf(time_buffer, sizeof time_buffer, "%02d:%02d:%02d", sim_clock.hour,
-                  sim_clock.minute, sim_clock.second);
+    // "%02d:%02d:%02d": hour, minute, second.
+    char* p = put_two_digits(time_buffer, sim_clock.hour);
+    *p++ = ':';
+    p = put_two_digits(p, sim_clock.minute);
+    *p++ = ':';
+    p = put_two_digits(p, sim_clock.second);
+    *p = '\0';
     return time_buffer;
 }
 

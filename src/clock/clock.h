@@ -3,8 +3,10 @@
 // Settings.step_minutes (prediction), and its text forms.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "clock/calendar.h"
 #include "records/records.h"
 
 namespace vistrak {
@@ -25,33 +27,55 @@ using LocalClockSource = LocalReading (*)();
 extern LocalClockSource local_clock_source;
 LocalReading read_system_local_clock();
 
-// month_length[m]: days in month m (entry 0 is 0); February is rewritten
-// from sim_clock.year before every carry. month_name[0] is "***".
-extern std::int16_t month_length[13];
+// The environment variable that stands in for the computer's clock.
+inline constexpr const char* clock_variable = "VISTRAK_CLOCK";
+
+// Given: text, exactly "YYYY-MM-DD HH:MM:SS".
+// Returned: true and the reading when the text is a real Gregorian date
+// from year 1900 on and a time from 00:00:00 to 23:59:59; false (reading
+// untouched) for anything else.
+bool read_clock_text(const char* text, LocalReading& reading);
+
+// Every later reading of the computer's clock gives this one reading.
+// Writes local_clock_source and the fixed reading it hands out.
+void fix_local_clock(const LocalReading& reading);
+
+// Reads VISTRAK_CLOCK from the environment. Unset: nothing changes, true.
+// A good text: the local clock is fixed at it (fix_local_clock), true.
+// Anything else: says why on streams.err, changes nothing, false.
+bool take_clock_from_environment();
+
+// month_length[m]: days in month m on the clock's calendar, entry 0 is 0.
+// advance_clock() rewrites February for the year that its carry starts
+// from, and the carry reads the table for that year; other years' Februaries
+// come from days_in_month(). month_name[0] is "***".
+extern std::array<std::int16_t, 13> month_length;
 extern const char* const month_name[13];
 
 // Whole days from 1 January of year 0 to 1 January of the given year on the
 // clock's calendar (every fourth year a leap year); negative before year 0.
 long days_before_year(long year);
 
-// Realtime: sim_clock = local reading, hour + Station.utc_offset.
-// Prediction: second = 0, minute += Settings.step_minutes.
-// Then brings every field into calendar range (see normalise_clock).
+// Given: Settings.realtime, Settings.step_minutes, Station.utc_offset, and
+// in realtime one reading of local_clock_source.
+// Returned (written): every sim_clock field, month_length[2].
+// Realtime: sim_clock = local reading, hour + Station.utc_offset, seconds
+// as read. Prediction: second = 0, minute += Settings.step_minutes.
+// Notes: every field is then carried and borrowed onto the calendar
+// (every fourth year a leap year): a month outside 1..12 moves the year, a
+// negative hour borrows a day, steps of many days land on the right date,
+// and a day of 0 becomes day 1 of the same month. The results equal the
+// simple forward carry chain wherever that chain is exact.
 void advance_clock();
-
-// Carries and borrows the fields of sim_clock onto the true calendar
-// (leap years: divisible by 4). A day of 0 becomes 1 of the same month.
-// Results equal the simple forward carry chain wherever that is exact.
-void normalise_clock();
 
 std::int16_t clock_second();
 std::int16_t clock_minute();
 std::int16_t clock_hour();
 std::int16_t clock_day();
 std::int16_t clock_month();
-std::int16_t clock_year_yy();  // sim_clock.year - 1900
+std::int16_t clock_year_yy();  // sim_clock.year - century_base
 
-// "%02d-%s-%02d": day, month abbreviation, year - 1900 ("05-Jan-88").
+// "%02d-%s-%02d": day, month abbreviation, year - century_base ("05-Jan-88").
 // Static buffer, valid until the next call. A month outside 1..12 shows "***".
 const char* date_text();
 // "%02d:%02d:%02d": hour, minute, second. Static buffer.

@@ -66,7 +66,6 @@ bool read_answer(char* buffer, int size);
 // counts as not converted. The fields are filled from the left up to the
 // first one that fails; it and those after it keep their values. Returns
 // the number of fields converted (0, never EOF, when nothing converts).
-int scan_int16(const char* text, const char* format,
-               std::initializer_list<std::int16_t*> fields);
+int scan_int16(const char* text, const char* format, std::initializer_list<std::int16_t*> fields);
 
 }  // namespace vistrak

@@ -1,16 +1,13 @@
 #include <cstdio>
 
+#include "clock/calendar.h"
 #include "console/console.h"
 
 namespace vistrak {
 
-namespace {
-// Epoch years are stored as year - 1900; the listing shows four digits.
-constexpr int century_base = 1900;
-}  // namespace
-
 void print_element_set(std::int16_t slot) {
     const ElementSet& set = element_table.sets[slot];
+    // Epoch years are stored two-digit; the listing shows four digits.
     const int year = set.epoch_year < century_base ? set.epoch_year + century_base : set.epoch_year;
     std::FILE* out = streams.out;
     std::fprintf(out, "\n");

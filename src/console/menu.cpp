@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "clock/calendar.h"
 #include "clock/clock.h"
 #include "console/console.h"
 #include "console/dialogue.h"
@@ -7,7 +8,6 @@
 namespace vistrak {
 namespace {
 
-constexpr int century_base = 1900;  // two-digit years are year - 1900
 constexpr std::int16_t first_month = 1;
 constexpr std::int16_t last_month = 12;
 
@@ -22,11 +22,17 @@ bool read_menu_answer() { return read_answer(answer, menu_answer_chars); }
 // its command switches to).
 const char* mode_status() { return settings.realtime != 0 ? "realtime" : "prediction"; }
 const char* mode_switch() { return settings.realtime != 0 ? "prediction" : "realtime"; }
-const char* print_status() { return settings.only_in_view != 0 ? "when in view" : "all calculations"; }
-const char* print_switch() { return settings.only_in_view != 0 ? "all calculations" : "when in view"; }
+const char* print_status() {
+    return settings.only_in_view != 0 ? "when in view" : "all calculations";
+}
+const char* print_switch() {
+    return settings.only_in_view != 0 ? "all calculations" : "when in view";
+}
 const char* output_status() { return settings.paged != 0 ? "paged" : "continuous"; }
 const char* output_switch() { return settings.paged != 0 ? "continuous" : "paged"; }
-const char* select_switch() { return settings.selected != 0 ? "all satelites" : "satelite of interest"; }
+const char* select_switch() {
+    return settings.selected != 0 ? "all satelites" : "satelite of interest";
+}
 const char* select_status() {
     if (settings.selected == 0) return "all satelites";
     if (settings.selected < 0 || settings.selected > max_sets) return "";
@@ -65,7 +71,8 @@ bool ask_start_date() {
             sim_clock.day, sim_clock.month, sim_clock.year - century_base);
         if (!read_menu_answer()) return false;
         std::int16_t day = sim_clock.day, month = sim_clock.month, year = sim_clock.year;
-        int converted = answer[0] != '\0' ? scan_int16(answer, "%d/%d/%4d", {&day, &month, &year}) : 0;
+        int converted =
+            answer[0] != '\0' ? scan_int16(answer, "%d/%d/%4d", {&day, &month, &year}) : 0;
         if (converted >= 2 && (month < first_month || month > last_month)) {
             say("%s", month_refused);
             continue;
@@ -171,12 +178,23 @@ Flow run_menu() {
         if (!read_menu_answer()) return end_session();
         bool answered = true;  // false: input ended inside a command
         switch (answer[0]) {
-            case '0': return end_session();
-            case '1': answered = switch_mode(); break;
-            case '2': switch_print_filter(); break;
-            case '3': answered = choose_satellite(); break;
-            case '4': answered = list_element_sets(); break;
-            case '5': switch_output_mode(); break;
+            case '0':
+                return end_session();
+            case '1':
+                answered = switch_mode();
+                break;
+            case '2':
+                switch_print_filter();
+                break;
+            case '3':
+                answered = choose_satellite();
+                break;
+            case '4':
+                answered = list_element_sets();
+                break;
+            case '5':
+                switch_output_mode();
+                break;
             default:
                 if (settings.only_in_view != 0)
                     say("\nNOTE: There will be NOTHING displayed when none are in view!\n");

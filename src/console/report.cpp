@@ -3,6 +3,7 @@
 #include "clock/clock.h"
 #include "console/console.h"
 #include "console/dialogue.h"
+#include "console/table_text.h"
 
 namespace vistrak {
 
@@ -20,20 +21,19 @@ constexpr const char* page_prompt = "\n-- [ENTER] to continue, M for menu -- ";
 char fold_case(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 void print_header() {
-    std::fprintf(streams.out, "\nFor %8s, at %7.3f Latitude, %7.3f Longitude, %7.2f M Altitude",
-                 station.id, station.latitude, station.longitude, station.height_m);
-    std::fprintf(streams.out,
-                 "\nSatellite   Az  El RngKm AltKm   Lat  Long  Orbit   Ph  Beacon %s\n",
-                 date_text());
+    char text[table_text_chars];
+    const std::size_t length = format_header(station.id, station.latitude, station.longitude,
+                                             station.height_m, date_text(), text);
+    std::fwrite(text, 1, length, streams.out);
 }
 
 void print_row(std::int16_t slot) {
     const ElementSet& set = element_table.sets[slot];
-    std::fprintf(streams.out, "%-10s %3.0f %3.0f %5.0f %5.0f %5.1f %5.1f %6.0f %4.0f %7.3f  %s\n",
-                 set.name, pass_result.azimuth, pass_result.elevation, pass_result.range_km,
-                 pass_result.radius_km - earth_radius_km, pass_result.sub_lat,
-                 pass_result.sub_lon, pass_result.orbit_number, pass_result.phase, set.beacon,
-                 time_text());
+    write_row(
+        streams.out,
+        RowFields{set.name, pass_result.azimuth, pass_result.elevation, pass_result.range_km,
+                  pass_result.radius_km - earth_radius_km, pass_result.sub_lat, pass_result.sub_lon,
+                  pass_result.orbit_number, pass_result.phase, set.beacon, time_text()});
 }
 
 }  // namespace

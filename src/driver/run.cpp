@@ -9,38 +9,12 @@
 #include "clock/clock.h"
 #include "console/console.h"
 #include "console/terminal.h"
-#include "records/records.h"
 #include "elements/elements.h"
 #include "orbit/orbit.h"
+#include "records/records.h"
 
 namespace vistrak {
 namespace {
-
-constexpr const char* usage_line = "usage: vistrak [passes | -h | --help | --version]\n";
-
-constexpr const char* help_text =
-    "usage: vistrak [passes | -h | --help | --version]\n"
-    "\n"
-    "Predicts where the satellites of vistrak.dat (read from the current\n"
-    "folder) stand in the sky of its station, one table row per satellite\n"
-    "per pass, starting in realtime mode.\n"
-    "\n"
-    "  passes       number of passes to run, then end; 0 only loads and\n"
-    "               checks vistrak.dat. No argument, a negative count or\n"
-    "               two or more arguments: run until the menu's quit.\n"
-    "  -h, --help   show this help and end\n"
-    "  --version    show the version and end\n"
-    "\n"
-    "Any key pressed during a run (standard input a terminal) opens the\n"
-    "settings menu; so does the answer M at the page prompt.\n"
-    "VISTRAK_CLOCK=\"YYYY-MM-DD HH:MM:SS\" stands in for the computer's\n"
-    "local clock.\n";
-
-constexpr const char* clock_variable = "VISTRAK_CLOCK";
-
-// The reading that VISTRAK_CLOCK fixes, handed out for every clock reading.
-LocalReading fixed_reading;
-LocalReading read_fixed_clock() { return fixed_reading; }
 
 // errno of the first failed write to streams.out that the run loop saw.
 int output_errno = 0;
@@ -107,25 +81,6 @@ int run_passes(CommandLine line) {
     return exit_normal;
 }
 
-bool all_digits(const char* text, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-    }
-    return true;
-}
-
-int digits_value(const char* text, int count) {
-    int value = 0;
-    for (int i = 0; i < count; ++i) value = value * 10 + (text[i] - '0');
-    return value;
-}
-
-int days_in_month(int year, int month) {
-    static const int days[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : days[month];
-}
-
 }  // namespace
 
 int poll_key() {
@@ -133,89 +88,32 @@ int poll_key() {
     return terminal_read_key();
 }
 
-bool leading_count(const char* text, std::int64_t& count) {
-    const char* p = text;
-    while (*p == ' ' || *p == '\t') ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    if (*p < '0' || *p > '9') return false;
-    constexpr std::int64_t most = INT64_MAX;
-    std::int64_t magnitude = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        int digit = *p - '0';
-        magnitude = magnitude > (most - digit) / 10 ? most : magnitude * 10 + digit;
-    }
-    count = negative ? -magnitude : magnitude;
-    return true;
-}
-
-CommandLine read_command_line(int argc, char** argv) {
-    CommandLine line;
-    if (argc != 2) return line;  // endless; the arguments are not looked at
-    const char* arg = argv[1];
-    if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
-        line.request = Request::help;
-    } else if (std::strcmp(arg, "--version") == 0) {
-        line.request = Request::version;
-    } else if (!leading_count(arg, line.passes_left)) {
-        line.request = Request::bad_argument;
-    } else {
-        line.endless = line.passes_left <= 0;
-    }
-    return line;
-}
-
-bool read_clock_text(const char* text, LocalReading& reading) {
-    // YYYY-MM-DD HH:MM:SS
-    if (std::strlen(text) != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
-        text[13] != ':' || text[16] != ':')
-        return false;
-    if (!all_digits(text, 4) || !all_digits(text + 5, 2) || !all_digits(text + 8, 2) ||
-        !all_digits(text + 11, 2) || !all_digits(text + 14, 2) || !all_digits(text + 17, 2))
-        return false;
-    LocalReading r;
-    r.year = digits_value(text, 4);
-    r.month = digits_value(text + 5, 2);
-    r.day = digits_value(text + 8, 2);
-    r.hour = digits_value(text + 11, 2);
-    r.minute = digits_value(text + 14, 2);
-    r.second = digits_value(text + 17, 2);
-    if (r.year < 1900 || r.month < 1 || r.month > 12) return false;
-    if (r.day < 1 || r.day > days_in_month(r.year, r.month)) return false;
-    if (r.hour > 23 || r.minute > 59 || r.second > 59) return false;
-    reading = r;
-    return true;
-}
-
 int vistrak_main(int argc, char** argv) {
     CommandLine line = read_command_line(argc, argv);
     switch (line.request) {
         case Request::help:
-            std::fputs(help_text, streams.out);
+            std::fputs(help_text().c_str(), streams.out);
             return finish(exit_normal, nullptr);
         case Request::version:
             std::fprintf(streams.out, "vistrak %s\n", version_text);
             return finish(exit_normal, nullptr);
         case Request::bad_argument:
-            std::fprintf(streams.err,
-                         "vistrak: \"%s\" is not a pass count (a whole number of passes, "
-                         "such as 3)\n%s",
-                         argv[1], usage_line);
+            std::fprintf(streams.err, "vistrak: %s\n%sSee vistrak --help for every option.\n",
+                         line.problem.c_str(), usage_text());
             return finish(exit_usage, nullptr);
         case Request::run:
             break;
     }
-
-    if (const char* fixed = std::getenv(clock_variable)) {
-        if (!read_clock_text(fixed, fixed_reading)) {
-            std::fprintf(streams.err,
-                         "vistrak: %s=\"%s\" is not a local date and time; expected "
-                         "YYYY-MM-DD HH:MM:SS, such as 1988-02-01 12:00:00\n",
-                         clock_variable, fixed);
-            return finish(exit_usage, nullptr);
-        }
-        local_clock_source = read_fixed_clock;
+    // Features whose options are read but whose work is still to come.
+    const char* missing = line.options.passes                      ? "--passes"
+                          : line.options.model == OrbitModel::sgp4 ? "--model sgp4"
+                                                                   : nullptr;
+    if (missing != nullptr) {
+        std::fprintf(streams.err, "vistrak: %s is not built yet\n", missing);
+        return finish(exit_usage, nullptr);
     }
+
+    if (!take_clock_from_environment()) return finish(exit_usage, nullptr);
 
     // A closed pipe on standard output shows as a failed write (exit status
     // 3, terminal mode restored) rather than killing the program.

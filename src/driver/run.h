@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "clock/clock.h"
+#include "driver/options.h"
 
 namespace vistrak {
 
@@ -25,34 +26,5 @@ int vistrak_main(int argc, char** argv);
 // without echo (the several codes of an arrow key as one key) and returns
 // its code. Never waits.
 int poll_key();
-
-// What the command line asks for.
-enum class Request {
-    run,           // start-up, then passes_left passes (endless: until quit)
-    help,          // usage on streams.out, status 0, nothing read
-    version,       // "vistrak 1.0" on streams.out, status 0, nothing read
-    bad_argument,  // one argument without a leading number: status 2
-};
-
-struct CommandLine {
-    Request request = Request::run;
-    std::int64_t passes_left = 1;  // passes still to run; the loop runs while != 0
-    bool endless = true;           // true: passes_left is never decremented
-};
-
-// The leading decimal integer of text: blanks and tabs skipped, an optional
-// sign, then digits up to the first non-digit. Magnitudes beyond 64 bits
-// saturate. Returns false (count untouched) when no digit follows.
-bool leading_count(const char* text, std::int64_t& count);
-
-// No argument or two and more: endless. One argument: -h, --help, --version,
-// or a pass count by leading_count(); a count of 0 runs no pass, a negative
-// count is endless.
-CommandLine read_command_line(int argc, char** argv);
-
-// Exactly "YYYY-MM-DD HH:MM:SS", a real local date (Gregorian leap years)
-// from year 1900 on and a time from 00:00:00 to 23:59:59. Returns false
-// (reading untouched) for anything else.
-bool read_clock_text(const char* text, LocalReading& reading);
 
 }  // namespace vistrak

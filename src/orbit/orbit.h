@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "orbit/state.h"
 #include "records/records.h"
 
 namespace vistrak {
@@ -33,19 +34,27 @@ double days_between_year_starts(int epoch_yy, int clock_yy);
 // the slot's epoch year. Refreshes the clock first in realtime mode.
 void days_since_epoch_year(std::int16_t slot);
 
-struct Vector3 {
-    double x_km = 0.0, y_km = 0.0, z_km = 0.0;
+// The solution of Kepler's equation E - e sin E = M for 0 <= e < 1.
+struct KeplerSolution {
+    double ecc_anomaly = 0.0;  // E, radians
+    double sin_ecc_anomaly = 0.0, cos_ecc_anomaly = 0.0;
+    double d = 1.0;  // 1 - e cos E, of the same E
 };
 
-// Newton steps allowed on Kepler's equation: far above the handful that
-// ordinary orbits need. Past them (eccentricities very close to 1) the
-// solution is found by bisection instead.
-inline constexpr int kepler_max_iterations = 200;
+// solve_kepler
+//   Given:    mean      mean anomaly M, radians
+//             e         eccentricity, 0 to below 1
+//   Returned: (value)   E with |E - e sin E - M| below 1e-06 rad, from the
+//                       start M + e sin M + (e^2/2) sin 2M by Newton's
+//                       method, by bisection when Newton's method
+//                       does not settle
+KeplerSolution solve_kepler(double mean, double e);
 
 // Secular propagation of the slot's elements to the clock time. Writes
 // PassResult.days, orbit_real, orbit_number, phase, mean_anomaly_rad,
 // ecc_anomaly, sin/cos_ecc_anomaly, radius_km; returns the inertial
-// equatorial position in km.
+// equatorial position in km. The clock is refreshed first in realtime
+// mode; the orbit itself is secular_state().
 Vector3 propagate(std::int16_t slot);
 
 // Full-circle angle in radians [0, two_pi] of (u, v) by the five-case
@@ -57,7 +66,8 @@ double quadrant_angle(double u, double v);
 double arcsine_deg(double s);
 
 // Propagates the slot, rotates into the earth-fixed frame and fills
-// PassResult: range_km, elevation, azimuth, sub_lat, sub_lon.
+// PassResult: range_km, elevation, azimuth, sub_lat, sub_lon (look_angles()
+// at the slot's sidereal angle).
 void compute_pass(std::int16_t slot);
 
 }  // namespace vistrak

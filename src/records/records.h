@@ -16,12 +16,12 @@ namespace vistrak {
 // ---------------------------------------------------------------------------
 // Constants of the orbit model.
 
-inline constexpr double pi = 3.1415926535;            // ten decimals, not M_PI
-inline constexpr double one_third = 1.0 / 3.0;        // semi-major axis exponent
-inline constexpr double earth_radius_km = 6378.16;    // equatorial radius, km
-inline constexpr double gm_over_4pi2 = 7.5369793e13;  // km^3/day^2 (n in rev/day)
+inline constexpr double pi = 3.1415926535;              // ten decimals, not M_PI
+inline constexpr double one_third = 1.0 / 3.0;          // semi-major axis exponent
+inline constexpr double earth_radius_km = 6378.16;      // equatorial radius, km
+inline constexpr double gm_over_4pi2 = 7.5369793e13;    // km^3/day^2 (n in rev/day)
 inline constexpr double sidereal_ratio = 1.0027379093;  // sidereal rev per solar day
-inline constexpr double inverse_flattening = 298.16;  // stored form of flattening
+inline constexpr double inverse_flattening = 298.16;    // stored form of flattening
 
 // Computed once at start-up by setup_station().
 extern double two_pi;      // radians: pi * 2.0
@@ -35,39 +35,39 @@ inline constexpr int max_sets = 20;   // element sets loaded at most
 inline constexpr int name_chars = 9;  // longest satellite name or station ID
 
 struct Settings {
-    std::int16_t realtime = 1;      // 1 realtime mode, 0 prediction mode
-    std::int16_t step_minutes = 10; // minutes per pass in prediction mode
-    std::int16_t only_in_view = 0;  // 1: print a row only at elevation >= 0
-    std::int16_t selected = 0;      // slot of interest, 0 = all satellites
-    std::int16_t paged = 1;         // 1 paged output, 0 continuous
+    std::int16_t realtime = 1;       // 1 realtime mode, 0 prediction mode
+    std::int16_t step_minutes = 10;  // minutes per pass in prediction mode
+    std::int16_t only_in_view = 0;   // 1: print a row only at elevation >= 0
+    std::int16_t selected = 0;       // slot of interest, 0 = all satellites
+    std::int16_t paged = 1;          // 1 paged output, 0 continuous
 };
 
 struct Station {
-    double latitude = 0.0;          // geodetic, degrees, north positive
-    double longitude = 0.0;         // degrees, WEST positive
-    double height_m = 0.0;          // metres
-    char id[name_chars + 1] = {};   // station name, at most 9 characters
-    std::int16_t utc_offset = 0;    // hours added to the local clock hour for UTC
-    double sin_lat = 0.0, cos_lat = 0.0;  // of the geodetic latitude
-    double sin_lon = 0.0;           // sine of the east-positive longitude
-    double cos_lon = 0.0;           // cosine of the longitude
-    double radius_km = 0.0;         // distance from the earth's centre, km
+    double latitude = 0.0;                      // geodetic, degrees, north positive
+    double longitude = 0.0;                     // degrees, WEST positive
+    double height_m = 0.0;                      // metres
+    char id[name_chars + 1] = {};               // station name, at most 9 characters
+    std::int16_t utc_offset = 0;                // hours added to the local clock hour for UTC
+    double sin_lat = 0.0, cos_lat = 0.0;        // of the geodetic latitude
+    double sin_lon = 0.0;                       // sine of the east-positive longitude
+    double cos_lon = 0.0;                       // cosine of the longitude
+    double radius_km = 0.0;                     // distance from the earth's centre, km
     double x_km = 0.0, y_km = 0.0, z_km = 0.0;  // earth-fixed position, km
 };
 
 struct ElementSet {
-    char name[name_chars + 1] = {}; // satellite name, at most 9 characters
-    std::int16_t epoch_year = 0;    // year - 1900 (85 for 1985, 126 for 2026)
-    double epoch_day = 0.0;         // day of year with fraction, 1.0 = Jan 1 0h UT
-    double inclination = 0.0;       // degrees
-    double raan = 0.0;              // right ascension of ascending node, degrees
-    double eccentricity = 0.0;      // 0 to below 1
-    double arg_perigee = 0.0;       // degrees
-    double mean_anomaly = 0.0;      // degrees
-    double mean_motion = 0.0;       // revolutions per day
-    double decay = 0.0;             // revolutions per day squared
-    double epoch_orbit = 0.0;       // orbit number at epoch
-    double beacon = 0.0;            // beacon frequency, in the file's unit
+    char name[name_chars + 1] = {};  // satellite name, at most 9 characters
+    std::int16_t epoch_year = 0;     // year - 1900 (85 for 1985, 126 for 2026)
+    double epoch_day = 0.0;          // day of year with fraction, 1.0 = Jan 1 0h UT
+    double inclination = 0.0;        // degrees
+    double raan = 0.0;               // right ascension of ascending node, degrees
+    double eccentricity = 0.0;       // 0 to below 1
+    double arg_perigee = 0.0;        // degrees
+    double mean_anomaly = 0.0;       // degrees
+    double mean_motion = 0.0;        // revolutions per day
+    double decay = 0.0;              // revolutions per day squared
+    double epoch_orbit = 0.0;        // orbit number at epoch
+    double beacon = 0.0;             // beacon frequency, in the file's unit
 };
 
 struct ElementTable {
@@ -75,20 +75,20 @@ struct ElementTable {
     std::int16_t next_slot = 1;     // first empty slot: sets loaded + 1
 };
 
-struct Clock {                      // UTC as calendar fields
-    std::int16_t year = 0;          // four digits
-    std::int16_t month = 0;         // 1..12
-    std::int16_t day = 0;           // day of month
-    std::int16_t hour = 0;          // 0..23
-    std::int16_t minute = 0;        // 0..59
-    std::int16_t second = 0;        // 0..59
+struct Clock {                // UTC as calendar fields
+    std::int16_t year = 0;    // four digits
+    std::int16_t month = 0;   // 1..12
+    std::int16_t day = 0;     // day of month
+    std::int16_t hour = 0;    // 0..23
+    std::int16_t minute = 0;  // 0..59
+    std::int16_t second = 0;  // 0..59
 };
 
 inline constexpr int sidereal_years = 19;  // 1981..1999
 
 struct SiderealEntry {
-    std::int16_t year_yy = 0;       // year - 1900, 81..99
-    double gmst_rev = 0.0;          // GMST at Jan 0.0 UT, fraction of a revolution
+    std::int16_t year_yy = 0;  // year - 1900, 81..99
+    double gmst_rev = 0.0;     // GMST at Jan 0.0 UT, fraction of a revolution
 };
 
 struct SiderealTable {
@@ -105,20 +105,20 @@ struct PassResult {                 // latest compute_pass(), overwritten each c
     double ecc_anomaly = 0.0;       // radians
     double sin_ecc_anomaly = 0.0;
     double cos_ecc_anomaly = 0.0;
-    double radius_km = 0.0;         // satellite distance from earth's centre, km
-    double azimuth = 0.0;           // degrees, 0..360 from north through east
-    double elevation = 0.0;         // degrees, -90..90
-    double range_km = 0.0;          // slant range from the station, km
-    double sub_lat = 0.0;           // geocentric latitude, degrees north
-    double sub_lon = 0.0;           // degrees WEST, 0..360 (360 on Greenwich)
+    double radius_km = 0.0;  // satellite distance from earth's centre, km
+    double azimuth = 0.0;    // degrees, 0..360 from north through east
+    double elevation = 0.0;  // degrees, -90..90
+    double range_km = 0.0;   // slant range from the station, km
+    double sub_lat = 0.0;    // geocentric latitude, degrees north
+    double sub_lon = 0.0;    // degrees WEST, 0..360 (360 on Greenwich)
 };
 
 // The console: every read and write of the program goes through these, so a
 // whole session can run against files.
 struct Streams {
-    std::FILE* in = stdin;          // answers, one line each; keys when a terminal
-    std::FILE* out = stdout;        // banner, shown comments, table, listing
-    std::FILE* err = stderr;        // prompts, menu, messages
+    std::FILE* in = stdin;    // answers, one line each; keys when a terminal
+    std::FILE* out = stdout;  // banner, shown comments, table, listing
+    std::FILE* err = stderr;  // prompts, menu, messages
 };
 
 // printf to streams.err, after flushing streams.out, so that the table and
@@ -128,7 +128,7 @@ void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 extern Settings settings;
 extern Station station;
 extern ElementTable element_table;
-extern Clock sim_clock;           // the simulation clock (not ::clock)
+extern Clock sim_clock;  // the simulation clock (not ::clock)
 extern SiderealTable sidereal_table;
 extern PassResult pass_result;
 extern Streams streams;

@@ -9,10 +9,10 @@
 
 #include "clock/clock.h"
 #include "console/console.h"
-#include "records/records.h"
 #include "elements/elements.h"
 #include "fuzz_support.h"
 #include "orbit/orbit.h"
+#include "records/records.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     vistrak::fuzz::enter_private_folder();

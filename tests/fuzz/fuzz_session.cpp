@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "console/console.h"
-#include "records/records.h"
 #include "driver/run.h"
 #include "elements/elements.h"
 #include "fuzz_support.h"
+#include "records/records.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "records/records.h"
 #include "elements/element_file.h"
 #include "published_sets.h"
+#include "records/records.h"
 #include "run_program.h"
 
 namespace vistrak::tle {

@@ -54,6 +54,18 @@ bool plain_decimal(const std::string& s) {
     return digits > 0 && points <= 1;
 }
 
+// ".5" -> "0.5": the element line never starts a number with its point.
+// (Built by appending: an insert at the front makes g++ 12 -O3 warn with
+// -Wrestrict about the string's own copy.)
+std::string with_leading_zero(const std::string& s) {
+    if (s.empty() || s[0] != '.') return s;
+    std::string out;
+    out.reserve(s.size() + 1);
+    out.push_back('0');
+    out.append(s);
+    return out;
+}
+
 std::string drop_leading_zeros(const std::string& s) {
     std::size_t b = 0;
     while (b + 1 < s.size() && s[b] == '0' && is_digit(s[b + 1])) ++b;
@@ -194,8 +206,7 @@ void TleReader::convert(const Line* name, const Line& one, const Line& two) {
     std::string day = trim_left(columns(a, 21, 32));
     if (!plain_decimal(day) || day[0] == '.') return bad(one, 21, 32, "epoch day");
     double day_value = std::strtod(day.c_str(), nullptr);
-    bool leap = set.epoch_year % 4 == 0 && (set.epoch_year % 100 != 0 || set.epoch_year % 400 == 0);
-    if (day_value < 1.0 || day_value >= (leap ? 367.0 : 366.0)) {
+    if (day_value < 1.0 || day_value >= (leap_year(set.epoch_year) ? 367.0 : 366.0)) {
         std::snprintf(buf, sizeof buf, "epoch day %s is not a day of %d", day.c_str(),
                       set.epoch_year);
         error(one, 21, buf);
@@ -207,8 +218,7 @@ void TleReader::convert(const Line* name, const Line& one, const Line& two) {
     char sign = a[33];
     if ((sign != ' ' && sign != '-' && sign != '+') || !plain_decimal(trim_left(dot)))
         return bad(one, 34, 43, "mean motion derivative");
-    std::string dot_text = trim_left(dot);
-    if (dot_text[0] == '.') dot_text.insert(0, "0");
+    std::string dot_text = with_leading_zero(trim_left(dot));
     set.decay = (sign == '-' ? "-" : "") + dot_text;
     // Line 2: angles, eccentricity, mean motion, revolution number.
     struct Field {
@@ -224,8 +234,7 @@ void TleReader::convert(const Line* name, const Line& one, const Line& two) {
     for (const Field& f : fields) {
         std::string text = trim_left(columns(b, f.first, f.last));
         if (!plain_decimal(text)) return bad(two, f.first, f.last, f.what);
-        if (text[0] == '.') text.insert(0, "0");
-        *f.into = text;
+        *f.into = with_leading_zero(text);
     }
     if (std::strtod(set.mean_motion.c_str(), nullptr) <= 0.0) {
         std::snprintf(buf, sizeof buf, "mean motion %s is not above 0", set.mean_motion.c_str());

@@ -1,0 +1,295 @@
+#include "driver/options.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "driver/run.h"
+
+namespace vistrak {
+namespace {
+
+constexpr const char* usage_line = "usage: vistrak [passes | -h | --help | --version]\n";
+
+// Takes one option's value into options; false with why (the reason the
+// value is refused, to follow "VALUE for --name ...").
+using Taker = bool (*)(Options& options, const char* value, std::string& why);
+
+struct OptionRow {
+    const char* name;         // "--interval"
+    const char* value;        // the value's name in the help, nullptr for a switch
+    bool needs_passes;        // only with --passes
+    Request request;          // help or version: what the switch asks for
+    Taker take;               // stores the value (or sets the switch)
+    const char* description;  // one line of --help
+};
+
+// A whole number of the usual decimal forms, finite, with nothing after it.
+bool read_number(const char* text, double& number) {
+    if (*text == '\0' || *text == ' ' || *text == '\t') return false;
+    char* end = nullptr;
+    double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(value)) return false;
+    number = value;
+    return true;
+}
+
+bool number_in(const char* text, double low, double high, double& number, std::string& why,
+               const char* range) {
+    double value = 0.0;
+    if (!read_number(text, value)) {
+        why = "is not a number";
+        return false;
+    }
+    if (value < low || value > high) {
+        why = std::string("is outside ") + range;
+        return false;
+    }
+    number = value;
+    return true;
+}
+
+bool take_interval(Options& o, const char* v, std::string& why) {
+    return number_in(v, 0.0, 86400.0, o.interval_s, why, "0 to 86400 seconds");
+}
+
+bool take_model(Options& o, const char* v, std::string& why) {
+    if (std::strcmp(v, "secular") == 0) {
+        o.model = OrbitModel::secular;
+    } else if (std::strcmp(v, "sgp4") == 0) {
+        o.model = OrbitModel::sgp4;
+    } else {
+        why = "is not a model (secular or sgp4)";
+        return false;
+    }
+    return true;
+}
+
+bool take_passes(Options& o, const char*, std::string&) { return o.passes = true; }
+bool take_local(Options& o, const char*, std::string&) { return o.local = true; }
+bool take_json(Options& o, const char*, std::string&) { return o.json = true; }
+bool take_nothing(Options&, const char*, std::string&) { return true; }
+
+bool take_from(Options& o, const char* v, std::string& why) {
+    // "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS", a real date.
+    std::string text = v;
+    if (text.size() == 16) text += ":00";
+    LocalReading reading;
+    if (!read_clock_text(text.c_str(), reading)) {
+        why = "is not a UTC date and time (YYYY-MM-DD HH:MM[:SS], such as 2026-12-22 06:00)";
+        return false;
+    }
+    o.from_given = true;
+    o.from_utc = reading;
+    return true;
+}
+
+bool take_hours(Options& o, const char* v, std::string& why) {
+    return number_in(v, 1.0, 720.0, o.hours, why, "1 to 720 hours");
+}
+
+bool take_horizon(Options& o, const char* v, std::string& why) {
+    return number_in(v, -90.0, 90.0, o.horizon_deg, why, "-90 to 90 degrees");
+}
+
+bool take_min_elevation(Options& o, const char* v, std::string& why) {
+    if (!number_in(v, -90.0, 90.0, o.min_elevation_deg, why, "-90 to 90 degrees")) return false;
+    o.min_elevation_given = true;
+    return true;
+}
+
+bool take_satellite(Options& o, const char* v, std::string& why) {
+    if (*v == '\0' || std::strpbrk(v, " \t") != nullptr) {
+        why = "is not a satellite number or name (one word)";
+        return false;
+    }
+    SatelliteChoice choice;
+    choice.name = v;
+    bool digits = true;
+    for (const char* p = v; *p != '\0'; ++p) digits = digits && *p >= '0' && *p <= '9';
+    if (digits) {
+        // A slot number: 1 to the 20 slots of the element table.
+        choice.slot = std::strlen(v) <= 2 ? std::atoi(v) : 0;
+        if (choice.slot < 1 || choice.slot > 20) {
+            why = "is not a satellite number (1 to 20)";
+            return false;
+        }
+    }
+    o.satellites.push_back(choice);
+    return true;
+}
+
+bool take_track(Options& o, const char* v, std::string& why) {
+    double step = 0.0;
+    if (!number_in(v, 0.0, 3600.0, step, why, "0 to 3600 seconds")) return false;
+    if (step <= 0.0) {
+        why = "is not a step of more than 0 seconds";
+        return false;
+    }
+    o.track_s = step;
+    return true;
+}
+
+bool take_svg(Options& o, const char* v, std::string& why) {
+    if (*v == '\0') {
+        why = "is not a folder name";
+        return false;
+    }
+    o.svg_dir = v;
+    return true;
+}
+
+// Every option of vistrak, in the order --help shows them.
+const OptionRow option_table[] = {
+    {"--help", nullptr, false, Request::help, take_nothing, "show this help and end"},
+    {"--version", nullptr, false, Request::version, take_nothing, "show the version and end"},
+    {"--interval", "SECONDS", false, Request::run, take_interval,
+     "least time between realtime passes (default 1; 0: none)"},
+    {"--model", "MODEL", false, Request::run, take_model,
+     "orbit model: secular (the default) or sgp4"},
+    {"--passes", nullptr, false, Request::run, take_passes,
+     "list the coming passes instead of the table"},
+    {"--from", "TIME", true, Request::run, take_from,
+     "start, \"YYYY-MM-DD HH:MM[:SS]\" in UTC (default: now)"},
+    {"--hours", "H", true, Request::run, take_hours,
+     "length of the list in hours, 1 to 720 (default 24)"},
+    {"--horizon", "DEG", true, Request::run, take_horizon,
+     "elevation of rise and set, degrees (default 0)"},
+    {"--min-elevation", "DEG", true, Request::run, take_min_elevation,
+     "only passes that climb this high (default: horizon)"},
+    {"--satellite", "N|NAME", true, Request::run, take_satellite,
+     "only this slot number or name; repeatable"},
+    {"--local", nullptr, true, Request::run, take_local,
+     "times in the station's local time, not UTC"},
+    {"--json", nullptr, true, Request::run, take_json, "one JSON document (times in UTC)"},
+    {"--track", "SECONDS", true, Request::run, take_track,
+     "a track line every SECONDS (> 0) under each pass"},
+    {"--svg", "DIR", true, Request::run, take_svg,
+     "one SVG sky chart per pass into the folder DIR"},
+};
+
+const OptionRow* find_option(const std::string& name) {
+    for (const OptionRow& row : option_table) {
+        if (name == row.name) return &row;
+    }
+    return nullptr;
+}
+
+CommandLine refused(std::string problem) {
+    CommandLine line;
+    line.request = Request::bad_argument;
+    line.problem = std::move(problem);
+    return line;
+}
+
+}  // namespace
+
+const char* usage_text() { return usage_line; }
+
+std::string help_text() {
+    std::string text = usage_line;
+    text +=
+        "\n"
+        "Predicts where the satellites of vistrak.dat (read from the current\n"
+        "folder) stand in the sky of its station, one table row per satellite\n"
+        "per pass, starting in realtime mode.\n"
+        "\n"
+        "  passes       number of passes to run, then end; 0 only loads and\n"
+        "               checks vistrak.dat. No argument, a negative count or\n"
+        "               two or more arguments: run until the menu's quit.\n"
+        "  -h, --help   show this help and end\n"
+        "  --version    show the version and end\n"
+        "\n"
+        "Options, before or after the passes, as --name VALUE or --name=VALUE:\n";
+    for (const OptionRow& row : option_table) {
+        if (row.request != Request::run) continue;
+        std::string left = std::string("  ") + row.name;
+        if (row.value != nullptr) left += std::string(" ") + row.value;
+        if (left.size() < 24) left.resize(24, ' ');
+        text += left + row.description + "\n";
+    }
+    text +=
+        "The options from --from on go with --passes only.\n"
+        "\n"
+        "Any key pressed during a run (standard input a terminal) opens the\n"
+        "settings menu; so does the answer M at the page prompt.\n"
+        "VISTRAK_CLOCK=\"YYYY-MM-DD HH:MM:SS\" stands in for the computer's\n"
+        "local clock.\n";
+    return text;
+}
+
+bool leading_count(const char* text, std::int64_t& count) {
+    const char* p = text;
+    while (*p == ' ' || *p == '\t') ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (*p < '0' || *p > '9') return false;
+    constexpr std::int64_t most = INT64_MAX;
+    std::int64_t magnitude = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        int digit = *p - '0';
+        magnitude = magnitude > (most - digit) / 10 ? most : magnitude * 10 + digit;
+    }
+    count = negative ? -magnitude : magnitude;
+    return true;
+}
+
+CommandLine read_command_line(int argc, char** argv) {
+    CommandLine line;
+    std::vector<const char*> words;  // what is left once the options are out
+    const OptionRow* needing_passes = nullptr;
+    bool options_ended = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (options_ended || std::strncmp(arg, "--", 2) != 0) {
+            words.push_back(arg);
+            continue;
+        }
+        if (arg[2] == '\0') {
+            options_ended = true;
+            continue;
+        }
+        std::string name = arg;
+        const char* value = nullptr;
+        std::string::size_type equals = name.find('=');
+        if (equals != std::string::npos) {
+            value = arg + equals + 1;
+            name.erase(equals);
+        }
+        const OptionRow* row = find_option(name);
+        if (row == nullptr) return refused("\"" + name + "\" is not an option of vistrak");
+        if (row->value == nullptr) {
+            if (value != nullptr) return refused(name + " takes no value");
+        } else if (value == nullptr) {
+            // The value is the next word, unless that is an option itself.
+            if (i + 1 >= argc || std::strncmp(argv[i + 1], "--", 2) == 0)
+                return refused(name + " needs a value: " + name + " " + row->value);
+            value = argv[++i];
+        }
+        std::string why;
+        if (!row->take(line.options, value != nullptr ? value : "", why))
+            return refused("\"" + std::string(value) + "\" for " + name + " " + why);
+        if (row->request != Request::run) line.request = row->request;
+        if (row->needs_passes && needing_passes == nullptr) needing_passes = row;
+    }
+    if (needing_passes != nullptr && !line.options.passes)
+        return refused(std::string(needing_passes->name) +
+                       " belongs to the pass list: add --passes");
+    if (line.request != Request::run) return line;
+
+    if (words.size() != 1) return line;  // endless; the words are not looked at
+    const char* word = words[0];
+    if (std::strcmp(word, "-h") == 0) {
+        line.request = Request::help;
+    } else if (!leading_count(word, line.passes_left)) {
+        return refused("\"" + std::string(word) +
+                       "\" is not a pass count (a whole number of passes, such as 3)");
+    } else {
+        line.endless = line.passes_left <= 0;
+    }
+    return line;
+}
+
+}  // namespace vistrak

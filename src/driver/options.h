@@ -1,0 +1,105 @@
+// The command line: options (words that begin with "--", with their
+// values) are taken out first, in any order; what remains is the pass
+// count (one word) or nothing that counts (no word, or two and more: an
+// endless run). Every option is one row of the table in options.cpp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "clock/clock.h"
+#include "orbit/state.h"  // OrbitModel
+
+namespace vistrak {
+
+// One --satellite choice: a slot number or a satellite name.
+struct SatelliteChoice {
+    int slot = 0;      // 1..20 when the word was a number, else 0
+    std::string name;  // the word as typed (also for a number)
+};
+
+// Everything the options ask for, each value already checked. The
+// defaults are what a run without options does.
+struct Options {
+    // --interval SECONDS: least time between the starts of two realtime
+    // passes, in seconds, timed by the monotonic clock; 0: no pause.
+    double interval_s = 1.0;
+
+    // --model secular|sgp4: the orbit model for the table, the pass list and
+    // the charts.
+    OrbitModel model = OrbitModel::secular;
+
+    // --passes: list the passes over the station instead of running the table.
+    bool passes = false;
+
+    // --from "YYYY-MM-DD HH:MM[:SS]": UTC start of the pass search; when not
+    // given, the search starts at the computer's clock.
+    bool from_given = false;
+    LocalReading from_utc;  // calendar fields of the start, UTC
+
+    // --hours H: length of the pass search in hours, 1 to 720.
+    double hours = 24.0;
+
+    // --horizon DEG: the elevation at which a pass rises and sets, degrees,
+    // -90 to 90.
+    double horizon_deg = 0.0;
+
+    // --min-elevation DEG: list only passes whose highest elevation reaches
+    // it, degrees, -90 to 90; when not given, the horizon.
+    bool min_elevation_given = false;
+    double min_elevation_deg = 0.0;
+
+    // --satellite N|NAME, repeatable: only these slots or names; empty: all.
+    std::vector<SatelliteChoice> satellites;
+
+    // --local: pass times in the station's local time instead of UTC.
+    bool local = false;
+
+    // --json: the pass list as one JSON document (times always UTC).
+    bool json = false;
+
+    // --track SECONDS: one track line every SECONDS (> 0) from rise to set;
+    // 0: no track.
+    double track_s = 0.0;
+
+    // --svg DIR: one SVG chart per pass written into this folder; empty: none.
+    std::string svg_dir;
+};
+
+// What the command line asks for.
+enum class Request {
+    run,           // start-up, then passes_left passes (endless: until quit)
+    help,          // usage on streams.out, status 0, nothing read
+    version,       // "vistrak 1.0" on streams.out, status 0, nothing read
+    bad_argument,  // a bad pass count, an unknown option or a bad value: status 2
+};
+
+struct CommandLine {
+    Request request = Request::run;
+    std::int64_t passes_left = 1;  // passes still to run; the loop runs while != 0
+    bool endless = true;           // true: passes_left is never decremented
+    Options options;
+    // For bad_argument: the line that says what is wrong, without the
+    // program's name and without a line end.
+    std::string problem;
+};
+
+// The leading decimal integer of text: blanks and tabs skipped, an optional
+// sign, then digits up to the first non-digit. Magnitudes beyond 64 bits
+// saturate. Returns false (count untouched) when no digit follows.
+bool leading_count(const char* text, std::int64_t& count);
+
+// Options first, wherever they stand ("--name VALUE" or "--name=VALUE";
+// "--" alone ends the options). Of the words left, a single one is -h or
+// the pass count by leading_count(); a count of 0 runs no pass, a negative
+// count is endless. No word or two and more: endless,
+// the words not looked at. An unknown option, a missing or bad value, or an
+// option of the pass list without --passes gives bad_argument.
+CommandLine read_command_line(int argc, char** argv);
+
+// The usage line and the full help text, both ending in a line end.
+const char* usage_text();
+std::string help_text();
+
+}  // namespace vistrak

@@ -1,0 +1,208 @@
+#include "orbit/state.h"
+
+#include <cmath>
+
+#include "orbit/orbit.h"
+
+namespace vistrak {
+
+namespace {
+
+// Secular model coefficients.
+constexpr double decay_factor = 2.0;  // dn/dt = 2 * decay, rev/day^2
+constexpr double degrees_per_orbit = 360.0;
+constexpr double drift_power = 3.5;         // power of earth_radius_km / a
+constexpr double drift_deg_per_day = 9.95;  // oblateness drift coefficient
+constexpr double perigee_drift_a = 2.5;     // perigee rate factor 2.5 cos^2 i - 0.5
+constexpr double perigee_drift_b = 0.5;
+constexpr double phase_units = 256.0;  // phase counts 1/256 orbit
+
+bool finite(const OrbitState& s) {
+    return std::isfinite(s.position.x_km) && std::isfinite(s.position.y_km) &&
+           std::isfinite(s.position.z_km) && std::isfinite(s.velocity.x_km_s) &&
+           std::isfinite(s.velocity.y_km_s) && std::isfinite(s.velocity.z_km_s) &&
+           std::isfinite(s.orbit_real);
+}
+
+}  // namespace
+
+const char* model_status_text(ModelStatus status) {
+    switch (status) {
+        case ModelStatus::ok:
+            return "ok";
+        case ModelStatus::eccentricity_out_of_range:
+            return "eccentricity out of range (0 to below 1)";
+        case ModelStatus::mean_motion_not_positive:
+            return "mean motion not positive (decayed past its end)";
+        case ModelStatus::decayed:
+            return "orbit decayed (inside the earth)";
+        case ModelStatus::not_finite:
+            return "orbit model gave no finite position";
+        case ModelStatus::model_unavailable:
+            return "orbit model not available in this program";
+    }
+    return "unknown orbit model status";
+}
+
+SecularConstants secular_constants(const ElementSet& set) {
+    SecularConstants k;
+    k.sin_i = std::sin(set.inclination * model_deg_to_rad);
+    k.cos_i = std::cos(set.inclination * model_deg_to_rad);
+    k.perigee_factor = ((k.cos_i * k.cos_i) * perigee_drift_a) - perigee_drift_b;
+    return k;
+}
+
+void secular_state(const ElementSet& set, const SecularConstants& k, double days,
+                   OrbitState& state) {
+    const double e = set.eccentricity;
+    const double dt = days - set.epoch_day;
+
+    const double n = ((dt * set.decay) * decay_factor) + set.mean_motion;  // rev/day
+    const double a = std::pow(gm_over_4pi2 / (n * n), one_third);          // km
+    const double q = 1.0 - (e * e);
+    const double sq = std::sqrt(q);
+    const double drift = (std::pow(earth_radius_km / a, drift_power) * drift_deg_per_day) / (q * q);
+
+    const double node = set.raan - ((dt * drift) * k.cos_i);                  // deg
+    const double peri = ((k.perigee_factor * dt) * drift) + set.arg_perigee;  // deg
+
+    state.orbit_real = (((set.decay * dt) + set.mean_motion) * dt) +
+                       ((set.mean_anomaly / degrees_per_orbit) + set.epoch_orbit);
+    state.orbit_number = std::floor(state.orbit_real);
+    const double f = state.orbit_real - state.orbit_number;
+    state.phase = std::floor(f * phase_units);
+    const double mean = f * model_two_pi;
+    state.mean_anomaly_rad = mean;
+
+    const KeplerSolution kepler = solve_kepler(mean, e);
+    state.ecc_anomaly = kepler.ecc_anomaly;
+    state.sin_ecc_anomaly = kepler.sin_ecc_anomaly;
+    state.cos_ecc_anomaly = kepler.cos_ecc_anomaly;
+    const double sin_e = kepler.sin_ecc_anomaly, cos_e = kepler.cos_ecc_anomaly;
+
+    // Orbital plane: first axis to perigee, second 90 degrees ahead.
+    const double xw = (cos_e - e) * a;
+    const double yw = (a * sq) * sin_e;
+    state.radius_km = a * kepler.d;
+
+    // Unit vectors of the plane's axes in the inertial frame.
+    const double sin_w = std::sin(peri * model_deg_to_rad),
+                 cos_w = std::cos(peri * model_deg_to_rad);
+    const double sin_o = std::sin(node * model_deg_to_rad),
+                 cos_o = std::cos(node * model_deg_to_rad);
+    const double px = (cos_w * cos_o) - ((k.cos_i * sin_w) * sin_o);
+    const double py = ((k.cos_i * sin_w) * cos_o) + (cos_w * sin_o);
+    const double pz = sin_w * k.sin_i;
+    const double qx = ((-sin_w) * cos_o) - ((k.cos_i * cos_w) * sin_o);
+    const double qy = ((k.cos_i * cos_w) * cos_o) - (sin_w * sin_o);
+    const double qz = cos_w * k.sin_i;
+    state.position.x_km = (px * xw) + (qx * yw);
+    state.position.y_km = (py * xw) + (qy * yw);
+    state.position.z_km = (pz * xw) + (qz * yw);
+
+    // Rates per day. The mean motion changes by 2 decay per day, so does a
+    // (a ~ n^(-2/3)) and with it the drift rate (~ a^(-3.5)).
+    const double n_dot = set.decay * decay_factor;                        // rev/day^2
+    const double a_dot = ((-2.0 / 3.0) * a) * (n_dot / n);                // km/day
+    const double drift_dot = ((-drift_power) * drift) * (a_dot / a);      // deg/day^2
+    const double drift_total = drift + (dt * drift_dot);                  // d(dt * drift)/dt
+    const double node_dot = (-drift_total * k.cos_i) * model_deg_to_rad;  // rad/day
+    const double peri_dot = (k.perigee_factor * drift_total) * model_deg_to_rad;  // rad/day
+    const double e_dot = (n * model_two_pi) / kepler.d;                           // dE/dt, rad/day
+
+    const double xw_dot = (a_dot * (cos_e - e)) - ((a * sin_e) * e_dot);
+    const double yw_dot = ((a_dot * sq) * sin_e) + (((a * sq) * cos_e) * e_dot);
+
+    // d/dt of xw P + yw Q: dP/dperi = Q, dQ/dperi = -P, and a turn of the
+    // node turns every vector about z.
+    const Vector3& p = state.position;
+    const double vx = ((px * xw_dot) + (qx * yw_dot)) + (peri_dot * ((qx * xw) - (px * yw))) -
+                      (node_dot * p.y_km);
+    const double vy = ((py * xw_dot) + (qy * yw_dot)) + (peri_dot * ((qy * xw) - (py * yw))) +
+                      (node_dot * p.x_km);
+    const double vz = ((pz * xw_dot) + (qz * yw_dot)) + (peri_dot * ((qz * xw) - (pz * yw)));
+    state.velocity.x_km_s = vx / seconds_per_day;
+    state.velocity.y_km_s = vy / seconds_per_day;
+    state.velocity.z_km_s = vz / seconds_per_day;
+}
+
+SecularPropagator::SecularPropagator(const ElementSet& set)
+    : set_(set), constants_(secular_constants(set)) {}
+
+ModelStatus SecularPropagator::state_at(double days, OrbitState& state) const {
+    const double e = set_.eccentricity;
+    if (!(e >= 0.0 && e < 1.0)) return ModelStatus::eccentricity_out_of_range;
+    const double n = (((days - set_.epoch_day) * set_.decay) * decay_factor) + set_.mean_motion;
+    if (!(n > 0.0)) return ModelStatus::mean_motion_not_positive;
+    OrbitState s;
+    secular_state(set_, constants_, days, s);
+    if (!finite(s)) return ModelStatus::not_finite;
+    state = s;
+    return ModelStatus::ok;
+}
+
+std::unique_ptr<OrbitPropagator> make_propagator(OrbitModel model, const ElementSet& set,
+                                                 ModelStatus& status) {
+    switch (model) {
+        case OrbitModel::secular: {
+            const double e = set.eccentricity;
+            if (!(e >= 0.0 && e < 1.0)) {
+                status = ModelStatus::eccentricity_out_of_range;
+                return nullptr;
+            }
+            status = ModelStatus::ok;
+            return std::make_unique<SecularPropagator>(set);
+        }
+        case OrbitModel::sgp4:
+            break;
+    }
+    status = ModelStatus::model_unavailable;
+    return nullptr;
+}
+
+double sidereal_angle_rad(double g0_rev, double days) {
+    const double g = (days * sidereal_ratio) + g0_rev;
+    return (g - std::floor(g)) * model_two_pi;
+}
+
+LookAngles look_angles(const OrbitState& state, const Station& site, double theta_rad) {
+    LookAngles look;
+    const Vector3& p = state.position;
+    const Velocity3& v = state.velocity;
+
+    // Into the earth-fixed frame: xe = x cos + y sin, ye = -x sin + y cos.
+    const double c = std::cos(theta_rad);
+    const double m = -std::sin(theta_rad);
+    const double xe = (p.x_km * c) - (p.y_km * m);
+    const double ye = (p.x_km * m) + (p.y_km * c);
+    const double ze = p.z_km;
+    look.earth_fixed = {xe, ye, ze};
+
+    const double rx = xe - site.x_km;
+    const double ry = ye - site.y_km;
+    const double rz = ze - site.z_km;
+    look.range_km = std::sqrt(((rx * rx) + (ry * ry)) + (rz * rz));
+
+    // Up along the geodetic vertical, north, east.
+    const double p1 = rx * site.cos_lon;
+    const double p2 = ry * site.sin_lon;
+    const double up = ((p1 + p2) * site.cos_lat) + (rz * site.sin_lat);
+    const double north = ((rz * site.cos_lat) - (site.sin_lat * p1)) - (site.sin_lat * p2);
+    const double east = (ry * site.cos_lon) - (rx * site.sin_lon);
+
+    look.elevation = arcsine_deg(up / look.range_km);
+    look.azimuth = quadrant_angle(north, east) / model_deg_to_rad;
+    look.sub_lon = 360.0 - (quadrant_angle(xe, ye) / model_deg_to_rad);
+    look.sub_lat = arcsine_deg(ze / state.radius_km);
+
+    // Velocity relative to the turning earth, in the earth-fixed frame: the
+    // rotated inertial velocity less omega x r_earth_fixed.
+    const double w = earth_rotation_rad_s;
+    const double vxe = ((v.x_km_s * c) - (v.y_km_s * m)) + (w * ye);
+    const double vye = ((v.x_km_s * m) + (v.y_km_s * c)) - (w * xe);
+    const double vze = v.z_km_s;
+    look.range_rate_km_s = (((rx * vxe) + (ry * vye)) + (rz * vze)) / look.range_km;
+    return look;
+}
+
+}  // namespace vistrak

@@ -1,0 +1,225 @@
+// The command line's options: taken out wherever they stand, each value
+// checked, the words left over read as the pass count.
+#include "driver/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using vistrak::CommandLine;
+using vistrak::OrbitModel;
+using vistrak::Request;
+
+CommandLine command_line(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>("vistrak"));
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return vistrak::read_command_line(static_cast<int>(argv.size()) - 1, argv.data());
+}
+
+std::string shown(const std::vector<std::string>& args) {
+    std::string text;
+    for (const std::string& a : args) text += "[" + a + "]";
+    return text;
+}
+
+// Options anywhere on the line leave the pass-count rule to the other words.
+TEST(Options, AreTakenOutBeforeThePassCount) {
+    struct Case {
+        std::vector<std::string> args;
+        Request request;
+        std::int64_t passes_left;
+        bool endless;
+        double interval_s;
+    };
+    const Case cases[] = {
+        {{"--interval", "0", "3"}, Request::run, 3, false, 0.0},
+        {{"3", "--interval", "0.25"}, Request::run, 3, false, 0.25},
+        {{"--interval=2", "10"}, Request::run, 10, false, 2.0},
+        {{"--model", "sgp4", "10"}, Request::run, 10, false, 1.0},
+        {{"--model", "secular"}, Request::run, 1, true, 1.0},
+        {{"3", "--interval", "0", "4"}, Request::run, 1, true, 0.0},  // two words: endless
+        {{"--interval", "5", "-1"}, Request::run, -1, true, 5.0},
+        {{"--interval", "0", "0"}, Request::run, 0, true, 0.0},
+        {{"--", "-5"}, Request::run, -5, true, 1.0},  // "--" ends the options
+        {{"--interval", "1e1"}, Request::run, 1, true, 10.0},
+        {{"--help", "4"}, Request::help, 0, false, 1.0},
+        {{"7", "--version"}, Request::version, 0, false, 1.0},
+        {{"--interval", "0", "-h"}, Request::help, 0, false, 0.0},
+    };
+    for (const Case& c : cases) {
+        CommandLine line = command_line(c.args);
+        EXPECT_EQ(line.request, c.request) << shown(c.args) << " " << line.problem;
+        EXPECT_EQ(line.options.interval_s, c.interval_s) << shown(c.args);
+        if (c.request == Request::run) {
+            EXPECT_EQ(line.passes_left, c.passes_left) << shown(c.args);
+            EXPECT_EQ(line.endless, c.endless) << shown(c.args);
+        }
+    }
+    EXPECT_EQ(command_line({"--model", "sgp4"}).options.model, OrbitModel::sgp4);
+    EXPECT_EQ(command_line({"--model=secular"}).options.model, OrbitModel::secular);
+    EXPECT_EQ(command_line({}).options.model, OrbitModel::secular);
+}
+
+TEST(Options, ThePassListOptionsAreReadIntoTheirFields) {
+    CommandLine line = command_line({"--passes",
+                                     "--from",
+                                     "2026-12-22 06:41",
+                                     "--hours",
+                                     "48",
+                                     "--horizon",
+                                     "5",
+                                     "--min-elevation=20",
+                                     "--satellite",
+                                     "3",
+                                     "--satellite",
+                                     "ISS",
+                                     "--local",
+                                     "--json",
+                                     "--track",
+                                     "10",
+                                     "--svg",
+                                     "charts",
+                                     "--model",
+                                     "sgp4"});
+    ASSERT_EQ(line.request, Request::run) << line.problem;
+    const vistrak::Options& o = line.options;
+    EXPECT_TRUE(o.passes);
+    EXPECT_TRUE(o.from_given);
+    EXPECT_EQ(o.from_utc.year, 2026);
+    EXPECT_EQ(o.from_utc.month, 12);
+    EXPECT_EQ(o.from_utc.day, 22);
+    EXPECT_EQ(o.from_utc.hour, 6);
+    EXPECT_EQ(o.from_utc.minute, 41);
+    EXPECT_EQ(o.from_utc.second, 0);
+    EXPECT_EQ(o.hours, 48.0);
+    EXPECT_EQ(o.horizon_deg, 5.0);
+    EXPECT_TRUE(o.min_elevation_given);
+    EXPECT_EQ(o.min_elevation_deg, 20.0);
+    ASSERT_EQ(o.satellites.size(), 2u);
+    EXPECT_EQ(o.satellites[0].slot, 3);
+    EXPECT_EQ(o.satellites[0].name, "3");
+    EXPECT_EQ(o.satellites[1].slot, 0);
+    EXPECT_EQ(o.satellites[1].name, "ISS");
+    EXPECT_TRUE(o.local);
+    EXPECT_TRUE(o.json);
+    EXPECT_EQ(o.track_s, 10.0);
+    EXPECT_EQ(o.svg_dir, "charts");
+    EXPECT_EQ(o.model, OrbitModel::sgp4);
+    EXPECT_TRUE(line.endless);  // no pass count: the count does not matter to the list
+
+    // Seconds are kept when given; the defaults stand when nothing is given.
+    CommandLine seconds = command_line({"--from", "2024-02-29 23:59:59", "--passes"});
+    ASSERT_EQ(seconds.request, Request::run) << seconds.problem;
+    EXPECT_EQ(seconds.options.from_utc.second, 59);
+    EXPECT_EQ(seconds.options.from_utc.day, 29);
+    const vistrak::Options plain = command_line({"--passes"}).options;
+    EXPECT_FALSE(plain.from_given);
+    EXPECT_EQ(plain.hours, 24.0);
+    EXPECT_EQ(plain.horizon_deg, 0.0);
+    EXPECT_FALSE(plain.min_elevation_given);
+    EXPECT_TRUE(plain.satellites.empty());
+    EXPECT_FALSE(plain.local);
+    EXPECT_FALSE(plain.json);
+    EXPECT_EQ(plain.track_s, 0.0);
+    EXPECT_EQ(plain.svg_dir, "");
+    EXPECT_EQ(command_line({}).options.interval_s, 1.0);
+}
+
+// Each refusal names what is wrong; the words before it decide nothing.
+TEST(Options, UnknownOptionsMissingAndBadValuesAreUsageErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* problem_part;  // the problem line holds this
+    };
+    const Case cases[] = {
+        {{"--verbose"}, "\"--verbose\" is not an option"},
+        {{"3", "--Interval", "0"}, "\"--Interval\" is not an option"},
+        {{"--interval"}, "--interval needs a value"},
+        {{"--interval", "--passes"}, "--interval needs a value"},
+        {{"--interval", "-1"}, "outside 0 to 86400"},
+        {{"--interval", "abc"}, "\"abc\" for --interval is not a number"},
+        {{"--interval", ""}, "is not a number"},
+        {{"--interval", "1s"}, "is not a number"},
+        {{"--interval", "nan"}, "is not a number"},
+        {{"--interval", "inf"}, "is not a number"},
+        {{"--interval", " 1"}, "is not a number"},
+        {{"--model", "sgp8"}, "\"sgp8\" for --model is not a model"},
+        {{"--model"}, "--model needs a value"},
+        {{"--passes=yes"}, "--passes takes no value"},
+        {{"--passes", "--hours", "0.5"}, "outside 1 to 720"},
+        {{"--passes", "--hours", "721"}, "outside 1 to 720"},
+        {{"--passes", "--horizon", "91"}, "outside -90 to 90"},
+        {{"--passes", "--min-elevation", "-90.5"}, "outside -90 to 90"},
+        {{"--passes", "--from", "2026-02-29 00:00"}, "is not a UTC date and time"},
+        {{"--passes", "--from", "2026-12-22"}, "is not a UTC date and time"},
+        {{"--passes", "--from", "2026-12-22 24:00"}, "is not a UTC date and time"},
+        {{"--passes", "--from", "2026-12-22T06:00:00"}, "is not a UTC date and time"},
+        {{"--passes", "--satellite", "0"}, "is not a satellite number"},
+        {{"--passes", "--satellite", "21"}, "is not a satellite number"},
+        {{"--passes", "--satellite", "007"}, "is not a satellite number"},
+        {{"--passes", "--satellite", ""}, "is not a satellite number or name"},
+        {{"--passes", "--satellite", "AO 7"}, "is not a satellite number or name"},
+        {{"--passes", "--track", "0"}, "more than 0 seconds"},
+        {{"--passes", "--track", "-5"}, "outside 0 to 3600"},
+        {{"--passes", "--svg", ""}, "is not a folder name"},
+        {{"--passes", "--svg"}, "--svg needs a value"},
+        {{"abc"}, "\"abc\" is not a pass count"},
+        {{"--interval", "0", "x5"}, "\"x5\" is not a pass count"},
+    };
+    for (const Case& c : cases) {
+        CommandLine line = command_line(c.args);
+        EXPECT_EQ(line.request, Request::bad_argument) << shown(c.args);
+        EXPECT_NE(line.problem.find(c.problem_part), std::string::npos)
+            << shown(c.args) << " gave: " << line.problem;
+    }
+}
+
+TEST(Options, ThePassListOptionsNeedPasses) {
+    const std::vector<std::vector<std::string>> alone = {
+        {"--from", "2026-12-22 06:00"},
+        {"--hours", "12"},
+        {"--horizon", "5"},
+        {"--min-elevation", "10"},
+        {"--satellite", "ISS"},
+        {"--local"},
+        {"--json", "3"},
+        {"--track", "10"},
+        {"--svg", "out"},
+    };
+    for (const auto& args : alone) {
+        CommandLine line = command_line(args);
+        EXPECT_EQ(line.request, Request::bad_argument) << shown(args);
+        EXPECT_NE(line.problem.find(args[0] + " belongs to the pass list"), std::string::npos)
+            << line.problem;
+        std::vector<std::string> with = args;
+        with.push_back("--passes");
+        EXPECT_EQ(command_line(with).request, Request::run) << shown(with);
+    }
+}
+
+// Every option of the table has its line in the help, and the usage line
+// leads it.
+TEST(Options, HelpListsEveryOption) {
+    const std::string help = vistrak::help_text();
+    EXPECT_EQ(help.rfind(vistrak::usage_text(), 0), 0u);
+    for (const char* line :
+         {"\n  --interval SECONDS ", "\n  --model MODEL ", "\n  --passes ", "\n  --from TIME ",
+          "\n  --hours H ", "\n  --horizon DEG ", "\n  --min-elevation DEG ",
+          "\n  --satellite N|NAME ", "\n  --local ", "\n  --json ", "\n  --track SECONDS ",
+          "\n  --svg DIR ", "-h, --help", "--version"}) {
+        EXPECT_NE(help.find(line), std::string::npos) << line;
+    }
+    std::string::size_type start = 0;
+    while (start < help.size()) {
+        std::string::size_type end = help.find('\n', start);
+        EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+        start = end + 1;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+// The pure orbit core: the state's velocity and the range rate against an
+// independent formulation, and the model's refusals.
+//
+// The independent formulation, written here: the same secular orbit put
+// together from the true anomaly and the argument of latitude, with
+// Kepler's equation solved to 1e-14 rad (the model stops at a residual of
+// 1e-06 rad, several metres), its velocity and range rate taken as central
+// differences over plus and minus half a second.
+
+#include "orbit/state.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core_test_support.h"
+#include "orbit/orbit.h"
+#include "records/records.h"
+
+namespace {
+
+using namespace vistrak;
+
+// 1 m/s: the agreement asked of the range rate (a Doppler shift of about
+// 0.5 Hz at 145 MHz). The central difference over one second is good to
+// about 0.1 m/s even at the closest approach of a LEO pass.
+constexpr double kVelocityKmS = 1e-3;
+constexpr double kHalfStepS = 0.5;
+
+ElementSet make_set(const char* name, int epoch_yy, double epoch_day, double inclination,
+                    double raan, double eccentricity, double arg_perigee, double mean_anomaly,
+                    double mean_motion, double decay, double epoch_orbit) {
+    ElementSet s;
+    std::snprintf(s.name, sizeof s.name, "%s", name);
+    s.epoch_year = static_cast<std::int16_t>(epoch_yy);
+    s.epoch_day = epoch_day;
+    s.inclination = inclination;
+    s.raan = raan;
+    s.eccentricity = eccentricity;
+    s.arg_perigee = arg_perigee;
+    s.mean_anomaly = mean_anomaly;
+    s.mean_motion = mean_motion;
+    s.decay = decay;
+    s.epoch_orbit = epoch_orbit;
+    return s;
+}
+
+struct Orbit {
+    const char* what;
+    ElementSet set;
+};
+
+const Orbit kOrbits[] = {
+    {"LEO near-circular",
+     make_set("ISS", 126, 355.5, 51.64, 120.3, 0.0005, 80.0, 10.0, 15.50, 0.0002, 48000.0)},
+    {"sun-synchronous",
+     make_set("SSO", 126, 350.25, 98.2, 45.0, 0.0012, 300.0, 200.0, 14.30, 0.00001, 12000.0)},
+    {"twelve-hour e = 0.7",
+     make_set("HEO", 126, 352.0, 63.4, 200.0, 0.7, 270.0, 350.0, 2.0058, 0.0, 900.0)},
+    {"geostationary",
+     make_set("GEO", 126, 354.0, 0.05, 90.0, 0.0002, 10.0, 250.0, 1.0027, 0.0, 3000.0)},
+    {"decaying LEO",
+     make_set("REENTRY", 126, 355.0, 82.0, 10.0, 0.002, 150.0, 30.0, 16.2, 0.004, 700.0)},
+};
+
+struct Site {
+    const char* what;
+    double latitude, longitude_west, height_m;
+};
+
+const Site kSites[] = {
+    {"equator at Greenwich", 0.0, 0.0, 0.0},
+    {"Cambridge", 52.2053, -0.1218, 24.0},
+    {"McMurdo", -77.85, -166.67, 10.0},
+    {"north pole", 90.0, 0.0, 0.0},
+};
+
+// Times after the epoch, days; the twelve-hour orbit passes perigee near
+// some of them, the decaying one has lost much of its period by the last.
+const double kOffsetsDays[] = {0.0, 0.0417, 0.37, 1.111, 2.91, 6.53};
+
+Station station_at(const Site& site) {
+    reset_records();
+    station.latitude = site.latitude;
+    station.longitude = site.longitude_west;
+    station.height_m = site.height_m;
+    setup_station();
+    return station;
+}
+
+double rad(double degrees) { return degrees * M_PI / 180.0; }
+
+// The secular orbit from its elements with Kepler's equation solved to
+// 1e-14 rad; node and perigee in the textbook arrangement of the drift.
+Vector3 exact_position(const ElementSet& s, double days) {
+    const double dt = days - s.epoch_day;
+    const double n = s.mean_motion + 2.0 * s.decay * dt;
+    const double a = std::cbrt(7.5369793e13 / (n * n));
+    const double e = s.eccentricity;
+    const double k = 9.95 * std::pow(6378.16 / a, 3.5) / ((1.0 - e * e) * (1.0 - e * e));
+    const double ci = std::cos(rad(s.inclination));
+    const double node = rad(s.raan - k * ci * dt);
+    const double perigee = rad(s.arg_perigee + k * (5.0 * ci * ci - 1.0) / 2.0 * dt);
+
+    const double orbits =
+        (s.mean_motion + s.decay * dt) * dt + s.mean_anomaly / 360.0 + s.epoch_orbit;
+    const double mean = 2.0 * M_PI * (orbits - std::floor(orbits));
+    double ecc = e < 0.8 ? mean : M_PI;
+    for (int i = 0; i < 100; ++i) {
+        const double step = (ecc - e * std::sin(ecc) - mean) / (1.0 - e * std::cos(ecc));
+        ecc -= step;
+        if (std::fabs(step) < 1e-14) break;
+    }
+    const double nu = 2.0 * std::atan2(std::sqrt(1.0 + e) * std::sin(ecc / 2.0),
+                                       std::sqrt(1.0 - e) * std::cos(ecc / 2.0));
+    const double r = a * (1.0 - e * std::cos(ecc));
+    const double u = perigee + nu, i = rad(s.inclination);
+    return {r * (std::cos(node) * std::cos(u) - std::sin(node) * std::sin(u) * std::cos(i)),
+            r * (std::sin(node) * std::cos(u) + std::cos(node) * std::sin(u) * std::cos(i)),
+            r * std::sin(u) * std::sin(i)};
+}
+
+// Range from the station, the earth turned by the model's sidereal angle.
+double exact_range_km(const ElementSet& s, const Station& site, double g0_rev, double days) {
+    const Vector3 p = exact_position(s, days);
+    const double g = days * 1.0027379093 + g0_rev;
+    const double theta = 2.0 * M_PI * (g - std::floor(g));
+    const double xe = p.x_km * std::cos(theta) + p.y_km * std::sin(theta);
+    const double ye = -p.x_km * std::sin(theta) + p.y_km * std::cos(theta);
+    return std::hypot(xe - site.x_km, ye - site.y_km, p.z_km - site.z_km);
+}
+
+TEST(OrbitStateTest, VelocityIsTheDerivativeOfThePosition) {
+    for (const Orbit& o : kOrbits) {
+        const SecularPropagator model(o.set);
+        for (double offset : kOffsetsDays) {
+            const double days = o.set.epoch_day + offset;
+            OrbitState state;
+            ASSERT_EQ(model.state_at(days, state), ModelStatus::ok) << o.what;
+            const double h = kHalfStepS / 86400.0;
+            const Vector3 before = exact_position(o.set, days - h);
+            const Vector3 after = exact_position(o.set, days + h);
+            const double span = 2.0 * kHalfStepS;
+            EXPECT_NEAR(state.velocity.x_km_s, (after.x_km - before.x_km) / span, kVelocityKmS)
+                << o.what << " at +" << offset << " d";
+            EXPECT_NEAR(state.velocity.y_km_s, (after.y_km - before.y_km) / span, kVelocityKmS)
+                << o.what << " at +" << offset << " d";
+            EXPECT_NEAR(state.velocity.z_km_s, (after.z_km - before.z_km) / span, kVelocityKmS)
+                << o.what << " at +" << offset << " d";
+        }
+    }
+}
+
+TEST(OrbitStateTest, RangeRateIsTheDerivativeOfTheRangeFromTheTurningEarth) {
+    for (const Site& site : kSites) {
+        const Station here = station_at(site);
+        for (const Orbit& o : kOrbits) {
+            const SecularPropagator model(o.set);
+            const double g0 = gmst_rev_at_year_start(o.set.epoch_year + 1900);
+            for (double offset : kOffsetsDays) {
+                const double days = o.set.epoch_day + offset;
+                OrbitState state;
+                ASSERT_EQ(model.state_at(days, state), ModelStatus::ok);
+                const LookAngles look = look_angles(state, here, sidereal_angle_rad(g0, days));
+                const double h = kHalfStepS / 86400.0;
+                const double expected = (exact_range_km(o.set, here, g0, days + h) -
+                                         exact_range_km(o.set, here, g0, days - h)) /
+                                        (2.0 * kHalfStepS);
+                EXPECT_NEAR(look.range_rate_km_s, expected, kVelocityKmS)
+                    << o.what << " from " << site.what << " at +" << offset << " d";
+                // The range itself agrees to the metres of the model's
+                // Kepler tolerance.
+                EXPECT_NEAR(look.range_km, exact_range_km(o.set, here, g0, days), 0.05)
+                    << o.what << " from " << site.what;
+            }
+        }
+    }
+}
+
+// A geostationary satellite barely moves against the turning earth: its
+// range rate is tiny, though its inertial speed is 3 km/s. Forgetting the
+// earth's rotation would show it as the full 3 km/s projected on the line
+// of sight.
+TEST(OrbitStateTest, GeostationaryRangeRateIsNearZero) {
+    const Station here = station_at(kSites[1]);
+    const Orbit& geo = kOrbits[3];
+    const SecularPropagator model(geo.set);
+    const double g0 = gmst_rev_at_year_start(geo.set.epoch_year + 1900);
+    for (double offset : kOffsetsDays) {
+        OrbitState state;
+        ASSERT_EQ(model.state_at(geo.set.epoch_day + offset, state), ModelStatus::ok);
+        const LookAngles look =
+            look_angles(state, here, sidereal_angle_rad(g0, geo.set.epoch_day + offset));
+        // 0.0027 rev/day off the earth's rate and e = 0.0002: under 10 m/s.
+        EXPECT_LT(std::fabs(look.range_rate_km_s), 0.01) << "at +" << offset << " d";
+    }
+}
+
+TEST(OrbitStateTest, TheModelRefusesElementsOutsideItsRange) {
+    struct Case {
+        const char* what;
+        double eccentricity, mean_motion, decay, offset_days;
+        ModelStatus expected;
+    };
+    const Case cases[] = {
+        {"e = 1", 1.0, 15.0, 0.0, 0.0, ModelStatus::eccentricity_out_of_range},
+        {"e below 0", -0.01, 15.0, 0.0, 0.0, ModelStatus::eccentricity_out_of_range},
+        {"e not a number", std::nan(""), 15.0, 0.0, 0.0, ModelStatus::eccentricity_out_of_range},
+        {"mean motion 0", 0.001, 0.0, 0.0, 0.0, ModelStatus::mean_motion_not_positive},
+        {"decay runs n below 0 before the epoch", 0.001, 15.0, 0.5, -20.0,
+         ModelStatus::mean_motion_not_positive},
+        {"mean motion infinite", 0.001, INFINITY, 0.0, 0.0, ModelStatus::not_finite},
+    };
+    for (const Case& c : cases) {
+        ElementSet set = kOrbits[0].set;
+        set.eccentricity = c.eccentricity;
+        set.mean_motion = c.mean_motion;
+        set.decay = c.decay;
+        const SecularPropagator model(set);
+        OrbitState state;
+        state.radius_km = -1.0;
+        EXPECT_EQ(model.state_at(set.epoch_day + c.offset_days, state), c.expected) << c.what;
+        EXPECT_EQ(state.radius_km, -1.0) << c.what << ": state left as it was";
+        EXPECT_STRNE(model_status_text(c.expected), "ok") << c.what;
+    }
+}
+
+// The table's operation and the pure core are one computation: the slot's
+// row fields equal the state and look angles of the same time.
+TEST(OrbitStateTest, TableOperationIsTheCoreReadFromTheRecords) {
+    const Site& site = kSites[1];
+    const Orbit& o = kOrbits[0];
+    const Station here = station_at(site);
+    build_sidereal_table();
+    element_table.sets[1] = o.set;
+    element_table.next_slot = 2;
+    settings.realtime = 0;
+    coretest::set_clock({2026, 12, 22, 6, 41, 31});
+    compute_pass(1);
+
+    const SecularPropagator model(o.set);
+    OrbitState state;
+    ASSERT_EQ(model.state_at(pass_result.days, state), ModelStatus::ok);
+    const double g0 = epoch_year_gmst_rev(o.set.epoch_year);
+    const LookAngles look = look_angles(state, here, sidereal_angle_rad(g0, pass_result.days));
+    // 22 December 06:41:31 is day 356 + 6h41m31s of 2026.
+    EXPECT_DOUBLE_EQ(pass_result.days, 356.0 + (6.0 * 3600.0 + 41.0 * 60.0 + 31.0) / 86400.0);
+    EXPECT_EQ(pass_result.orbit_real, state.orbit_real);
+    EXPECT_EQ(pass_result.radius_km, state.radius_km);
+    EXPECT_EQ(pass_result.azimuth, look.azimuth);
+    EXPECT_EQ(pass_result.elevation, look.elevation);
+    EXPECT_EQ(pass_result.range_km, look.range_km);
+    EXPECT_EQ(pass_result.sub_lat, look.sub_lat);
+    EXPECT_EQ(pass_result.sub_lon, look.sub_lon);
+}
+
+}  // namespace

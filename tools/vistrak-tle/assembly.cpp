@@ -1,0 +1,182 @@
+// The steps from the input files to the text of vistrak.dat.
+#include "assembly.h"
+
+#include <cstdio>
+#include <unordered_map>
+
+#include "output.h"
+
+namespace vistrak::tle {
+
+namespace {
+
+constexpr double stale_after_days = 14.0;  // older elements drift by minutes a day
+constexpr int vistrak_max_sets = 20;       // sets that vistrak loads at most
+
+}  // namespace
+
+Inputs read_sets(const std::vector<std::string>& files) {
+    Inputs in;
+    for (const std::string& file : files) {
+        std::string shown = file == "-" ? "<stdin>" : file;
+        std::string data, reason;
+        if (!read_input(file, data, reason)) {
+            std::fprintf(stderr, "%s: error: cannot read: %s\n", printable(shown, 200).c_str(),
+                         reason.c_str());
+            in.refused = true;
+            continue;
+        }
+        ParseResult r = parse_any(data.data(), data.size(), shown);
+        bool refused = false;
+        for (const Message& m : r.messages) {
+            print_message(m);
+            refused = refused || m.severity == Severity::error;
+        }
+        if (r.sets.empty() && !refused) {
+            std::fprintf(stderr, "%s: error: no element set found (read as %s)\n",
+                         printable(shown, 200).c_str(),
+                         format_name(detect_format(data.data(), data.size())));
+            refused = true;
+        }
+        if (refused) in.refused = true;
+        in.sources.push_back(shown);
+        for (SourceSet& s : r.sets) in.sets.push_back(std::move(s));
+    }
+    return in;
+}
+
+std::vector<SourceSet> select_sets(const std::vector<SourceSet>& sets, const std::vector<Key>& keys,
+                                   bool& refused) {
+    std::vector<SourceSet> chosen;
+    std::vector<bool> taken(sets.size(), false);
+    for (const Key& key : keys) {
+        bool found = false;
+        for (std::size_t i = 0; i < sets.size(); ++i) {
+            if (!matches(key, sets[i], short_name(sets[i].source_name, sets[i].catalogue)))
+                continue;
+            found = true;
+            if (!taken[i]) chosen.push_back(sets[i]);
+            taken[i] = true;
+        }
+        if (!found) {
+            std::fprintf(stderr, "vistrak-tle: error: --select %s matches no element set\n",
+                         printable(key.text, 100).c_str());
+            refused = true;
+        }
+    }
+    return chosen;
+}
+
+std::vector<NamedSet> name_sets(std::vector<SourceSet> sets, std::vector<Assignment>& names,
+                                std::vector<Assignment>& beacons) {
+    std::vector<NamedSet> named;
+    named.reserve(sets.size());
+    for (SourceSet& s : sets) {
+        NamedSet n;
+        n.default_name = short_name(s.source_name, s.catalogue);
+        n.name = n.default_name;
+        for (Assignment& a : names)
+            if (matches(a.key, s, n.default_name)) {
+                n.name = a.value;
+                a.used = true;
+            }
+        for (Assignment& a : beacons)
+            if (matches(a.key, s, n.default_name)) {
+                n.beacon = a.value;
+                a.used = true;
+            }
+        n.set = std::move(s);
+        named.push_back(std::move(n));
+    }
+    return named;
+}
+
+std::vector<Entry> element_entries(const std::vector<NamedSet>& sets, const Date& now,
+                                   bool& refused) {
+    std::vector<Entry> entries;
+    std::unordered_map<std::string, std::string> first_with_name;  // name -> file:line
+    const double now_days =
+        static_cast<double>(days_to_jan0(now.year)) + day_of_year(now.year, now.month, now.day);
+    for (const NamedSet& n : sets) {
+        const SourceSet& s = n.set;
+        const std::string& name = n.name;
+        std::string where = printable(s.file, 200) + ":" + std::to_string(s.line);
+        std::string line = element_line(s, name, n.beacon);
+        if (line.size() > max_dat_line_chars) {
+            std::fprintf(stderr,
+                         "%s: error: the element line of %s would be %zu characters long; "
+                         "vistrak reads at most %zu\n",
+                         where.c_str(), name.c_str(), line.size(), max_dat_line_chars);
+            refused = true;
+            continue;
+        }
+        auto [first, fresh] = first_with_name.emplace(name, where);
+        if (!fresh)
+            std::fprintf(stderr,
+                         "%s: warning: name %s is also the name of the set from %s; use "
+                         "--name to tell them apart\n",
+                         where.c_str(), name.c_str(), first->second.c_str());
+        double age_days = now_days - epoch_days_since_1970(s);
+        if (age_days > stale_after_days)
+            std::fprintf(stderr,
+                         "%s: warning: the elements of %s (catalogue %lld) are %.1f days old on "
+                         "%04d-%02d-%02d; predictions from old elements drift by minutes a day\n",
+                         where.c_str(), name.c_str(), static_cast<long long>(s.catalogue), age_days,
+                         now.year, now.month, now.day);
+        std::string source = s.source_name.empty() ? "no name" : s.source_name;
+        entries.push_back({line, "; " + name + ": " + printable(source, 40) + ", catalogue " +
+                                     std::to_string(s.catalogue) + ", epoch " +
+                                     std::to_string(s.epoch_year) + " day " + s.epoch_day +
+                                     ", from " + where});
+    }
+    return entries;
+}
+
+void warn_unused(const std::vector<Assignment>& names, const std::vector<Assignment>& beacons) {
+    for (const Assignment& a : names)
+        if (!a.used)
+            std::fprintf(stderr, "vistrak-tle: warning: --name %s matches no set written\n",
+                         printable(a.key.text, 100).c_str());
+    for (const Assignment& a : beacons)
+        if (!a.used)
+            std::fprintf(stderr, "vistrak-tle: warning: --beacon %s matches no set written\n",
+                         printable(a.key.text, 100).c_str());
+}
+
+bool check_count(const std::vector<Entry>& entries) {
+    if (entries.size() > static_cast<std::size_t>(vistrak_max_sets))
+        std::fprintf(stderr,
+                     "vistrak-tle: warning: %zu element sets written; vistrak loads only the "
+                     "first %d\n",
+                     entries.size(), vistrak_max_sets);
+    if (entries.empty()) {
+        std::fprintf(stderr, "vistrak-tle: error: no element set to write\n");
+        return false;
+    }
+    return true;
+}
+
+std::string assemble(const Options& options, const std::vector<std::string>& sources,
+                     const std::vector<Entry>& entries) {
+    std::string text;
+    if (options.whole_file) {
+        char date[16];
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", options.now.year, options.now.month,
+                      options.now.day);
+        std::string from;
+        for (const std::string& s : sources) {
+            if (!from.empty()) from += ", ";
+            from += s;
+        }
+        std::vector<std::string> head = {
+            "| Elements converted " + std::string(date) + " by vistrak-tle from " + from,
+            "; station: latitude (north) longitude (west) height (m) ID UTC-correction (h)"};
+        for (const Entry& e : entries) head.push_back(e.comment);
+        for (const std::string& h : head) text += printable(h, max_dat_line_chars) + "\n";
+        text += options.station_line + "\n";
+    }
+    for (const Entry& e : entries) text += e.line + "\n";
+    return text;
+}
+
+}  // namespace vistrak::tle

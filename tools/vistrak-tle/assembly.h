@@ -1,0 +1,66 @@
+// The steps from the input files to the text of vistrak.dat: read the sets,
+// select them, name them, make their element lines, assemble the text.
+// Every step reports on standard error; none decides the exit status, and a
+// step that refuses something sets `refused` instead.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "options.h"
+#include "tle_core.h"
+
+namespace vistrak::tle {
+
+// The sets of every input, in file order, and the names of the inputs read.
+struct Inputs {
+    std::vector<SourceSet> sets;
+    std::vector<std::string> sources;  // as shown in messages ("<stdin>" for "-")
+    bool refused = false;              // a file could not be read or a set was refused
+};
+
+// A set with the name and beacon it is written with.
+struct NamedSet {
+    SourceSet set;
+    std::string name;          // --name, or the name made from the source name
+    std::string default_name;  // the name made from the source name
+    std::string beacon = "0";  // --beacon's text, or 0 when none is given
+};
+
+// One set ready to write: its element line and the comment that says where
+// it came from.
+struct Entry {
+    std::string line;
+    std::string comment;
+};
+
+// Reads and parses every file, printing the parsers' messages.
+Inputs read_sets(const std::vector<std::string>& files);
+
+// The sets that the keys name, in the order of the keys; a set matched twice
+// is taken once. A key that matches nothing is reported and sets `refused`.
+std::vector<SourceSet> select_sets(const std::vector<SourceSet>& sets, const std::vector<Key>& keys,
+                                   bool& refused);
+
+// Gives each set its name and beacon; marks the assignments that are used.
+std::vector<NamedSet> name_sets(std::vector<SourceSet> sets, std::vector<Assignment>& names,
+                                std::vector<Assignment>& beacons);
+
+// The element line of each set. A line longer than vistrak reads is refused;
+// a name given twice and elements older than two weeks on `now` are warned of.
+std::vector<Entry> element_entries(const std::vector<NamedSet>& sets, const Date& now,
+                                   bool& refused);
+
+// Warns of every --name and --beacon that no written set took.
+void warn_unused(const std::vector<Assignment>& names, const std::vector<Assignment>& beacons);
+
+// Warns when vistrak would not load every entry; false, with an error, when
+// there is none to write.
+bool check_count(const std::vector<Entry>& entries);
+
+// The text to write: the element lines, and with --station before them the
+// comments and the station line of a whole vistrak.dat.
+std::string assemble(const Options& options, const std::vector<std::string>& sources,
+                     const std::vector<Entry>& entries);
+
+}  // namespace vistrak::tle

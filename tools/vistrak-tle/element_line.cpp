@@ -1,0 +1,29 @@
+// The element line of vistrak.dat.
+#include "element_line.h"
+
+namespace vistrak::tle {
+
+std::string element_line(const SourceSet& set, const std::string& name, const std::string& beacon) {
+    const std::string year = std::to_string(set.epoch_year - 1900);
+    // The fields in the order vistrak reads them; a new field goes in its place here.
+    const std::string* const fields[] = {&name,
+                                         &year,
+                                         &set.epoch_day,
+                                         &set.inclination,
+                                         &set.raan,
+                                         &set.eccentricity,
+                                         &set.arg_perigee,
+                                         &set.mean_anomaly,
+                                         &set.mean_motion,
+                                         &set.decay,
+                                         &set.epoch_orbit,
+                                         &beacon};
+    std::string line;
+    for (const std::string* field : fields) {
+        if (field != fields[0]) line += ' ';
+        line += *field;
+    }
+    return line;
+}
+
+}  // namespace vistrak::tle

@@ -1,0 +1,19 @@
+// The element line of vistrak.dat.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "source_set.h"
+
+namespace vistrak::tle {
+
+// The element line without its line end: name, epoch year - 1900, epoch day,
+// inclination, RAAN, eccentricity, argument of perigee, mean anomaly, mean
+// motion, decay, epoch orbit, beacon; separated by one blank each.
+std::string element_line(const SourceSet& set, const std::string& name, const std::string& beacon);
+
+// Longest line that vistrak reads whole, line end excluded.
+inline constexpr std::size_t max_dat_line_chars = 130;
+
+}  // namespace vistrak::tle

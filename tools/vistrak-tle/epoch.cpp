@@ -1,0 +1,136 @@
+// Calendar and epochs.
+#include "epoch.h"
+
+#include <cstdlib>
+
+namespace vistrak::tle {
+
+namespace {
+
+constexpr int seconds_per_day = 86400;
+constexpr int max_second_decimals = 12;  // digits of a second that are kept
+constexpr int extra_day_decimals = 5;    // 86400 < 10^5: one more decimal per factor 10
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads exactly `count` digits at text[pos]; false when any is not a digit.
+bool fixed_digits(const std::string& text, std::size_t pos, int count, int& value) {
+    if (pos + count > text.size()) return false;
+    value = 0;
+    for (int i = 0; i < count; ++i) {
+        char c = text[pos + i];
+        if (!is_digit(c)) return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+bool leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int days_in_month(int year, int month) {
+    static const int length[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && leap_year(year) ? 29 : length[month];
+}
+
+int day_of_year(int year, int month, int day) {
+    static const int before[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    return before[month] + day + (month > 2 && leap_year(year) ? 1 : 0);
+}
+
+int full_year_from_tle(int yy) { return yy >= 57 ? 1900 + yy : 2000 + yy; }
+
+std::int64_t days_to_jan0(int year) {
+    // Days from 1970-01-01 to year-01-01 on the Gregorian calendar, less one.
+    std::int64_t y = year - 1;
+    std::int64_t days_from_year1 = 365 * y + y / 4 - y / 100 + y / 400;  // to Jan 1 of `year`
+    constexpr std::int64_t days_1970 = 719162;  // from 0001-01-01 to 1970-01-01
+    return days_from_year1 - days_1970 - 1;
+}
+
+double epoch_days_since_1970(const SourceSet& set) {
+    return static_cast<double>(days_to_jan0(set.epoch_year)) +
+           std::strtod(set.epoch_day.c_str(), nullptr);
+}
+
+bool omm_epoch_to_day(const std::string& epoch, int& year, std::string& day, std::string& reason) {
+    reason = "EPOCH '" + epoch + "' is not YYYY-MM-DDThh:mm:ss or YYYY-DDDThh:mm:ss";
+    std::string text = epoch;
+    if (!text.empty() && text.back() == 'Z') text.pop_back();
+    int yyyy = 0, doy = 0;
+    if (!fixed_digits(text, 0, 4, yyyy) || text.size() < 5 || text[4] != '-') return false;
+    std::size_t pos = 5;
+    int month = 0, mday = 0;
+    if (text.size() > 7 && text[7] == '-') {
+        if (!fixed_digits(text, 5, 2, month) || !fixed_digits(text, 8, 2, mday)) return false;
+        if (month < 1 || month > 12 || mday < 1 || mday > days_in_month(yyyy, month)) {
+            reason = "EPOCH '" + epoch + "' names no day of the calendar";
+            return false;
+        }
+        doy = mday;
+        for (int m = 1; m < month; ++m) doy += days_in_month(yyyy, m);
+        pos = 10;
+    } else {
+        if (!fixed_digits(text, 5, 3, doy)) return false;
+        if (doy < 1 || doy > (leap_year(yyyy) ? 366 : 365)) {
+            reason = "EPOCH '" + epoch + "' names no day of the year";
+            return false;
+        }
+        pos = 8;
+    }
+    int hh = 0, mm = 0, ss = 0;
+    if (text.size() < pos + 9 || text[pos] != 'T' || text[pos + 3] != ':' || text[pos + 6] != ':')
+        return false;
+    if (!fixed_digits(text, pos + 1, 2, hh) || !fixed_digits(text, pos + 4, 2, mm) ||
+        !fixed_digits(text, pos + 7, 2, ss))
+        return false;
+    if (hh > 23 || mm > 59 || ss > 59) {
+        reason = "EPOCH '" + epoch + "' has no such time of day";
+        return false;
+    }
+    pos += 9;
+    // Seconds as a whole count of 10^-k seconds, k the decimals kept.
+    std::int64_t units = (static_cast<std::int64_t>(hh) * 60 + mm) * 60 + ss;
+    std::int64_t per_second = 1;
+    if (pos < text.size()) {
+        if (text[pos] != '.' || pos + 1 == text.size()) return false;
+        int kept = 0;
+        for (std::size_t i = pos + 1; i < text.size(); ++i) {
+            if (!is_digit(text[i])) return false;
+            if (kept < max_second_decimals) {
+                units = units * 10 + (text[i] - '0');
+                per_second *= 10;
+                ++kept;
+            }
+        }
+    }
+    int decimals = extra_day_decimals;
+    for (std::int64_t p = per_second; p > 1; p /= 10) ++decimals;
+    // The fraction of the day by long division, rounded at the last decimal.
+    const std::int64_t per_day = seconds_per_day * per_second;
+    std::string digits;
+    std::int64_t rest = units;
+    for (int i = 0; i < decimals; ++i) {
+        rest *= 10;
+        digits += static_cast<char>('0' + rest / per_day);
+        rest %= per_day;
+    }
+    bool carry = 2 * rest >= per_day;
+    for (std::size_t i = digits.size(); carry && i-- > 0;) {
+        if (digits[i] == '9') {
+            digits[i] = '0';
+        } else {
+            ++digits[i];
+            carry = false;
+        }
+    }
+    if (carry) ++doy;  // cannot happen for times before 24h, kept for safety
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    year = yyyy;
+    day = std::to_string(doy) + "." + digits;
+    reason.clear();
+    return true;
+}
+
+}  // namespace vistrak::tle

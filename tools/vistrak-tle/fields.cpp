@@ -1,0 +1,87 @@
+// Single fields of the published formats.
+#include "fields.h"
+
+namespace vistrak::tle {
+
+namespace {
+
+constexpr std::int64_t alpha5_step = 10000;  // one Alpha-5 letter step
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::int64_t decode_catalogue(const std::string& field5) {
+    if (field5.size() != 5) return -1;
+    char first = field5[0];
+    std::int64_t value = 0;
+    std::size_t pos = 0;
+    if (first >= 'A' && first <= 'Z') {
+        if (first == 'I' || first == 'O') return -1;
+        int letter = 10 + (first - 'A');
+        if (first > 'I') --letter;
+        if (first > 'O') --letter;
+        value = letter * alpha5_step;
+        pos = 1;
+        for (std::size_t i = 1; i < 5; ++i)
+            if (!is_digit(field5[i])) return -1;
+    } else {
+        while (pos < 5 && field5[pos] == ' ') ++pos;
+        if (pos == 5) return -1;
+    }
+    std::int64_t digits = 0;
+    for (; pos < 5; ++pos) {
+        if (!is_digit(field5[pos])) return -1;
+        digits = digits * 10 + (field5[pos] - '0');
+    }
+    return value + digits;
+}
+
+int tle_checksum(const std::string& line) {
+    int sum = 0;
+    for (std::size_t i = 0; i < line.size() && i < 68; ++i) {
+        char c = line[i];
+        if (is_digit(c))
+            sum += c - '0';
+        else if (c == '-')
+            sum += 1;
+    }
+    return sum % 10;
+}
+
+bool normalize_decimal(const std::string& text, std::string& out) {
+    std::size_t i = 0, n = text.size();
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::size_t int_start = i;
+    while (i < n && is_digit(text[i])) ++i;
+    std::size_t int_digits = i - int_start;
+    std::size_t frac_digits = 0;
+    if (i < n && text[i] == '.') {
+        ++i;
+        std::size_t frac_start = i;
+        while (i < n && is_digit(text[i])) ++i;
+        frac_digits = i - frac_start;
+    }
+    if (int_digits + frac_digits == 0) return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        std::size_t exp_start = i;
+        while (i < n && is_digit(text[i])) ++i;
+        if (i == exp_start) return false;
+    }
+    if (i != n) return false;
+    std::string result;
+    result.reserve(n + 2);
+    if (negative) result.push_back('-');
+    if (int_digits == 0) result.push_back('0');
+    for (std::size_t k = int_start; k < n; ++k) result.push_back(text[k]);
+    out = std::move(result);
+    return true;
+}
+
+}  // namespace vistrak::tle

@@ -1,0 +1,26 @@
+// Single fields of the published formats: catalogue numbers, the TLE
+// checksum, decimal numbers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vistrak::tle {
+
+// Decodes a TLE catalogue field of five columns: digits (leading blanks
+// allowed) or Alpha-5, a letter other than I and O then four digits, where
+// A is 10, B 11, ..., H 17, J 18, ..., N 22, P 23, ..., Z 33 ten-thousands.
+// Returns -1 when the field is neither.
+std::int64_t decode_catalogue(const std::string& field5);
+
+// Modulo-10 checksum of a TLE line's first 68 columns: digits count their
+// value, '-' counts 1, everything else 0.
+int tle_checksum(const std::string& line);
+
+// Checks a decimal number text: optional sign, digits with an optional
+// fraction (or a fraction alone), optional exponent. On success returns true
+// and the text with a '+' dropped and a bare leading point given a 0
+// ("-.5" -> "-0.5"); the digits themselves are never changed.
+bool normalize_decimal(const std::string& text, std::string& out);
+
+}  // namespace vistrak::tle

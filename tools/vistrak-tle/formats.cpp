@@ -1,0 +1,58 @@
+// Telling the input formats apart, and running the parser of each.
+#include <cstring>
+
+#include "tle_core.h"
+
+namespace vistrak::tle {
+
+InputFormat detect_format(const char* data, std::size_t size) {
+    std::size_t i = 0;
+    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) i = 3;
+    while (i < size && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
+        ++i;
+    if (i == size) return InputFormat::tle;
+    if (data[i] == '[' || data[i] == '{') return InputFormat::omm_json;
+    if (data[i] == '<') return InputFormat::omm_xml;
+    std::size_t end = i;
+    while (end < size && data[end] != '\n') ++end;
+    std::string first(data + i, end - i);
+    if (first.compare(0, 14, "CCSDS_OMM_VERS") == 0) return InputFormat::omm_kvn;
+    if (first.find(',') != std::string::npos)
+        for (const char* key : {"NORAD_CAT_ID", "OBJECT_NAME", "EPOCH", "MEAN_MOTION"})
+            if (first.find(key) != std::string::npos) return InputFormat::omm_csv;
+    return InputFormat::tle;
+}
+
+const char* format_name(InputFormat format) {
+    switch (format) {
+        case InputFormat::tle:
+            return "TLE";
+        case InputFormat::omm_json:
+            return "OMM JSON";
+        case InputFormat::omm_csv:
+            return "OMM CSV";
+        case InputFormat::omm_xml:
+            return "OMM XML";
+        case InputFormat::omm_kvn:
+            return "OMM KVN";
+    }
+    return "?";
+}
+
+ParseResult parse_any(const char* data, std::size_t size, const std::string& file) {
+    switch (detect_format(data, size)) {
+        case InputFormat::omm_json:
+            return parse_omm_json(data, size, file);
+        case InputFormat::omm_csv:
+            return parse_omm_csv(data, size, file);
+        case InputFormat::omm_xml:
+            return parse_omm_xml(data, size, file);
+        case InputFormat::omm_kvn:
+            return parse_omm_kvn(data, size, file);
+        case InputFormat::tle:
+            break;
+    }
+    return parse_tle_text(data, size, file);
+}
+
+}  // namespace vistrak::tle

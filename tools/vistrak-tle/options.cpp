@@ -1,0 +1,249 @@
+// The converter's command line.
+#include "options.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+namespace vistrak::tle {
+
+const char* const usage_text =
+    "Usage: vistrak-tle [options] [FILE...]\n"
+    "Converts element sets (TLE, 3LE, OMM as JSON, CSV, XML or KVN, told apart by\n"
+    "content) from the FILEs, or from standard input when none is named or the name\n"
+    "is '-', into element lines of vistrak.dat on standard output.\n"
+    "\n"
+    "Options:\n"
+    "  -o FILE                 write to FILE (a temporary file renamed into place)\n"
+    "  --force                 let -o replace an existing FILE\n"
+    "  --station \"LAT LON HEIGHT ID UTC\"\n"
+    "                          write a whole vistrak.dat: comments, this station line\n"
+    "                          (latitude north, longitude WEST, height in metres,\n"
+    "                          name of at most 9 characters, hours added to the\n"
+    "                          local clock to give UTC), then the element lines\n"
+    "  --name KEY=NAME         name of the set KEY (at most 9 characters, one word)\n"
+    "  --beacon KEY=FREQUENCY  beacon of the set KEY, in your file's unit (default 0)\n"
+    "  --select KEY[,KEY...]   write only these sets, in this order\n"
+    "  --now YYYY-MM-DD        conversion date for the age warnings and the comment\n"
+    "                          (default: today, UTC)\n"
+    "  -h, --help              show this text\n"
+    "\n"
+    "KEY is a catalogue number (25544, 00005, Alpha-5 A0000) or a source name\n"
+    "(\"ISS (ZARYA)\") or the name it is given (ISS). --name and --beacon repeat.\n"
+    "\n"
+    "Exit status: 0 every set converted, 1 a set or file refused (the others are\n"
+    "still written), 2 usage error.\n"
+    "\n"
+    "Example:\n"
+    "  vistrak-tle --station \"52.2 -0.1 40 CAMBRIDGE 0\" --beacon 25544=145.800 \\\n"
+    "      -o vistrak.dat stations.txt\n";
+
+namespace {
+
+constexpr int name_chars = 9;  // longest name or station ID in vistrak.dat
+constexpr int max_utc_offset_h = 24;
+constexpr double max_latitude_deg = 90.0;
+
+// Reads "YYYY-MM-DD"; false unless it names a calendar day.
+bool parse_date(const std::string& text, Date& date) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9') return false;
+    int y = std::atoi(text.substr(0, 4).c_str());
+    int m = std::atoi(text.substr(5, 2).c_str());
+    int d = std::atoi(text.substr(8, 2).c_str());
+    if (m < 1 || m > 12 || d < 1 || d > days_in_month(y, m)) return false;
+    date = {y, m, d};
+    return true;
+}
+
+Date today_utc() {
+    std::time_t t = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    return {utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday};
+}
+
+// One word usable as a name or station ID in vistrak.dat.
+bool valid_word(const std::string& w) {
+    if (w.empty() || w.size() > static_cast<std::size_t>(name_chars)) return false;
+    if (w[0] == ';' || w[0] == '|') return false;
+    for (char c : w) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x21 || u > 0x7e) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> words_of(const std::string& text) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        std::size_t b = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+        if (i > b) words.push_back(text.substr(b, i - b));
+    }
+    return words;
+}
+
+// The station line of --station: five fields, reals copied as text, the ID a
+// word of vistrak.dat, the UTC correction whole hours. Throws UsageError.
+std::string station_from(const std::string& text) {
+    std::vector<std::string> words = words_of(text);
+    const char* layout = "--station needs \"LAT LON HEIGHT ID UTC\"";
+    if (words.size() != 5) throw UsageError{std::string(layout) + ", five fields"};
+    const char* what[] = {"latitude", "longitude", "height"};
+    std::string line;
+    for (int k = 0; k < 3; ++k) {
+        std::string number;
+        if (!normalize_decimal(words[k], number) ||
+            !std::isfinite(std::strtod(number.c_str(), nullptr)))
+            throw UsageError{std::string(layout) + ": the " + what[k] + " '" + words[k] +
+                             "' is not a number"};
+        if (k == 0 && std::fabs(std::strtod(number.c_str(), nullptr)) > max_latitude_deg)
+            throw UsageError{std::string(layout) + ": the latitude '" + words[k] +
+                             "' is not from -90 to 90 degrees"};
+        line += number + " ";
+    }
+    if (!valid_word(words[3]))
+        throw UsageError{std::string(layout) + ": the station ID '" + words[3] +
+                         "' must be one word of 1 to 9 characters not starting with ';' or '|'"};
+    line += words[3] + " ";
+    const std::string& utc = words[4];
+    std::size_t p = (utc[0] == '-' || utc[0] == '+') ? 1 : 0;
+    bool integer = p < utc.size() && utc.size() - p <= 2;
+    for (std::size_t k = p; k < utc.size(); ++k)
+        integer = integer && utc[k] >= '0' && utc[k] <= '9';
+    if (!integer || std::abs(std::atoi(utc.c_str())) > max_utc_offset_h)
+        throw UsageError{std::string(layout) + ": the UTC correction '" + utc +
+                         "' is not a whole number of hours from -24 to 24"};
+    line += std::to_string(std::atoi(utc.c_str()));
+    return line;
+}
+
+// KEY=VALUE of --name (VALUE a word of vistrak.dat) or --beacon (VALUE a
+// number, copied as text). The last '=' splits. Throws UsageError.
+Assignment assignment_from(const char* option, const std::string& text, bool is_name) {
+    std::size_t eq = text.rfind('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == text.size())
+        throw UsageError{std::string(option) + " needs KEY=VALUE, got '" + text + "'"};
+    Assignment a;
+    a.key = parse_key(text.substr(0, eq));
+    a.value = text.substr(eq + 1);
+    if (is_name && !valid_word(a.value))
+        throw UsageError{"--name: '" + a.value +
+                         "' must be one word of 1 to 9 characters not starting with ';' or '|'"};
+    if (!is_name) {
+        std::string number;
+        if (!normalize_decimal(a.value, number) ||
+            !std::isfinite(std::strtod(number.c_str(), nullptr)))
+            throw UsageError{"--beacon: '" + a.value + "' is not a number"};
+        a.value = number;
+    }
+    return a;
+}
+
+// KEY[,KEY...] of --select. Throws UsageError on an empty KEY.
+std::vector<Key> keys_from(const std::string& value) {
+    std::vector<Key> keys;
+    std::size_t b = 0;
+    for (;;) {
+        std::size_t c = value.find(',', b);
+        std::string k = value.substr(b, c == std::string::npos ? std::string::npos : c - b);
+        if (k.empty()) throw UsageError{"--select has an empty KEY in '" + value + "'"};
+        keys.push_back(parse_key(k));
+        if (c == std::string::npos) break;
+        b = c + 1;
+    }
+    return keys;
+}
+
+bool takes_value(const std::string& name) {
+    return name == "-o" || name == "--station" || name == "--name" || name == "--beacon" ||
+           name == "--select" || name == "--now";
+}
+
+}  // namespace
+
+Key parse_key(const std::string& text) {
+    Key key;
+    key.text = text;
+    bool digits = !text.empty() && text.size() <= 9;
+    for (char c : text) digits = digits && c >= '0' && c <= '9';
+    if (digits) {
+        key.is_catalogue = true;
+        key.catalogue = std::strtoll(text.c_str(), nullptr, 10);
+    } else if (text.size() == 5 && text[0] >= 'A' && text[0] <= 'Z' &&
+               decode_catalogue(text) >= 0) {
+        key.is_catalogue = true;
+        key.catalogue = decode_catalogue(text);
+    }
+    return key;
+}
+
+bool matches(const Key& key, const SourceSet& set, const std::string& default_name) {
+    if (key.is_catalogue) return key.catalogue == set.catalogue;
+    return key.text == set.source_name || key.text == default_name;
+}
+
+Options parse_options(int argc, char** argv) {
+    Options o;
+    bool now_given = false;
+    bool options_end = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (options_end || arg == "-" || arg.empty() || arg[0] != '-') {
+            o.files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options_end = true;
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") {
+            o.help = true;
+            return o;
+        }
+        if (arg == "--force") {
+            o.force = true;
+            continue;
+        }
+        std::string name = arg, value;
+        bool inline_value = false;
+        std::size_t eq = arg.find('=');
+        if (arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            inline_value = true;
+        }
+        if (!takes_value(name)) throw UsageError{"unknown option '" + arg + "'"};
+        if (!inline_value) {
+            if (i + 1 >= argc) throw UsageError{"option " + name + " needs a value"};
+            value = argv[++i];
+        }
+        if (name == "-o") {
+            if (value.empty()) throw UsageError{"-o needs a file name"};
+            o.output = value;
+        } else if (name == "--station") {
+            o.whole_file = true;
+            o.station_line = station_from(value);
+        } else if (name == "--name") {
+            o.names.push_back(assignment_from("--name", value, true));
+        } else if (name == "--beacon") {
+            o.beacons.push_back(assignment_from("--beacon", value, false));
+        } else if (name == "--select") {
+            o.select_given = true;
+            for (Key& k : keys_from(value)) o.select.push_back(std::move(k));
+        } else if (name == "--now") {
+            if (!parse_date(value, o.now))
+                throw UsageError{"--now needs a date YYYY-MM-DD, got '" + value + "'"};
+            now_given = true;
+        }
+    }
+    if (!now_given) o.now = today_utc();
+    if (o.files.empty()) o.files.push_back("-");
+    return o;
+}
+
+}  // namespace vistrak::tle

@@ -1,0 +1,69 @@
+// The converter's command line: its options, the keys that pick sets, the
+// station line of --station and the conversion date.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tle_core.h"
+
+namespace vistrak::tle {
+
+// Exit statuses; only run() in main.cpp decides which one the program gives.
+inline constexpr int exit_ok = 0;
+inline constexpr int exit_refused = 1;  // a set or file refused, the others still written
+inline constexpr int exit_usage = 2;
+
+// A KEY of --name, --beacon or --select.
+struct Key {
+    bool is_catalogue = false;
+    std::int64_t catalogue = 0;  // when is_catalogue
+    std::string text;            // as typed
+};
+
+// KEY=VALUE of --name or --beacon; `used` is set once a written set takes it.
+struct Assignment {
+    Key key;
+    std::string value;
+    bool used = false;
+};
+
+// A calendar date (UTC).
+struct Date {
+    int year = 0, month = 0, day = 0;
+};
+
+struct Options {
+    bool help = false;        // -h or --help: print the usage text, nothing else
+    std::string output;       // -o FILE; empty: standard output
+    bool force = false;       // --force: -o may replace an existing FILE
+    bool whole_file = false;  // --station given: write a whole vistrak.dat
+    std::string station_line;
+    std::vector<Assignment> names;
+    std::vector<Assignment> beacons;
+    bool select_given = false;
+    std::vector<Key> select;
+    Date now;                        // conversion date: --now, or today
+    std::vector<std::string> files;  // "-" is standard input; never empty
+};
+
+struct UsageError {
+    std::string text;
+};
+
+extern const char* const usage_text;
+
+// Reads the command line. Stops at -h/--help with `help` set. Without --now
+// the conversion date is today's UTC date. Throws UsageError.
+Options parse_options(int argc, char** argv);
+
+// A KEY of --name, --beacon or --select: up to nine digits or an Alpha-5
+// field is a catalogue number, anything else a name.
+Key parse_key(const std::string& text);
+
+// True when the key names the set: its catalogue number, its source name, or
+// the name made from the source name (default_name).
+bool matches(const Key& key, const SourceSet& set, const std::string& default_name);
+
+}  // namespace vistrak::tle

@@ -1,0 +1,122 @@
+// The converter's files and messages.
+#include "output.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace vistrak::tle {
+
+std::string printable(const std::string& s, std::size_t limit) {
+    std::string out;
+    for (char c : s) {
+        if (out.size() >= limit) break;
+        unsigned char u = static_cast<unsigned char>(c);
+        out += c == '\t' ? ' ' : (u < 0x20 || u == 0x7f) ? '?' : c;
+    }
+    return out;
+}
+
+void print_message(const Message& m) {
+    // Appended piece by piece: ":" + std::to_string(...) makes g++ 12 -O3
+    // warn with -Wrestrict inside std::string.
+    std::string where = printable(m.file, 200);
+    if (m.line > 0) {
+        where += ':';
+        where += std::to_string(m.line);
+    }
+    if (m.line > 0 && m.column > 0) {
+        where += ':';
+        where += std::to_string(m.column);
+    }
+    std::fprintf(stderr, "%s: %s: %s\n", where.c_str(),
+                 m.severity == Severity::error ? "error" : "warning",
+                 printable(m.text, 400).c_str());
+    if (!m.source.empty()) {
+        std::fprintf(stderr, "    %s\n", printable(m.source, 200).c_str());
+        if (m.column > 0 && m.column <= 201) std::fprintf(stderr, "    %*s^\n", m.column - 1, "");
+    }
+}
+
+bool read_input(const std::string& name, std::string& data, std::string& reason) {
+    std::FILE* f = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
+    if (!f) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+    bool failed = std::ferror(f) != 0;
+    if (failed) reason = std::strerror(errno);
+    if (f != stdin) std::fclose(f);
+    return !failed;
+}
+
+bool write_file(const std::string& path, const std::string& text, bool replace,
+                std::string& reason) {
+    std::string temp = path + ".XXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
+    if (fd < 0) {
+        reason = std::string("cannot make a temporary file beside it: ") + std::strerror(errno);
+        return false;
+    }
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    std::FILE* f = fdopen(fd, "w");
+    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = f && std::fflush(f) == 0 && ok;
+    if (ok) ok = fsync(fileno(f)) == 0;
+    if (!ok) reason = std::strerror(errno);
+    if (f) {
+        if (std::fclose(f) != 0 && ok) {
+            reason = std::strerror(errno);
+            ok = false;
+        }
+    } else {
+        close(fd);
+    }
+    if (ok && replace) {
+        if (std::rename(name.data(), path.c_str()) != 0) {
+            reason = std::strerror(errno);
+            ok = false;
+        }
+    } else if (ok) {
+        // link() refuses an existing name, so a file that appeared meanwhile survives.
+        if (link(name.data(), path.c_str()) != 0) {
+            reason =
+                errno == EEXIST ? "it exists (use --force to replace it)" : std::strerror(errno);
+            ok = false;
+        }
+    }
+    if (!ok || !replace) unlink(name.data());
+    return ok;
+}
+
+bool write_result(const std::string& path, bool replace, const std::string& text) {
+    if (path.empty()) {
+        bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+        if (std::fflush(stdout) != 0 || !ok) {
+            std::fprintf(stderr, "vistrak-tle: error: writing standard output failed: %s\n",
+                         std::strerror(errno));
+            return false;
+        }
+        return true;
+    }
+    std::string reason;
+    if (!write_file(path, text, replace, reason)) {
+        std::fprintf(stderr, "vistrak-tle: error: cannot write %s: %s\n", path.c_str(),
+                     reason.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vistrak::tle

@@ -1,0 +1,33 @@
+// The converter's files and messages: reading its inputs whole, writing the
+// result to standard output or into place by way of a temporary file, and
+// the messages on standard error.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "tle_core.h"
+
+namespace vistrak::tle {
+
+// Bytes that would upset a console or a vistrak.dat line become '?', a tab
+// a blank; at most `limit` characters are kept.
+std::string printable(const std::string& s, std::size_t limit);
+
+// "file:line:column: error: text" on standard error, then the source line
+// and a caret under the column when there are both.
+void print_message(const Message& m);
+
+// Reads a whole file ("-": standard input) into data; false and a reason on failure.
+bool read_input(const std::string& name, std::string& data, std::string& reason);
+
+// Writes text to path by way of a temporary file in the same folder. Without
+// `replace`, an existing path is left alone and the write fails.
+bool write_file(const std::string& path, const std::string& text, bool replace,
+                std::string& reason);
+
+// Writes the converted text to standard output (empty `path`) or to `path`;
+// on failure says why on standard error and returns false.
+bool write_result(const std::string& path, bool replace, const std::string& text);
+
+}  // namespace vistrak::tle
