@@ -50,7 +50,7 @@ long tenths_y(double lat) {
 
 // Path data with absolute moves and relative lines, in tenths of a pixel.
 class PathData {
-public:
+  public:
     void move(long x, long y) {
         out_ += 'M';
         after_letter_ = true;
@@ -77,7 +77,7 @@ public:
     const std::string& text() const { return out_; }
     bool empty() const { return out_.empty(); }
 
-private:
+  private:
     void put(long tenths) {
         char buffer[32];
         const long whole = std::labs(tenths) / 10, tenth = std::labs(tenths) % 10;
@@ -258,15 +258,16 @@ std::string map_within(const MapPeriod& period, const std::vector<LandRing>& lan
         add_ground_line(orbit, pass.orbit, stride, false);
         add_ground_line(above, pass.above, stride, false);
         if (pass.visibility_radius_deg > 0.0) {
-            add_ground_line(circle,
-                            ground_circle(pass.culmination, pass.visibility_radius_deg,
-                                          budget.circle_points),
-                            1, true);
+            add_ground_line(
+                circle,
+                ground_circle(pass.culmination, pass.visibility_radius_deg, budget.circle_points),
+                1, true);
         }
         doc.raw("<g stroke=\"").raw(colour).raw("\" fill=\"none\" stroke-linejoin=\"round\">");
         doc.raw("<title>").escaped(pass.satellite + " " + compact_utc(pass.rise_utc_s));
         doc.raw("</title>\n");
-        if (!orbit.empty()) doc.raw("<path stroke-width=\"1.2\" d=\"").raw(orbit.text()).raw("\"/>\n");
+        if (!orbit.empty())
+            doc.raw("<path stroke-width=\"1.2\" d=\"").raw(orbit.text()).raw("\"/>\n");
         if (!circle.empty()) {
             doc.raw("<path stroke-width=\"1\" stroke-dasharray=\"5 4\" d=\"");
             doc.raw(circle.text()).raw("\"/>\n");

@@ -25,8 +25,8 @@ std::string make_folders(const std::string& folder) {
         const std::string part = folder.substr(0, at);
         struct stat info;
         if (::stat(part.c_str(), &info) == 0) {
-            if (!S_ISDIR(info.st_mode)) return "cannot make the folder " + folder + ": " + part +
-                                               " is not a folder";
+            if (!S_ISDIR(info.st_mode))
+                return "cannot make the folder " + folder + ": " + part + " is not a folder";
             continue;
         }
         if (errno != ENOENT) return "cannot make the folder " + folder + ": " + reason(errno);
@@ -44,6 +44,9 @@ std::string write_picture(const std::string& folder, const std::string& name,
     if (folder.empty()) return "the picture folder name is empty";
     struct stat info;
     if (::stat(folder.c_str(), &info) != 0) {
+        if (errno == ENOTDIR) {
+            return "cannot write pictures into " + folder + ": part of the path is not a folder";
+        }
         if (errno != ENOENT) return "cannot use the folder " + folder + ": " + reason(errno);
         if (std::string made = make_folders(folder); !made.empty()) return made;
     } else if (!S_ISDIR(info.st_mode)) {
@@ -61,8 +64,8 @@ std::string write_picture(const std::string& folder, const std::string& name,
     }
     // O_NOFOLLOW and the check after opening close the gap between the look
     // above and the open; O_NONBLOCK keeps a FIFO from holding the program.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                          0666);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return "cannot write " + path + ": " + reason(errno);
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);

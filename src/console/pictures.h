@@ -26,19 +26,19 @@ struct SkyPoint {
 
 // How the times of a picture are shown: UTC, or a fixed offset from it.
 struct TimeScale {
-    double offset_s = 0.0;    // added to UTC for every shown time
-    std::string name = "UTC"; // e.g. "UTC" or "local time (UTC-05:00)"
+    double offset_s = 0.0;     // added to UTC for every shown time
+    std::string name = "UTC";  // e.g. "UTC" or "local time (UTC-05:00)"
 };
 
 // One pass for its sky chart.
 struct SkyPass {
-    std::string satellite;            // any bytes; escaped when written
+    std::string satellite;  // any bytes; escaped when written
     std::string station;
-    double horizon = 0.0;             // degrees: the elevation of rise and set
+    double horizon = 0.0;  // degrees: the elevation of rise and set
     SkyPoint rise, culmination, set;
-    bool rise_at_start = false;       // already up when the period starts
-    bool set_at_end = false;          // still up when the period ends
-    std::vector<SkyPoint> track;      // rise to set, in time order
+    bool rise_at_start = false;   // already up when the period starts
+    bool set_at_end = false;      // still up when the period ends
+    std::vector<SkyPoint> track;  // rise to set, in time order
     TimeScale scale;
 };
 

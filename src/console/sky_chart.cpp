@@ -45,8 +45,7 @@ Xy track_at(const std::vector<SkyPoint>& track, const std::vector<Xy>& xy, doubl
 }
 
 // A unit normal of the track at t, turned away from the zenith.
-Xy outward_normal(const std::vector<SkyPoint>& track, const std::vector<Xy>& xy, double t,
-                  Xy at) {
+Xy outward_normal(const std::vector<SkyPoint>& track, const std::vector<Xy>& xy, double t, Xy at) {
     const Xy a = track_at(track, xy, t - 3.0);
     const Xy b = track_at(track, xy, t + 3.0);
     double nx = -(b.y - a.y), ny = b.x - a.x;
@@ -98,8 +97,8 @@ void draw_grid(svg::Document& doc, double horizon) {
                  degrees_text(el, 0));
     }
     const char* hair = "stroke=\"#c4c4c4\" stroke-width=\"1\"";
-    doc.line(sky_centre_x - sky_radius_px, sky_centre_y, sky_centre_x + sky_radius_px,
-             sky_centre_y, hair);
+    doc.line(sky_centre_x - sky_radius_px, sky_centre_y, sky_centre_x + sky_radius_px, sky_centre_y,
+             hair);
     doc.line(sky_centre_x, sky_centre_y - sky_radius_px, sky_centre_x, sky_centre_y + sky_radius_px,
              hair);
     // The zenith.
@@ -252,10 +251,10 @@ std::string sky_chart_svg(const SkyPass& pass) {
         return svg::time_text(svg::shown_time(p.utc_s, offset));
     };
     double y = 806.0;
-    legend_line(doc, y, sky_rise_colour, pass.rise_at_start ? "Up at start" : "Rise",
-                when(pass.rise) + ",   azimuth " + azimuth_text(pass.rise.azimuth) +
-                    (pass.rise_at_start ? ", elevation " + degrees_text(pass.rise.elevation, 1)
-                                        : ""));
+    legend_line(
+        doc, y, sky_rise_colour, pass.rise_at_start ? "Up at start" : "Rise",
+        when(pass.rise) + ",   azimuth " + azimuth_text(pass.rise.azimuth) +
+            (pass.rise_at_start ? ", elevation " + degrees_text(pass.rise.elevation, 1) : ""));
     y += 24.0;
     legend_line(doc, y, sky_culmination_colour, "Highest",
                 when(pass.culmination) + ",   elevation " +

@@ -25,7 +25,7 @@ const char* compass_word(double azimuth);
 
 // A document under construction: appends elements to one string.
 class Document {
-public:
+  public:
     Document(double width_px, double height_px, std::string_view title);
 
     // A number with at most one decimal, without trailing ".0".
@@ -41,7 +41,7 @@ public:
     // Closes the document and hands its text over.
     std::string finish();
 
-private:
+  private:
     std::string out_;
 };
 
