@@ -18,6 +18,7 @@
 
 #include "elements/element_file.h"
 #include "records/records.h"
+#include "temp_folder.h"
 
 namespace vistrak {
 namespace {
@@ -78,17 +79,13 @@ class ElementFile : public ::testing::Test {
         char here[4096];
         ASSERT_NE(getcwd(here, sizeof here), nullptr);
         home_ = here;
-        folder_ = ::testing::TempDir() + "vistrak-elements-XXXXXX";
-        ASSERT_NE(mkdtemp(folder_.data()), nullptr);
-        ASSERT_EQ(chdir(folder_.c_str()), 0);
+        ASSERT_EQ(chdir(folder_.path().c_str()), 0);
         fresh_case();
     }
 
     void TearDown() override {
         close_case();
-        std::remove(element_file_name);
         EXPECT_EQ(chdir(home_.c_str()), 0);
-        rmdir(folder_.c_str());
         reset_records();
     }
 
@@ -150,7 +147,7 @@ class ElementFile : public ::testing::Test {
     }
 
     std::string home_;
-    std::string folder_;
+    vistrak_test::TempFolder folder_;  // the current folder while the test runs
     std::FILE* out_ = nullptr;
     std::FILE* err_ = nullptr;
 };
@@ -238,7 +235,8 @@ TEST_F(ElementFile, ShippedExampleLoadsThrough2027) {
             EXPECT_EQ(element_table.sets[slot].epoch_year, 126);
         }
         EXPECT_STREQ(station.id, "W1AW");
-        EXPECT_EQ(station.utc_offset, 5);
+        EXPECT_TRUE(station.utc_from_zone);  // the correction is auto
+        EXPECT_EQ(station.utc_offset, 0);
     }
     fresh_case(2028);
     EXPECT_FALSE(load(text));
@@ -380,6 +378,90 @@ TEST_F(ElementFile, ElementValuesThatAreRefusedAfterTheProgressLine) {
                           ";8\n;9\n;10\n" + named_line("TWO") + element_line(c.changes) +
                           named_line("FOUR")));
         EXPECT_EQ(err(), confirmation + progress(1, 3) + head + c.message);
+    }
+}
+
+// Past these bounds the rows would show nan or inf, or numbers that mean
+// nothing for an earth satellite; each side of each bound, and the bound
+// itself, which loads.
+TEST_F(ElementFile, ElementValuesBeyondTheirBoundsAreRefused) {
+    struct Case {
+        int field;
+        const char* value;
+        const char* message;  // nullptr: the value loads
+    };
+    const Case cases[] = {
+        {2, "0.99", "an epoch day of 0.99;\n it must be from 1 to 367 days.\n\n"},
+        {2, "1e300", "an epoch day of 1e300;\n it must be from 1 to 367 days.\n\n"},
+        {2, "1", nullptr},
+        {2, "367", nullptr},
+        {3, "-0.5", "an inclination of -0.5;\n it must be from 0 to 180 degrees.\n\n"},
+        {3, "180.01", "an inclination of 180.01;\n it must be from 0 to 180 degrees.\n\n"},
+        {3, "180", nullptr},
+        {4, "361", "a right ascension of node of 361;\n it must be from -360 to 360 degrees.\n\n"},
+        {6, "-400", "an argument of perigee of -400;\n it must be from -360 to 360 degrees.\n\n"},
+        {7, "1e300", "a mean anomaly of 1e300;\n it must be from -360 to 360 degrees.\n\n"},
+        {7, "-360", nullptr},
+        {8, "1e300",
+         "a mean motion of 1e300;\n it must be from 0.01 to 20 revolutions per day.\n\n"},
+        {8, "20.001",
+         "a mean motion of 20.001;\n it must be from 0.01 to 20 revolutions per day.\n\n"},
+        {8, "1e-300",
+         "a mean motion of 1e-300;\n it must be from 0.01 to 20 revolutions per day.\n\n"},
+        {8, "20", nullptr},
+        {8, "0.01", nullptr},
+        {9, "1e300",
+         "a decay rate of 1e300;\n it must be from -1 to 1 revolutions per day squared.\n\n"},
+        {9, "-1.5",
+         "a decay rate of -1.5;\n it must be from -1 to 1 revolutions per day squared.\n\n"},
+        {9, "-1", nullptr},
+        {10, "-1", "an epoch orbit number of -1;\n it must be from 0 to 10000000.\n\n"},
+        {10, "1e300", "an epoch orbit number of 1e300;\n it must be from 0 to 10000000.\n\n"},
+        {11, "-145.9", "a beacon frequency of -145.9;\n it must be from 0 to 1e12.\n\n"},
+        {11, "0", nullptr},
+    };
+    const std::string head =
+        "\nThe elements for satellite #2 (AO-7) on line 3 of vistrak.dat have ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.field) + " " + c.value);
+        fresh_case();
+        const bool loaded =
+            load(station_line + named_line("ONE") + element_line({{c.field, c.value}}));
+        EXPECT_EQ(loaded, c.message == nullptr);
+        if (c.message != nullptr) {
+            EXPECT_EQ(err(), confirmation + progress(1, 2) + head + c.message);
+        }
+    }
+}
+
+TEST_F(ElementFile, StationValuesBeyondTheirBoundsAreRefused) {
+    struct Case {
+        const char* line;
+        const char* message;  // nullptr: the station loads
+    };
+    const Case cases[] = {
+        {"41 360.5 30 W1AW 5\n",
+         "a longitude of 360.5;\n it must be from -360 to 360 degrees.\n\n"},
+        {"41 -1e300 30 W1AW 5\n",
+         "a longitude of -1e300;\n it must be from -360 to 360 degrees.\n\n"},
+        {"41 -360 30 W1AW 5\n", nullptr},
+        {"52 0 1e308 W1AW 0\n",
+         "a height of 1e308;\n it must be from -11000 to 384400000 metres.\n\n"},
+        {"52 0 -11001 W1AW 0\n",
+         "a height of -11001;\n it must be from -11000 to 384400000 metres.\n\n"},
+        {"52 0 384400000 W1AW 0\n", nullptr},
+        {"52 0 -11000 W1AW 0\n", nullptr},
+    };
+    const std::string where = "\nThe earth station 'W1AW' on line 1 of vistrak.dat has ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        fresh_case();
+        const bool loaded = load(std::string(c.line) + element_line());
+        EXPECT_EQ(loaded, c.message == nullptr);
+        EXPECT_EQ(station_loaded_, c.message == nullptr);
+        if (c.message != nullptr) {
+            EXPECT_EQ(err(), where + c.message);
+        }
     }
 }
 

@@ -23,6 +23,7 @@
 
 #include "clock/clock.h"
 #include "core_test_support.h"
+#include "records/limits.h"
 #include "records/records.h"
 
 namespace {
@@ -757,3 +758,73 @@ TEST_F(OrbitTest, PolarPassesStayWithinRange) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Every set that the element file accepts gives finite rows at every clock
+// time it can reach: the corners of the field bounds, at the first and last
+// minutes of the clock's years, with epochs at both ends of those years.
+
+TEST_F(OrbitTest, SetsAtTheCornersOfTheBoundsGiveFiniteRowsOverTheClocksYears) {
+    namespace lim = vistrak::limits;
+    const double below_one = std::nextafter(1.0, 0.0);
+    const Site sites[] = {{lim::latitude_deg.high, lim::longitude_deg.low, lim::height_m.low},
+                          {lim::latitude_deg.low, lim::longitude_deg.high, lim::height_m.high},
+                          {0.0, 0.0, 0.0}};
+    const Civil clocks[] = {
+        {1900, 1, 1, 0, 0, 0}, {9999, 12, 31, 23, 59, 0}, {2026, 6, 1, 6, 0, 0}};
+    const int epoch_years[] = {lim::epoch_year_lowest_yy, lim::epoch_year_highest_yy, 126};
+    int rows = 0;
+    for (const Site& site : sites) {
+        start(site);
+        for (const Civil& clock : clocks) {
+            for (int epoch_yy : epoch_years) {
+                for (double mean_motion :
+                     {lim::mean_motion_rev_per_day.low, lim::mean_motion_rev_per_day.high}) {
+                    for (double decay :
+                         {lim::decay_rev_per_day2.low, 0.0, lim::decay_rev_per_day2.high, 1e-12}) {
+                        for (double e : {0.0, 0.999, below_one}) {
+                            for (double angle : {lim::angle_deg.low, lim::angle_deg.high}) {
+                                for (double epoch_day : {lim::epoch_day.low, lim::epoch_day.high}) {
+                                    put_elements(1,
+                                                 {"CORNER", epoch_yy, epoch_day,
+                                                  lim::inclination_deg.high, angle, e, angle, angle,
+                                                  mean_motion, decay, lim::epoch_orbit.high});
+                                    set_clock(clock);
+                                    compute_pass(1);
+                                    const PassResult& p = pass_result;
+                                    for (double v :
+                                         {p.azimuth, p.elevation, p.range_km, p.radius_km,
+                                          p.sub_lat, p.sub_lon, p.orbit_number, p.phase}) {
+                                        ASSERT_TRUE(std::isfinite(v))
+                                            << "clock " << clock << " epoch " << epoch_yy << "/"
+                                            << epoch_day << " n " << mean_motion << " decay "
+                                            << decay << " e " << e << " angle " << angle
+                                            << " height " << site.height_m;
+                                    }
+                                    ++rows;
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(rows, 3 * 3 * 3 * 2 * 4 * 3 * 2 * 2);
+}
+
+// The decay term can bring the mean motion to exactly 0 at a whole minute:
+// 1 rev/day with a decay of 0.5 a day before the epoch, where the
+// semi-major axis would be gm / 0 and every coordinate nan. The orbit is
+// held at the lowest mean motion there, 0.01 rev/day: a = (gm / 1e-4)^(1/3).
+TEST_F(OrbitTest, MeanMotionThroughZeroIsHeldAtItsLowestBound) {
+    start(kCambridge);
+    set_clock({2026, 1, 1, 0, 0, 0});  // day 1.0 of 2026
+    put_elements(1, {"ZERO", 126, 2.0, 30.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.5, 0.0});
+    compute_pass(1);
+    EXPECT_NEAR(pass_result.radius_km, std::cbrt(7.5369793e13 / 1e-4), 1e-3);
+    for (double v : {pass_result.azimuth, pass_result.elevation, pass_result.range_km,
+                     pass_result.sub_lat, pass_result.sub_lon}) {
+        EXPECT_TRUE(std::isfinite(v));
+    }
+}

@@ -5,16 +5,16 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "clock/clock.h"
 #include "elements/element_file.h"
+#include "records/limits.h"
 
 namespace vistrak {
 
 namespace {
-
-constexpr double highest_latitude = 90.0;  // degrees, either pole
 
 // How a numeric field is named in messages ("an eccentricity of 1.2"), and
 // whether it is one of the 16-bit integers. Word fields have no name here.
@@ -31,8 +31,7 @@ constexpr FieldName station_field_names[station_fields] = {
     {"a UTC correction", true},  // 5
 };
 
-constexpr int eccentricity_field = 5;
-constexpr int mean_motion_field = 8;
+constexpr int mean_motion_field = 8;  // place in the element line, from 0
 
 constexpr FieldName element_field_names[element_fields] = {
     {nullptr, false},  // name
@@ -51,11 +50,31 @@ constexpr FieldName element_field_names[element_fields] = {
 
 // The second line of a refusal: what the field must hold.
 constexpr const char* must_be_finite = "it must be a finite number.";
+constexpr const char* must_be_whole_hours =
+    "it must be a whole number of hours, or auto to take UTC from the computer's time zone.";
 constexpr const char* must_fit_double = "it must lie between -1.79e308 and 1.79e308.";
 constexpr const char* must_fit_16bit = "it must be a whole number from -32768 to 32767.";
-constexpr const char* must_be_latitude = "it must be from -90 to 90 degrees.";
-constexpr const char* must_be_eccentricity = "it must be at least 0 and below 1.";
-constexpr const char* must_be_mean_motion = "it must be above 0 revolutions per day.";
+constexpr const char* must_be_mean_motion = "above 0 revolutions per day";
+
+// The bound of each real field, by its place in the line; nullptr for the
+// words and the integers, which are checked on their own.
+constexpr const limits::Range* station_ranges[station_fields] = {
+    &limits::latitude_deg, &limits::longitude_deg, &limits::height_m, nullptr, nullptr};
+
+constexpr const limits::Range* element_ranges[element_fields] = {
+    nullptr,                           // name
+    nullptr,                           // epoch year, against the clock
+    &limits::epoch_day,                //
+    &limits::inclination_deg,          //
+    &limits::angle_deg,                // right ascension of node
+    &limits::eccentricity,             //
+    &limits::angle_deg,                // argument of perigee
+    &limits::angle_deg,                // mean anomaly
+    &limits::mean_motion_rev_per_day,  //
+    &limits::decay_rev_per_day2,       //
+    &limits::epoch_orbit,              //
+    &limits::beacon,                   //
+};
 
 // The reader of the file that read_station opened, kept for
 // read_element_sets so that line numbers run on through the whole file.
@@ -74,6 +93,7 @@ bool pass_comment(const LinePiece& piece) {
 // The requirement broken by a converted field that its record cannot hold.
 const char* fault_requirement(const ScannedField& field, const FieldName& name) {
     if (field.fault == FieldFault::not_finite) return must_be_finite;
+    if (field.fault == FieldFault::fraction) return must_be_whole_hours;
     return name.integer ? must_fit_16bit : must_fit_double;
 }
 
@@ -112,7 +132,16 @@ void report_stale_elements(int slot) {
     say(" system date or update the satellite orbital elements.\n");
 }
 
-// The checks of a station line whose five fields converted.
+// "it must be from -90 to 90 degrees.": the second line of a refusal by a
+// field's bound.
+const char* must_be(const char* requirement) {
+    static char sentence[96];
+    std::snprintf(sentence, sizeof sentence, "it must be %s.", requirement);
+    return sentence;
+}
+
+// The checks of a station line whose five fields converted: values its
+// fields cannot hold, then each field against its bound, in line order.
 bool station_is_sound(const LineScan& scan, long long line) {
     int faulty = first_faulty_field(scan);
     if (faulty >= 0) {
@@ -120,15 +149,38 @@ bool station_is_sound(const LineScan& scan, long long line) {
                        fault_requirement(scan.fields[faulty], station_field_names[faulty]));
         return false;
     }
-    if (!(station.latitude >= -highest_latitude && station.latitude <= highest_latitude)) {
-        refuse_station(line, 0, scan.fields[0], must_be_latitude);
-        return false;
+    const double reals[station_fields] = {station.latitude, station.longitude, station.height_m,
+                                          0.0, 0.0};
+    for (int i = 0; i < station_fields; ++i) {
+        if (station_ranges[i] != nullptr && !station_ranges[i]->holds(reals[i])) {
+            refuse_station(line, i, scan.fields[i], must_be(station_ranges[i]->requirement));
+            return false;
+        }
     }
     return true;
 }
 
+// The real fields of an element set by their place in the line (0.0 for
+// the name and the epoch year).
+void element_reals(const ElementSet& set, double (&reals)[element_fields]) {
+    const double values[element_fields] = {0.0,
+                                           0.0,
+                                           set.epoch_day,
+                                           set.inclination,
+                                           set.raan,
+                                           set.eccentricity,
+                                           set.arg_perigee,
+                                           set.mean_anomaly,
+                                           set.mean_motion,
+                                           set.decay,
+                                           set.epoch_orbit,
+                                           set.beacon};
+    for (int i = 0; i < element_fields; ++i) reals[i] = values[i];
+}
+
 // The checks of a loaded element set, in this order: values its fields
-// cannot hold, the epoch year against the clock, eccentricity, mean motion.
+// cannot hold, the epoch year against the clock, then each field against
+// its bound, in line order.
 bool element_set_is_sound(int slot, const LineScan& scan, long long line) {
     const ElementSet& set = element_table.sets[slot];
     int faulty = first_faulty_field(scan);
@@ -142,14 +194,15 @@ bool element_set_is_sound(int slot, const LineScan& scan, long long line) {
         report_stale_elements(slot);
         return false;
     }
-    if (!(set.eccentricity >= 0.0 && set.eccentricity < 1.0)) {
-        refuse_element_set(slot, line, eccentricity_field, scan.fields[eccentricity_field],
-                           must_be_eccentricity);
-        return false;
-    }
-    if (!(set.mean_motion > 0.0)) {
-        refuse_element_set(slot, line, mean_motion_field, scan.fields[mean_motion_field],
-                           must_be_mean_motion);
+    double reals[element_fields];
+    element_reals(set, reals);
+    for (int i = 0; i < element_fields; ++i) {
+        const limits::Range* range = element_ranges[i];
+        if (range == nullptr || range->holds(reals[i])) continue;
+        // A mean motion of 0 or less is no orbit at all: say so plainly.
+        const char* requirement =
+            i == mean_motion_field && !(reals[i] > 0.0) ? must_be_mean_motion : range->requirement;
+        refuse_element_set(slot, line, i, scan.fields[i], must_be(requirement));
         return false;
     }
     return true;

@@ -12,10 +12,12 @@ namespace {
 // Kepler's equation.
 constexpr double kepler_tolerance_rad = 1e-06;
 constexpr int kepler_bisection_steps = 80;  // 2 rad / 2^80: far below the tolerance
-// Newton steps allowed on Kepler's equation: far above the handful that
-// ordinary orbits need. Past them (eccentricities very close to 1) the
-// solution is found by bisection instead.
-constexpr int kepler_max_iterations = 200;
+// Newton steps allowed on Kepler's equation. Ordinary orbits need fewer
+// than 10; at e = 0.999 near perigee Newton's method wanders for up to
+// 12,820 steps before it settles, and its own answer is the one kept
+// wherever it converges. Past the bound (Newton cycling without an end,
+// e closer still to 1) the solution is found by bisection instead.
+constexpr int kepler_max_iterations = 100000;
 
 // Sidereal time at 0h UT, IAU 1982, in revolutions per Julian century^k.
 constexpr double gmst_c0_rev = 0.279057273;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "orbit/orbit.h"
+#include "records/limits.h"
 
 namespace vistrak {
 
@@ -16,6 +17,14 @@ constexpr double drift_deg_per_day = 9.95;  // oblateness drift coefficient
 constexpr double perigee_drift_a = 2.5;     // perigee rate factor 2.5 cos^2 i - 0.5
 constexpr double perigee_drift_b = 0.5;
 constexpr double phase_units = 256.0;  // phase counts 1/256 orbit
+
+// The mean motion within its bounds (rev/day); inside them unchanged.
+double held_mean_motion(double n) {
+    const limits::Range& range = limits::mean_motion_rev_per_day;
+    if (!(n >= range.low)) return range.low;
+    if (n > range.high) return range.high;
+    return n;
+}
 
 bool finite(const OrbitState& s) {
     return std::isfinite(s.position.x_km) && std::isfinite(s.position.y_km) &&
@@ -57,8 +66,11 @@ void secular_state(const ElementSet& set, const SecularConstants& k, double days
     const double e = set.eccentricity;
     const double dt = days - set.epoch_day;
 
-    const double n = ((dt * set.decay) * decay_factor) + set.mean_motion;  // rev/day
-    const double a = std::pow(gm_over_4pi2 / (n * n), one_third);          // km
+    // The decay term runs the mean motion out of its range (and through 0)
+    // far enough from the epoch; there the orbit is held at the nearer
+    // bound, so that the semi-major axis and the drift stay finite.
+    const double n = held_mean_motion(((dt * set.decay) * decay_factor) + set.mean_motion);
+    const double a = std::pow(gm_over_4pi2 / (n * n), one_third);  // km
     const double q = 1.0 - (e * e);
     const double sq = std::sqrt(q);
     const double drift = (std::pow(earth_radius_km / a, drift_power) * drift_deg_per_day) / (q * q);

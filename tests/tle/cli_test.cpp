@@ -6,14 +6,14 @@
 #include <filesystem>
 #include <string>
 
+#include "child_process.h"
 #include "published_sets.h"
-#include "run_program.h"
 
 namespace vistrak::tle {
 namespace {
 
-using testing::Outcome;
-using testing::TempDir;
+using vistrak_test::Outcome;
+using vistrak_test::TempFolder;
 
 const char* const sat5_tle =
     "1 00005U 58002B   00179.78495062  .00000023  00000-0  28098-4 0  4753\n"
@@ -29,12 +29,13 @@ const std::string sat5_line =
 const std::string goes_line =
     "107 64.44075725 3.0539 81.7939 0.0005013 249.2363 150.1602 1.00273272 -0.00000113 4316";
 
-Outcome tle(const TempDir& dir, const std::vector<std::string>& args, const std::string& in = "") {
-    return testing::run_program(VISTRAK_TLE_BINARY, args, dir.path(), in);
+Outcome tle(const TempFolder& dir, const std::vector<std::string>& args,
+            const std::string& in = "") {
+    return vistrak_test::run_child(VISTRAK_TLE_BINARY, args, vistrak_test::in_folder(dir, in));
 }
 
 TEST(Cli, StandardInputToStandardOutput) {
-    TempDir dir;
+    TempFolder dir;
     Outcome o = tle(dir, {"--now", "2008-09-25"}, iss_3le);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, iss_line + " 0\n");
@@ -42,34 +43,36 @@ TEST(Cli, StandardInputToStandardOutput) {
 }
 
 TEST(Cli, MixedFormatsSelectionNamesAndBeacons) {
-    TempDir dir;
+    TempFolder dir;
     dir.write("iss.txt", iss_3le);
     dir.write("old.tle", sat5_tle);
     dir.write("goes.kvn", goes_kvn);
     Outcome o = tle(dir, {"--now", "2008-09-25", "--select", "23581,ISS (ZARYA),00005", "--name",
                           "23581=GOES9", "--beacon", "25544=145.800", "--beacon", "GOES9=1694.5",
                           "iss.txt", "old.tle", "goes.kvn"});
-    EXPECT_EQ(o.status, 0);
+    // 00005's elements are from 2000, which vistrak refuses in 2008: refused,
+    // and the other sets are still written.
+    EXPECT_EQ(o.status, 1);
     // Keys match a catalogue number, a source name or the name made from it;
     // GOES9, a name given by --name, is none of them and is reported.
-    EXPECT_EQ(o.out, "GOES9 " + goes_line + " 0\n" + iss_line + " 145.800\n" + sat5_line + " 0\n");
-    // Ages by hand: 2008-09-25 is day 244 + 25 = 269 of 2008. GOES 9:
-    // 365 - 64.44075725 + 269 = 569.559 days; 00005: 366 - 179.78495062 + 2556
-    // (the years 2001 to 2007) + 269 = 3011.215 days.
+    EXPECT_EQ(o.out, "GOES9 " + goes_line + " 0\n" + iss_line + " 145.800\n");
+    // Age by hand: 2008-09-25 is day 244 + 25 = 269 of 2008. GOES 9:
+    // 365 - 64.44075725 + 269 = 569.559 days.
     EXPECT_EQ(o.err,
               "goes.kvn:1: warning: the elements of GOES9 (catalogue 23581) are 569.6 days old "
               "on 2008-09-25; predictions from old elements drift by minutes a day\n"
-              "old.tle:1: warning: the elements of 5 (catalogue 5) are 3011.2 days old on "
-              "2008-09-25; predictions from old elements drift by minutes a day\n"
+              "old.tle:1: error: the elements of 5 (catalogue 5) are from 2000; vistrak loads "
+              "only elements from the year of its clock or the year before (2008 or 2007 on "
+              "2008-09-25)\n"
               "vistrak-tle: warning: --beacon GOES9 matches no set written\n");
 }
 
 TEST(Cli, ARefusedSetIsReportedLikeACompilerAndTheOthersAreWritten) {
-    TempDir dir;
+    TempFolder dir;
     std::string bad = std::string(sat5_tle) + iss_3le;
     bad.replace(bad.find("2927"), 4, "2928");
     dir.write("two.tle", bad);
-    Outcome o = tle(dir, {"--now", "2008-09-25", "two.tle"});
+    Outcome o = tle(dir, {"--now", "2000-07-20", "two.tle"});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, sat5_line + " 0\n");
     EXPECT_EQ(o.err,
@@ -79,12 +82,13 @@ TEST(Cli, ARefusedSetIsReportedLikeACompilerAndTheOthersAreWritten) {
               "    " +
                   std::string(68, ' ') +
                   "^\n"
-                  "two.tle:1: warning: the elements of 5 (catalogue 5) are 3011.2 days old on "
-                  "2008-09-25; predictions from old elements drift by minutes a day\n");
+                  // 2000-07-20 is day 182 + 20 = 202 of a leap year: 202 - 179.78495062.
+                  "two.tle:1: warning: the elements of 5 (catalogue 5) are 22.2 days old on "
+                  "2000-07-20; predictions from old elements drift by minutes a day\n");
 }
 
 TEST(Cli, WholeVistrakDatWithStationAndComments) {
-    TempDir dir;
+    TempFolder dir;
     dir.write("iss.txt", iss_3le);
     Outcome o = tle(dir, {"--now", "2008-09-25", "--station", "52.2 -0.1 40 CAMBRIDGE 0",
                           "--beacon", "ISS=145.800", "iss.txt"});
@@ -98,8 +102,18 @@ TEST(Cli, WholeVistrakDatWithStationAndComments) {
     EXPECT_EQ(o.err, "");
 }
 
+TEST(Cli, StationUtcCorrectionMayBeAuto) {
+    TempFolder dir;
+    Outcome o =
+        tle(dir, {"--now", "2008-09-25", "--station", "28.6 -77.2 216 DELHI auto"}, iss_3le);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_NE(o.out.find("\n28.6 -77.2 216 DELHI auto\n" + iss_line + " 0\n"), std::string::npos)
+        << o.out;
+    EXPECT_EQ(o.err, "");
+}
+
 TEST(Cli, OutputFileIsReplacedOnlyWithForceAndLeavesNoTemporaryFile) {
-    TempDir dir;
+    TempFolder dir;
     dir.write("iss.txt", iss_3le);
     dir.write("old.tle", sat5_tle);
     Outcome first = tle(dir, {"--now", "2008-09-25", "-o", "vistrak.dat", "iss.txt"});
@@ -122,7 +136,7 @@ TEST(Cli, OutputFileIsReplacedOnlyWithForceAndLeavesNoTemporaryFile) {
 }
 
 TEST(Cli, AnOutputFileThatCannotBeMadeIsARefusal) {
-    TempDir dir;
+    TempFolder dir;
     dir.write("iss.txt", iss_3le);
     Outcome o = tle(dir, {"--now", "2008-09-25", "-o", "no/such/folder/vistrak.dat", "iss.txt"});
     EXPECT_EQ(o.status, 1);
@@ -132,7 +146,7 @@ TEST(Cli, AnOutputFileThatCannotBeMadeIsARefusal) {
 }
 
 TEST(Cli, NothingIsWrittenWhenEverySetIsRefused) {
-    TempDir dir;
+    TempFolder dir;
     dir.write("bad.tle", std::string(iss_3le).substr(0, 40));
     Outcome o = tle(dir, {"--now", "2008-09-25", "-o", "vistrak.dat", "bad.tle", "missing.tle"});
     EXPECT_EQ(o.status, 1);
@@ -146,7 +160,7 @@ TEST(Cli, NothingIsWrittenWhenEverySetIsRefused) {
 }
 
 TEST(Cli, MoreThanTwentySetsAndRepeatedNamesAreReported) {
-    TempDir dir;
+    TempFolder dir;
     std::string json = "[";
     for (int i = 1; i <= 21; ++i) {
         json += std::string(i > 1 ? "," : "") + "{\"OBJECT_NAME\":\"STARLINK-" +
@@ -180,7 +194,7 @@ TEST(Cli, AgeWarningStartsAfterFourteenDays) {
                  {"2026-12-07T23:59:59", true},
                  {"2026-12-30T00:00:00", false}};  // epochs after the date: no warning
     for (const auto& c : cases) {
-        TempDir dir;
+        TempFolder dir;
         Outcome o =
             tle(dir, {"--now", "2026-12-22"},
                 std::string(R"({"OBJECT_NAME":"SAT","NORAD_CAT_ID":1,"EPOCH":")") + c.epoch +
@@ -197,8 +211,44 @@ TEST(Cli, AgeWarningStartsAfterFourteenDays) {
     }
 }
 
+TEST(Cli, ElementsFromBeforeTheYearBeforeAreRefused) {
+    // vistrak loads sets from its clock's year and the year before; on the
+    // first and the last day of 2026 that is 2026 and 2025, whatever the hour.
+    const struct {
+        const char* now;
+        const char* epoch;
+        bool refused;
+    } cases[] = {
+        {"2026-01-01", "2025-01-01T00:00:00", false}, {"2026-01-01", "2024-12-31T23:59:59", true},
+        {"2026-12-31", "2025-01-01T00:00:00", false}, {"2026-12-31", "2024-12-31T23:59:59", true},
+        {"2026-01-01", "2027-06-01T00:00:00", false},  // later than the date: not this rule
+    };
+    for (const auto& c : cases) {
+        TempFolder dir;
+        Outcome o =
+            tle(dir, {"--now", c.now},
+                std::string(R"({"OBJECT_NAME":"SAT","NORAD_CAT_ID":1,"EPOCH":")") + c.epoch +
+                    R"(","MEAN_MOTION":15,"ECCENTRICITY":0,"INCLINATION":1,)"
+                    R"("RA_OF_ASC_NODE":1,"ARG_OF_PERICENTER":1,"MEAN_ANOMALY":1,)"
+                    R"("REV_AT_EPOCH":1,"MEAN_MOTION_DOT":0})");
+        std::string at = std::string(c.now) + " " + c.epoch;
+        EXPECT_EQ(o.status, c.refused ? 1 : 0) << at;
+        EXPECT_EQ(o.out.empty(), c.refused) << at;
+        if (c.refused) {
+            EXPECT_EQ(o.err,
+                      "<stdin>:1: error: the elements of SAT (catalogue 1) are from 2024; "
+                      "vistrak loads only elements from the year of its clock or the year "
+                      "before (2026 or 2025 on " +
+                          std::string(c.now) +
+                          ")\n"
+                          "vistrak-tle: error: no element set to write\n")
+                << at;
+        }
+    }
+}
+
 TEST(Cli, UsageErrorsEndWithStatus2) {
-    TempDir dir;
+    TempFolder dir;
     dir.write("iss.txt", iss_3le);
     const struct {
         std::vector<std::string> args;
@@ -217,6 +267,17 @@ TEST(Cli, UsageErrorsEndWithStatus2) {
          "vistrak-tle: --station needs \"LAT LON HEIGHT ID UTC\", five fields"},
         {{"--station=52.2 -0.1 40 CAMBRIDGE 1.5", "iss.txt"},
          "vistrak-tle: --station needs \"LAT LON HEIGHT ID UTC\": the UTC correction '1.5' is "
+         "not a whole number of hours from -24 to 24; for a zone with a part of an hour, write "
+         "auto (UTC from the computer's time zone)"},
+        {{"--station", "28.6 -77.2 216 DELHI -5.5", "iss.txt"},
+         "vistrak-tle: --station needs \"LAT LON HEIGHT ID UTC\": the UTC correction '-5.5' is "
+         "not a whole number of hours from -24 to 24; for a zone with a part of an hour, write "
+         "auto (UTC from the computer's time zone)"},
+        {{"--station", "52.2 -0.1 40 CAMBRIDGE 25", "iss.txt"},
+         "vistrak-tle: --station needs \"LAT LON HEIGHT ID UTC\": the UTC correction '25' is "
+         "not a whole number of hours from -24 to 24"},
+        {{"--station", "52.2 -0.1 40 CAMBRIDGE AUTO", "iss.txt"},
+         "vistrak-tle: --station needs \"LAT LON HEIGHT ID UTC\": the UTC correction 'AUTO' is "
          "not a whole number of hours from -24 to 24"},
         {{"--station", "90.5 -0.1 40 NORTH 0", "iss.txt"},
          "vistrak-tle: --station needs \"LAT LON HEIGHT ID UTC\": the latitude '90.5' is not "
@@ -237,7 +298,7 @@ TEST(Cli, UsageErrorsEndWithStatus2) {
 }
 
 TEST(Cli, SelectingASetThatIsNotThereIsARefusal) {
-    TempDir dir;
+    TempFolder dir;
     dir.write("iss.txt", iss_3le);
     Outcome o = tle(dir, {"--now", "2008-09-25", "--select", "25544,A0000", "iss.txt"});
     EXPECT_EQ(o.status, 1);
@@ -248,7 +309,7 @@ TEST(Cli, SelectingASetThatIsNotThereIsARefusal) {
 TEST(Cli, TheReadmeExamplesGiveWhatTheReadmeShows) {
     // The shipped example files, converted as the README shows; the lines by
     // hand from the columns of iss.3le and the keys of goes9.kvn.
-    TempDir dir;
+    TempFolder dir;
     std::filesystem::create_directories(dir.file("examples/tle"));
     for (const char* name : {"iss.3le", "iss.json", "goes9.kvn"})
         std::filesystem::copy_file(std::string(VISTRAK_TLE_EXAMPLES) + "/" + name,

@@ -17,10 +17,10 @@ TEST(ShortName, OneWordOfAtMostNineCharacters) {
     } cases[] = {
         {"ISS (ZARYA)", 25544, "ISS"},
         {"NOAA 19", 33591, "NOAA-19"},
-        {"  NOAA   19  ", 33591, "NOAA-19"},         // runs of blanks, edge blanks
-        {"GOES 9 [P]", 23581, "GOES-9"},             // CelesTrak status mark
-        {"COSMOS 2251 DEB", 34427, "COSMOS-22"},     // cut to 9
-        {"SAUDISAT 1C (SO-50)", 27607, "SAUDISAT"},  // no "-" left last by the cut
+        {"  NOAA   19  ", 33591, "NOAA-19"},      // runs of blanks, edge blanks
+        {"GOES 9 [P]", 23581, "GOES-9"},          // CelesTrak status mark
+        {"COSMOS 2251 DEB", 34427, "COSMOS-22"},  // cut to 9
+        {"SAUDISAT 1C", 27607, "SAUDISAT"},       // no "-" left last by the cut
         {"HUBBLE SPACE TELESCOPE", 20580, "HUBBLE-SP"},
         {"AO-7", 7530, "AO-7"},
         {"", 5, "5"},  // no name: the catalogue number
@@ -32,6 +32,54 @@ TEST(ShortName, OneWordOfAtMostNineCharacters) {
         {"A\tB", 1, "A-B"},
     };
     for (const auto& c : cases) EXPECT_EQ(short_name(c.source, c.catalogue), c.name) << c.source;
+}
+
+// Names of the amateur group of a public catalogue, and the names hams call
+// these satellites by: the designation in parentheses where there is one,
+// the name before the parentheses where the part in them is no designation.
+TEST(ShortName, AmateurDesignationInParenthesesBecomesTheName) {
+    const struct {
+        const char* source;
+        std::int64_t catalogue;
+        const char* name;
+    } cases[] = {
+        {"OSCAR 7 (AO-7)", 7530, "AO-7"},
+        {"UOSAT 2 (UO-11)", 14781, "UO-11"},
+        {"JAS-2 (FO-29)", 24278, "FO-29"},
+        {"TECHSAT 1B (GO-32)", 25397, "GO-32"},
+        {"SAUDISAT 1C (SO-50)", 27607, "SO-50"},
+        {"CUBESAT XI-IV (CO-57)", 27848, "CO-57"},
+        {"DELFI-C3 (DO-64)", 32789, "DO-64"},
+        {"FUNCUBE-1 (AO-73)", 39444, "AO-73"},
+        {"NAYIF-1 (EO-88)", 42017, "EO-88"},
+        {"RADFXSAT (FOX-1B)", 43017, "FOX-1B"},
+        {"FOX-1CLIFF (AO-95)", 43770, "AO-95"},
+        {"JY1SAT (JO-97)", 43803, "JO-97"},
+        {"DOSAAF-85 (RS-44)", 44909, "RS-44"},
+        {"HUSKYSAT-1 (HO-107)", 45119, "HO-107"},
+        {"GREENCUBE (IO-117)", 53106, "IO-117"},
+        // Parts in parentheses that are no designation are dropped as before.
+        {"ISS (ZARYA)", 25544, "ISS"},
+        {"CSS (TIANHE)", 48274, "CSS"},
+        {"PRISM (HITOMI)", 33493, "PRISM"},
+        {"KKS-1 (KISEKI)", 33499, "KKS-1"},
+        {"EXOCUBE (CP10)", 40025, "EXOCUBE"},        // no dash or blank before the digits
+        {"CAS-3H (LILACSAT 2)", 40908, "CAS-3H"},    // a word, not two to four letters
+        {"CAS-4A (ZHUHAI-1 01)", 42761, "CAS-4A"},   // more after the digits
+        {"OSCAR 7 (AO 7)", 7530, "AO-7"},            // a blank in place of the dash
+        {"OSCAR 7 (AO-7) [+]", 7530, "AO-7"},        // a status mark after it
+        {"XW-2F (CAS-3F) (SPARE)", 40910, "XW-2F"},  // only the last part counts
+    };
+    for (const auto& c : cases) EXPECT_EQ(short_name(c.source, c.catalogue), c.name) << c.source;
+}
+
+TEST(AmateurDesignation, LettersThenDashOrBlankThenDigits) {
+    for (const char* yes : {"AO-7", "SO-50", "RS-44", "IO-117", "FOX-1B", "XW-2A", "QO-100", "A-1",
+                            "AO 7", "ao-7", "CAS-10AB"})
+        EXPECT_TRUE(amateur_designation(yes)) << yes;
+    for (const char* no : {"", "ZARYA", "AO7", "AO--7", "AO-", "-7", "ABCDE-1", "AO-1234",
+                           "FOX-1ABC", "AO-7 ", " AO-7", "AO- 7", "1A-7", "ZHUHAI-1 01", "AO_7"})
+        EXPECT_FALSE(amateur_designation(no)) << no;
 }
 
 TEST(NormalizeDecimal, KeepsTheDigitsAndMakesTheLeadingZeroExplicit) {

@@ -26,7 +26,7 @@ Inputs read_sets(const std::vector<std::string>& files) {
             in.refused = true;
             continue;
         }
-        ParseResult r = parse_any(data.data(), data.size(), shown);
+        ParseResult r = parse_any(data.data(), data.size(), shown, data.capacity() - data.size());
         bool refused = false;
         for (const Message& m : r.messages) {
             print_message(m);
@@ -40,7 +40,11 @@ Inputs read_sets(const std::vector<std::string>& files) {
         }
         if (refused) in.refused = true;
         in.sources.push_back(shown);
-        for (SourceSet& s : r.sets) in.sets.push_back(std::move(s));
+        if (in.sets.empty()) {
+            in.sets = std::move(r.sets);
+        } else {
+            for (SourceSet& s : r.sets) in.sets.push_back(std::move(s));
+        }
     }
     return in;
 }
@@ -101,6 +105,16 @@ std::vector<Entry> element_entries(const std::vector<NamedSet>& sets, const Date
         const SourceSet& s = n.set;
         const std::string& name = n.name;
         std::string where = printable(s.file, 200) + ":" + std::to_string(s.line);
+        if (s.epoch_year < now.year - 1) {
+            std::fprintf(stderr,
+                         "%s: error: the elements of %s (catalogue %lld) are from %d; vistrak "
+                         "loads only elements from the year of its clock or the year before "
+                         "(%d or %d on %04d-%02d-%02d)\n",
+                         where.c_str(), name.c_str(), static_cast<long long>(s.catalogue),
+                         s.epoch_year, now.year, now.year - 1, now.year, now.month, now.day);
+            refused = true;
+            continue;
+        }
         std::string line = element_line(s, name, n.beacon);
         if (line.size() > max_dat_line_chars) {
             std::fprintf(stderr,

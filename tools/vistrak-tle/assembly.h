@@ -46,8 +46,10 @@ std::vector<SourceSet> select_sets(const std::vector<SourceSet>& sets, const std
 std::vector<NamedSet> name_sets(std::vector<SourceSet> sets, std::vector<Assignment>& names,
                                 std::vector<Assignment>& beacons);
 
-// The element line of each set. A line longer than vistrak reads is refused;
-// a name given twice and elements older than two weeks on `now` are warned of.
+// The element line of each set. A set from before the year before `now`
+// (which vistrak would refuse at start-up) and a line longer than vistrak
+// reads are refused; a name given twice and elements older than two weeks on
+// `now` are warned of.
 std::vector<Entry> element_entries(const std::vector<NamedSet>& sets, const Date& now,
                                    bool& refused);
 

@@ -3,16 +3,41 @@
 
 namespace vistrak::tle {
 
+namespace {
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+void trim(std::string& t) {
+    std::size_t b = 0, e = t.size();
+    while (b < e && (t[b] == ' ' || t[b] == '\t')) ++b;
+    while (e > b && (t[e - 1] == ' ' || t[e - 1] == '\t')) --e;
+    t = t.substr(b, e - b);
+}
+
+}  // namespace
+
+bool amateur_designation(const std::string& text) {
+    std::size_t i = 0, n = text.size();
+    std::size_t from = i;
+    while (i < n && is_letter(text[i])) ++i;
+    if (i == from || i - from > 4) return false;
+    if (i == n || (text[i] != '-' && text[i] != ' ')) return false;
+    from = ++i;
+    while (i < n && is_digit(text[i])) ++i;
+    if (i == from || i - from > 3) return false;
+    from = i;
+    while (i < n && is_letter(text[i])) ++i;
+    return i == n && i - from <= 2;
+}
+
 std::string short_name(const std::string& source_name, std::int64_t catalogue) {
     std::string s = source_name;
-    auto trim = [](std::string& t) {
-        std::size_t b = 0, e = t.size();
-        while (b < e && (t[b] == ' ' || t[b] == '\t')) ++b;
-        while (e > b && (t[e - 1] == ' ' || t[e - 1] == '\t')) --e;
-        t = t.substr(b, e - b);
-    };
     trim(s);
-    // Drop trailing "(...)" and "[...]" parts, such as "(ZARYA)" or "[P]".
+    // Drop trailing "(...)" and "[...]" parts, such as "(ZARYA)" or "[P]";
+    // the last "(...)" part, when it is an amateur designation such as
+    // "(SO-50)", is the name that hams know the satellite by.
+    bool parenthesis_seen = false;
     for (;;) {
         if (s.empty()) break;
         char close = s.back();
@@ -20,6 +45,15 @@ std::string short_name(const std::string& source_name, std::int64_t catalogue) {
         if (!open) break;
         std::size_t at = s.rfind(open);
         if (at == std::string::npos) break;
+        if (open == '(' && !parenthesis_seen) {
+            parenthesis_seen = true;
+            std::string inside = s.substr(at + 1, s.size() - at - 2);
+            trim(inside);
+            if (amateur_designation(inside)) {
+                s = inside;
+                break;
+            }
+        }
         s.erase(at);
         trim(s);
     }

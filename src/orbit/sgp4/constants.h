@@ -1,0 +1,28 @@
+// Numbers shared by the two halves of the model (internal).
+#pragma once
+
+#include <cmath>
+
+#include "orbit/sgp4/sgp4.h"
+
+namespace vistrak::sgp4 {
+
+inline constexpr double kPi = 3.14159265358979323846;
+inline constexpr double kTwoPi = 2.0 * kPi;
+inline constexpr double kDeg = kPi / 180.0;
+inline constexpr double kMinutesPerDay = 1440.0;
+inline constexpr double kJ3overJ2 = j3 / j2;
+// Stand-in for 1 + cos i on an orbit of inclination 180 degrees.
+inline constexpr double kSmallDenominator = 1.5e-12;
+
+// sqrt(mu / R^3) in radians per minute: the model's unit of mean motion is
+// earth radii per time unit, and kXke converts it to minutes.
+inline const double kXke =
+    60.0 / std::sqrt(earth_radius_km * earth_radius_km * earth_radius_km / earth_mu_km3_s2);
+// Earth radii per time unit to km/s.
+inline const double kVelocityKmS = earth_radius_km * kXke / 60.0;
+
+// Earth's rotation rate, radians per minute.
+inline constexpr double kEarthRotation = 4.37526908801129966e-3;
+
+}  // namespace vistrak::sgp4

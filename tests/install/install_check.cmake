@@ -1,0 +1,35 @@
+# cmake -DBUILD_DIR=... -DPREFIX=... -DBINDIR=bin -DMANDIR=share/man
+#       -DDOCDIR=share/doc/vistrak -DCONVERTER=0|1 -P install_check.cmake
+# Installs the build into an empty prefix and checks what lands there.
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed (${status}):\n${out}${err}")
+endif()
+
+set(expected ${BINDIR}/vistrak ${MANDIR}/man1/vistrak.1 ${DOCDIR}/README.md
+             ${DOCDIR}/vistrak.dat ${DOCDIR}/tle/iss.3le)
+if(CONVERTER)
+  list(APPEND expected ${BINDIR}/vistrak-tle ${MANDIR}/man1/vistrak-tle.1)
+endif()
+foreach(path IN LISTS expected)
+  if(NOT EXISTS ${PREFIX}/${path})
+    message(FATAL_ERROR "cmake --install left out ${path}")
+  endif()
+endforeach()
+
+# The installed program runs on its own, away from the build folder.
+execute_process(COMMAND ${PREFIX}/${BINDIR}/vistrak --version
+                RESULT_VARIABLE status OUTPUT_VARIABLE out)
+if(NOT status EQUAL 0 OR NOT out STREQUAL "vistrak 1.0\n")
+  message(FATAL_ERROR "installed vistrak --version gave status ${status}: '${out}'")
+endif()
+if(CONVERTER)
+  execute_process(COMMAND ${PREFIX}/${BINDIR}/vistrak-tle --help
+                  RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "installed vistrak-tle --help gave status ${status}")
+  endif()
+endif()
+file(REMOVE_RECURSE ${PREFIX})
