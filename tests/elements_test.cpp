@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "driver/run.h"
 #include "elements/element_file.h"
 #include "records/records.h"
+#include "temp_folder.h"
 
 namespace vistrak {
 namespace {
@@ -78,25 +80,21 @@ class ElementFile : public ::testing::Test {
         char here[4096];
         ASSERT_NE(getcwd(here, sizeof here), nullptr);
         home_ = here;
-        folder_ = ::testing::TempDir() + "vistrak-elements-XXXXXX";
-        ASSERT_NE(mkdtemp(folder_.data()), nullptr);
-        ASSERT_EQ(chdir(folder_.c_str()), 0);
+        ASSERT_EQ(chdir(folder_.path().c_str()), 0);
         fresh_case();
     }
 
     void TearDown() override {
         close_case();
-        std::remove(element_file_name);
         EXPECT_EQ(chdir(home_.c_str()), 0);
-        rmdir(folder_.c_str());
-        reset_records();
+        reset_program();
     }
 
-    // Starts one case of a table afresh: initial records, the clock at
-    // 22 Dec of the given year, empty output and error streams.
+    // Starts one case of a table afresh: the program's initial state, the
+    // clock at 22 Dec of the given year, empty output and error streams.
     void fresh_case(int clock_year = 2026) {
         close_case();
-        reset_records();
+        reset_program();
         set_clock(clock_year, 12, 22);
         out_ = std::tmpfile();
         err_ = std::tmpfile();
@@ -150,7 +148,7 @@ class ElementFile : public ::testing::Test {
     }
 
     std::string home_;
-    std::string folder_;
+    vistrak_test::TempFolder folder_;  // the current folder while the test runs
     std::FILE* out_ = nullptr;
     std::FILE* err_ = nullptr;
 };
@@ -238,7 +236,8 @@ TEST_F(ElementFile, ShippedExampleLoadsThrough2027) {
             EXPECT_EQ(element_table.sets[slot].epoch_year, 126);
         }
         EXPECT_STREQ(station.id, "W1AW");
-        EXPECT_EQ(station.utc_offset, 5);
+        EXPECT_TRUE(station.utc_from_zone);  // the correction is auto
+        EXPECT_EQ(station.utc_offset, 0);
     }
     fresh_case(2028);
     EXPECT_FALSE(load(text));
@@ -770,7 +769,7 @@ TEST(ElementScan, IntegerOutsideSixteenBitsIsMarkedAndNotWritten) {
 
 // Runs both stages over a memory buffer and checks the records stay sound.
 void load_from_memory(const std::string& bytes) {
-    reset_records();
+    reset_program();
     sim_clock.year = 2026;
     sim_clock.month = 12;
     sim_clock.day = 22;
@@ -793,7 +792,7 @@ void load_from_memory(const std::string& bytes) {
     EXPECT_EQ(station.id[name_chars], '\0');
     std::fclose(file);
     std::fclose(sink);
-    reset_records();
+    reset_program();
 }
 
 TEST(ElementRobustness, AwkwardFilesLoadOrFailWithoutHarm) {

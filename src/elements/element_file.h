@@ -44,6 +44,7 @@ enum class FieldFault : std::uint8_t {
     none,        // held in its record field
     not_finite,  // nan or inf
     too_large,   // overflows a double, or outside -32768..32767 for an integer
+    fraction,    // a whole number of hours followed by a fraction (5.5)
 };
 
 struct ScannedField {
@@ -55,6 +56,10 @@ struct ScannedField {
 struct LineScan {
     int converted = 0;  // fields converted before the scan stopped
     ScannedField fields[element_fields];
+    // Element lines only: the optional drag term after the twelfth field,
+    // when a real stands there (text that is not a number is ignored).
+    bool has_drag_term = false;
+    ScannedField drag_term;
 };
 
 // Scans text as "%lf %lf %lf %s %d" would into Station.latitude, longitude,
@@ -64,10 +69,16 @@ struct LineScan {
 // characters, the rest of it skipped; a field that does not convert stops
 // the scan; text after the last field is ignored. An integer outside the
 // 16-bit range is marked and not written. Field texts point into text.
+// The UTC correction may also be the word auto (any case), which sets
+// Station.utc_from_zone and leaves utc_offset 0; a whole number with a
+// fraction after it (5.5, 5.0) is marked as a fraction, its text the whole
+// word.
 LineScan scan_station_line(const char* text, Station& into);
 
 // The same for "%s %d %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf" into the
-// twelve fields of an element set, in the order of ElementSet.
+// twelve fields of an element set, in the order of ElementSet; then, when
+// all twelve converted and a real follows, the drag term into
+// ElementSet.drag_term (has_drag_term says whether one was there).
 LineScan scan_element_line(const char* text, ElementSet& into);
 
 // The stage of read_station on an open file: shows or passes over comment

@@ -52,6 +52,8 @@ constexpr FieldName element_field_names[element_fields] = {
 
 // The second line of a refusal: what the field must hold.
 constexpr const char* must_be_finite = "it must be a finite number.";
+constexpr const char* must_be_whole_hours =
+    "it must be a whole number of hours, or auto to take UTC from the computer's time zone.";
 constexpr const char* must_fit_double = "it must lie between -1.79e308 and 1.79e308.";
 constexpr const char* must_fit_16bit = "it must be a whole number from -32768 to 32767.";
 constexpr const char* must_be_mean_motion = "above 0 revolutions per day";
@@ -76,6 +78,11 @@ constexpr const limits::Range* element_ranges[element_fields] = {
     &limits::beacon,                   //
 };
 
+constexpr const char* must_have_drag_term =
+    "the SGP4 model needs the drag term B* (1/earth radii) as the thirteenth field.";
+
+bool drag_term_required = false;
+
 // The reader of the file that read_station opened, kept for
 // read_element_sets so that line numbers run on through the whole file.
 LineReader open_file;
@@ -93,6 +100,7 @@ bool pass_comment(const LinePiece& piece) {
 // The requirement broken by a converted field that its record cannot hold.
 const char* fault_requirement(const ScannedField& field, const FieldName& name) {
     if (field.fault == FieldFault::not_finite) return must_be_finite;
+    if (field.fault == FieldFault::fraction) return must_be_whole_hours;
     return name.integer ? must_fit_16bit : must_fit_double;
 }
 
@@ -203,6 +211,21 @@ bool element_set_is_sound(int slot, const LineScan& scan, long long line) {
             i == mean_motion_field && !(reals[i] > 0.0) ? must_be_mean_motion : range->requirement;
         refuse_element_set(slot, line, i, scan.fields[i], must_be(requirement));
         return false;
+    }
+    if (drag_term_required) {
+        if (!scan.has_drag_term) {
+            say("\nThe elements for satellite #%d (%s) on line %lld of %s have no drag term;\n "
+                "%s\n\n",
+                slot, set.name, line, element_file_name, must_have_drag_term);
+            return false;
+        }
+        if (scan.drag_term.fault != FieldFault::none) {
+            say("\nThe elements for satellite #%d (%s) on line %lld of %s have a drag term of "
+                "%.*s;\n %s\n\n",
+                slot, set.name, line, element_file_name, scan.drag_term.length, scan.drag_term.text,
+                scan.drag_term.fault == FieldFault::not_finite ? must_be_finite : must_fit_double);
+            return false;
+        }
     }
     return true;
 }
@@ -319,6 +342,13 @@ std::FILE* read_station() {
     }
     return file;
 }
+
+void reset_element_reader() {
+    open_file = LineReader{};
+    drag_term_required = false;
+}
+
+void require_drag_term(bool required) { drag_term_required = required; }
 
 bool read_element_sets(std::FILE* file) {
     // A file that read_station did not open is read from its first line on.

@@ -4,8 +4,10 @@
 //
 // Every subsystem includes this one header. The records are created with
 // their initial values before the entry runs and live until the program ends;
-// operations read and write them in place. reset_records() puts them back to
-// those initial values (start of a run, or a fresh test).
+// operations read and write them in place. A process starts with them at
+// those values; reset_records() puts them back, and reset_program() (the
+// driver's) puts back these and every subsystem's own state, for a fresh
+// test case or fuzz run in the same process.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +50,7 @@ struct Station {
     double height_m = 0.0;                      // metres
     char id[name_chars + 1] = {};               // station name, at most 9 characters
     std::int16_t utc_offset = 0;                // hours added to the local clock hour for UTC
+    bool utc_from_zone = false;                 // correction "auto": UTC through the time zone
     double sin_lat = 0.0, cos_lat = 0.0;        // of the geodetic latitude
     double sin_lon = 0.0;                       // sine of the east-positive longitude
     double cos_lon = 0.0;                       // cosine of the longitude
@@ -68,6 +71,10 @@ struct ElementSet {
     double decay = 0.0;              // revolutions per day squared
     double epoch_orbit = 0.0;        // orbit number at epoch
     double beacon = 0.0;             // beacon frequency, in the file's unit
+    // Optional thirteenth field: the drag term B* of the SGP4 model, in
+    // 1 / earth radii. Only --model sgp4 needs it.
+    bool has_drag_term = false;
+    double drag_term = 0.0;
 };
 
 struct ElementTable {
@@ -122,12 +129,17 @@ struct Streams {
     int out_errno = 0;        // errno of the first failed flush of out, 0 while none
 };
 
-// Flushes streams.out and keeps the errno of its first failure in
-// streams.out_errno, the true reason that the closing message names.
+// flush_out
+//   Returned: streams.out flushed; the errno of its first failure kept in
+//             streams.out_errno, the true reason that the closing message
+//             names
 void flush_out();
 
-// printf to streams.err, after flushing streams.out, so that the table and
-// the messages keep their order when both land on one console or file.
+// say
+//   Given:    a printf format and its arguments
+//   Returned: the text on streams.err, after streams.out has been flushed,
+//             so that the table and the messages keep their order when
+//             both land on one console or file
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 extern Settings settings;
@@ -139,7 +151,9 @@ extern PassResult pass_result;
 extern Streams streams;
 
 // Puts every record above, and the computed constants, back to their
-// initial values. Streams go back to stdin, stdout and stderr.
+// initial values. Streams go back to stdin, stdout and stderr. The state
+// the subsystems keep apart (paging, the clock source, the open file) is
+// reset_program()'s.
 void reset_records();
 
 }  // namespace vistrak

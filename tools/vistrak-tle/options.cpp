@@ -20,7 +20,8 @@ const char* const usage_text =
     "                          write a whole vistrak.dat: comments, this station line\n"
     "                          (latitude north, longitude WEST, height in metres,\n"
     "                          name of at most 9 characters, hours added to the\n"
-    "                          local clock to give UTC), then the element lines\n"
+    "                          local clock to give UTC or the word auto: UTC from\n"
+    "                          the computer's time zone), then the element lines\n"
     "  --name KEY=NAME         name of the set KEY (at most 9 characters, one word)\n"
     "  --beacon KEY=FREQUENCY  beacon of the set KEY, in your file's unit (default 0)\n"
     "  --select KEY[,KEY...]   write only these sets, in this order\n"
@@ -43,6 +44,8 @@ namespace {
 constexpr int name_chars = 9;  // longest name or station ID in vistrak.dat
 constexpr int max_utc_offset_h = 24;
 constexpr double max_latitude_deg = 90.0;
+// The UTC correction that has vistrak take UTC from the computer's time zone.
+constexpr const char* utc_from_time_zone = "auto";
 
 // Reads "YYYY-MM-DD"; false unless it names a calendar day.
 bool parse_date(const std::string& text, Date& date) {
@@ -88,7 +91,7 @@ std::vector<std::string> words_of(const std::string& text) {
 }
 
 // The station line of --station: five fields, reals copied as text, the ID a
-// word of vistrak.dat, the UTC correction whole hours. Throws UsageError.
+// word of vistrak.dat, the UTC correction whole hours or auto. Throws UsageError.
 std::string station_from(const std::string& text) {
     std::vector<std::string> words = words_of(text);
     const char* layout = "--station needs \"LAT LON HEIGHT ID UTC\"";
@@ -111,13 +114,20 @@ std::string station_from(const std::string& text) {
                          "' must be one word of 1 to 9 characters not starting with ';' or '|'"};
     line += words[3] + " ";
     const std::string& utc = words[4];
+    if (utc == utc_from_time_zone) return line + utc;
     std::size_t p = (utc[0] == '-' || utc[0] == '+') ? 1 : 0;
     bool integer = p < utc.size() && utc.size() - p <= 2;
     for (std::size_t k = p; k < utc.size(); ++k)
         integer = integer && utc[k] >= '0' && utc[k] <= '9';
-    if (!integer || std::abs(std::atoi(utc.c_str())) > max_utc_offset_h)
+    if (!integer || std::abs(std::atoi(utc.c_str())) > max_utc_offset_h) {
+        std::string number;
+        bool fraction = normalize_decimal(utc, number) && utc.find('.') != std::string::npos;
         throw UsageError{std::string(layout) + ": the UTC correction '" + utc +
-                         "' is not a whole number of hours from -24 to 24"};
+                         "' is not a whole number of hours from -24 to 24" +
+                         (fraction ? "; for a zone with a part of an hour, write auto "
+                                     "(UTC from the computer's time zone)"
+                                   : "")};
+    }
     line += std::to_string(std::atoi(utc.c_str()));
     return line;
 }
