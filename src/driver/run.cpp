@@ -83,9 +83,14 @@ int run_passes(CommandLine line) {
 
 }  // namespace
 
-int poll_key() {
-    if (!terminal_active()) return 0;
-    return terminal_read_key();
+int poll_key() { return terminal_read_key(); }
+
+void reset_program() {
+    reset_records();
+    reset_clock_state();
+    reset_console();
+    reset_element_reader();
+    output_errno = 0;
 }
 
 int vistrak_main(int argc, char** argv) {

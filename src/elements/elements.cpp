@@ -208,6 +208,20 @@ bool element_set_is_sound(int slot, const LineScan& scan, long long line) {
     return true;
 }
 
+// Opens vistrak.dat as a text file: a folder of that name counts as one
+// that cannot be opened. nullptr with errno set otherwise.
+std::FILE* open_element_file() {
+    std::FILE* file = std::fopen(element_file_name, "r");
+    if (file == nullptr) return nullptr;
+    struct stat info;
+    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return file;
+}
+
 }  // namespace
 
 bool load_station(LineReader& reader) {
@@ -259,20 +273,6 @@ bool load_element_sets(LineReader& reader) {
     return false;
 }
 
-// Opens vistrak.dat as a text file: a folder of that name counts as one
-// that cannot be opened. nullptr with errno set otherwise.
-static std::FILE* open_element_file() {
-    std::FILE* file = std::fopen(element_file_name, "r");
-    if (file == nullptr) return nullptr;
-    struct stat info;
-    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(file);
-        errno = EISDIR;
-        return nullptr;
-    }
-    return file;
-}
-
 std::FILE* read_station() {
     std::FILE* file = open_element_file();
     if (file == nullptr) {
@@ -292,6 +292,8 @@ std::FILE* read_station() {
     }
     return file;
 }
+
+void reset_element_reader() { open_file = LineReader{}; }
 
 bool read_element_sets(std::FILE* file) {
     // A file that read_station did not open is read from its first line on.

@@ -4,8 +4,10 @@
 //
 // Every subsystem includes this one header. The records are created with
 // their initial values before the entry runs and live until the program ends;
-// operations read and write them in place. reset_records() puts them back to
-// those initial values (start of a run, or a fresh test).
+// operations read and write them in place. A process starts with them at
+// those values; reset_records() puts them back, and reset_program() (the
+// driver's) puts back these and every subsystem's own state, for a fresh
+// test case or fuzz run in the same process.
 #pragma once
 
 #include <cstdint>
@@ -122,8 +124,11 @@ struct Streams {
     std::FILE* err = stderr;  // prompts, menu, messages
 };
 
-// printf to streams.err, after flushing streams.out, so that the table and
-// the messages keep their order when both land on one console or file.
+// say
+//   Given:    a printf format and its arguments
+//   Returned: the text on streams.err, after streams.out has been flushed,
+//             so that the table and the messages keep their order when
+//             both land on one console or file
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 extern Settings settings;
@@ -135,7 +140,9 @@ extern PassResult pass_result;
 extern Streams streams;
 
 // Puts every record above, and the computed constants, back to their
-// initial values. Streams go back to stdin, stdout and stderr.
+// initial values. Streams go back to stdin, stdout and stderr. The state
+// the subsystems keep apart (paging, the clock source, the open file) is
+// reset_program()'s.
 void reset_records();
 
 }  // namespace vistrak
