@@ -71,6 +71,10 @@ struct ElementSet {
     double decay = 0.0;              // revolutions per day squared
     double epoch_orbit = 0.0;        // orbit number at epoch
     double beacon = 0.0;             // beacon frequency, in the file's unit
+    // Optional thirteenth field: the drag term B* of the SGP4 model, in
+    // 1 / earth radii. Only --model sgp4 needs it.
+    bool has_drag_term = false;
+    double drag_term = 0.0;
 };
 
 struct ElementTable {
