@@ -2,7 +2,9 @@
 // lines, with every check of the file and its messages.
 #include "elements/elements.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -75,6 +77,11 @@ constexpr const limits::Range* element_ranges[element_fields] = {
     &limits::epoch_orbit,              //
     &limits::beacon,                   //
 };
+
+constexpr const char* must_have_drag_term =
+    "the SGP4 model needs the drag term B* (1/earth radii) as the thirteenth field.";
+
+bool drag_term_required = false;
 
 // The reader of the file that read_station opened, kept for
 // read_element_sets so that line numbers run on through the whole file.
@@ -205,21 +212,22 @@ bool element_set_is_sound(int slot, const LineScan& scan, long long line) {
         refuse_element_set(slot, line, i, scan.fields[i], must_be(requirement));
         return false;
     }
-    return true;
-}
-
-// Opens vistrak.dat as a text file: a folder of that name counts as one
-// that cannot be opened. nullptr with errno set otherwise.
-std::FILE* open_element_file() {
-    std::FILE* file = std::fopen(element_file_name, "r");
-    if (file == nullptr) return nullptr;
-    struct stat info;
-    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(file);
-        errno = EISDIR;
-        return nullptr;
+    if (drag_term_required) {
+        if (!scan.has_drag_term) {
+            say("\nThe elements for satellite #%d (%s) on line %lld of %s have no drag term;\n "
+                "%s\n\n",
+                slot, set.name, line, element_file_name, must_have_drag_term);
+            return false;
+        }
+        if (scan.drag_term.fault != FieldFault::none) {
+            say("\nThe elements for satellite #%d (%s) on line %lld of %s have a drag term of "
+                "%.*s;\n %s\n\n",
+                slot, set.name, line, element_file_name, scan.drag_term.length, scan.drag_term.text,
+                scan.drag_term.fault == FieldFault::not_finite ? must_be_finite : must_fit_double);
+            return false;
+        }
     }
-    return file;
+    return true;
 }
 
 }  // namespace
@@ -273,13 +281,55 @@ bool load_element_sets(LineReader& reader) {
     return false;
 }
 
+// What a name that is not a regular file stands for, after symlinks.
+static const char* kind_of_file(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// Opens vistrak.dat as a text file. Only a regular file (or a symlink to
+// one) is read: the open never waits (a FIFO without a writer would block
+// it for ever) and never makes a terminal the controlling one. Returns
+// nullptr with errno set (EISDIR for a folder) or, for anything else that
+// is there, with kind naming what it is.
+static std::FILE* open_element_file(const char*& kind) {
+    kind = nullptr;
+    const int fd = open(element_file_name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int cause = errno;
+        struct stat info;
+        if (stat(element_file_name, &info) == 0 && S_ISSOCK(info.st_mode))
+            kind = kind_of_file(info.st_mode);
+        errno = cause;
+        return nullptr;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const bool folder = S_ISDIR(info.st_mode);
+        if (!folder) kind = kind_of_file(info.st_mode);
+        close(fd);
+        errno = folder ? EISDIR : EINVAL;
+        return nullptr;
+    }
+    // Reads of a regular file never wait; blocking mode back all the same.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, "r");
+    if (file == nullptr) close(fd);
+    return file;
+}
+
 std::FILE* read_station() {
-    std::FILE* file = open_element_file();
+    const char* kind = nullptr;
+    std::FILE* file = open_element_file(kind);
     if (file == nullptr) {
         const int cause = errno;
         say("\nFile %s missing!\n\n", element_file_name);
         // There, but not to be read: say why, so that "missing" misleads nobody.
-        if (cause != ENOENT)
+        if (kind != nullptr)
+            say("(%s is there but is %s, not a file to read)\n\n", element_file_name, kind);
+        else if (cause != ENOENT)
             say("(%s is there but cannot be opened: %s)\n\n", element_file_name,
                 std::strerror(cause));
         return nullptr;
@@ -293,7 +343,12 @@ std::FILE* read_station() {
     return file;
 }
 
-void reset_element_reader() { open_file = LineReader{}; }
+void reset_element_reader() {
+    open_file = LineReader{};
+    drag_term_required = false;
+}
+
+void require_drag_term(bool required) { drag_term_required = required; }
 
 bool read_element_sets(std::FILE* file) {
     // A file that read_station did not open is read from its first line on.

@@ -34,7 +34,13 @@ std::FILE* read_station();
 bool read_element_sets(std::FILE* file);
 
 // Forgets the file that read_station opened (without closing it: that is
-// the caller's), so that the next read_element_sets counts lines afresh.
+// the caller's), so that the next read_element_sets counts lines afresh,
+// and the drag term's requirement.
 void reset_element_reader();
+
+// Whether every element set must carry the drag term (the thirteenth field
+// of its line), as the SGP4 model needs. Off unless set; a set without it
+// is then refused like any other bad field.
+void require_drag_term(bool required);
 
 }  // namespace vistrak

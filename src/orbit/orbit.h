@@ -97,4 +97,15 @@ double arcsine_deg(double s);
 //             look_angles() at the slot's sidereal angle.
 void compute_pass(std::int16_t slot);
 
+// The orbit model of the table's rows, chosen once at start-up (--model);
+// secular until set.
+void set_table_model(OrbitModel model);
+
+// compute_pass under the table's model. Secular: compute_pass itself, always
+// ok. SGP4: PassResult.days, then orbit_number, phase, radius_km and the look
+// angles of the SGP4 state at that time, turned earth-fixed by its own
+// sidereal angle; when the model has no state there, returns why, with only
+// PassResult.days written.
+ModelStatus compute_table_pass(std::int16_t slot);
+
 }  // namespace vistrak

@@ -71,6 +71,10 @@ struct ElementSet {
     double decay = 0.0;              // revolutions per day squared
     double epoch_orbit = 0.0;        // orbit number at epoch
     double beacon = 0.0;             // beacon frequency, in the file's unit
+    // Optional thirteenth field: the drag term B* of the SGP4 model, in
+    // 1 / earth radii. Only --model sgp4 needs it.
+    bool has_drag_term = false;
+    double drag_term = 0.0;
 };
 
 struct ElementTable {
@@ -122,7 +126,14 @@ struct Streams {
     std::FILE* in = stdin;    // answers, one line each; keys when a terminal
     std::FILE* out = stdout;  // banner, shown comments, table, listing
     std::FILE* err = stderr;  // prompts, menu, messages
+    int out_errno = 0;        // errno of the first failed flush of out, 0 while none
 };
+
+// flush_out
+//   Returned: streams.out flushed; the errno of its first failure kept in
+//             streams.out_errno, the true reason that the closing message
+//             names
+void flush_out();
 
 // say
 //   Given:    a printf format and its arguments
