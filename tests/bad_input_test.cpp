@@ -4,35 +4,22 @@
 // temporary folder with a fixed clock and a time limit, and checks the exit
 // status and a distinctive part of the message, and that the program
 // neither crashed, hung nor raised a sanitizer report.
-#include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "child_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Far above what any case needs, even under the sanitizers; a run that
-// takes longer is counted as a hang.
-constexpr auto run_time_limit = std::chrono::seconds(60);
+using vistrak_test::Child;
+using vistrak_test::Outcome;
+using vistrak_test::TempFolder;
 
 // The clock every run of vistrak sees: element sets of epoch years 126 and
 // 125 are current.
@@ -44,122 +31,22 @@ constexpr int status_file_failure = 1;
 constexpr int status_usage = 2;
 constexpr int status_output_failure = 3;
 
-struct Outcome {
-    int status = -1;         // exit status; -1 when the program did not exit
-    int signal = 0;          // signal that ended it, 0 when it exited
-    bool timed_out = false;  // killed after run_time_limit
-    std::string out, err;
-};
-
-// A temporary folder, removed with everything in it at the end of the case.
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "vistrak-bad-input-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-        fs::create_directory(path_ / "work");
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::permissions(work() / "vistrak.dat", fs::perms::owner_all, ignored);
-        fs::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const fs::path& path() const { return path_; }
-    fs::path work() const { return path_ / "work"; }  // the program's current folder
-
-    void write(const fs::path& file, const std::string& bytes) const {
-        std::ofstream(file, std::ios::binary) << bytes;
-    }
-
-  private:
-    fs::path path_;
-};
-
-std::string read_all(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Set while a test runs the program as an unprivileged user (uid and gid
-// 65534, "nobody"), for the rows that root would read anyway.
+// Set while a test runs the program as the unprivileged user nobody, for
+// the rows that root would read anyway.
 bool run_as_nobody = false;
-constexpr uid_t nobody_id = 65534;
 
-// Runs program with args in folder.work(), input as standard input,
-// standard output to stdout_path (a file of the folder by default) and
-// VISTRAK_CLOCK set to clock; waits at most run_time_limit.
+// Runs program with args in the folder, input as standard input, standard
+// output to stdout_path (captured when empty) and VISTRAK_CLOCK set to clock.
 Outcome run_program(const TempFolder& folder, const std::string& program,
                     const std::vector<std::string>& args, const std::string& input,
                     const std::string& stdout_path = "", const std::string& clock = fixed_clock) {
-    const fs::path in_path = folder.path() / "stdin";
-    const fs::path out_path =
-        stdout_path.empty() ? folder.path() / "stdout" : fs::path(stdout_path);
-    const fs::path err_path = folder.path() / "stderr";
-    folder.write(in_path, input);
-
-    std::vector<std::string> env_text{"VISTRAK_CLOCK=" + clock};
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "VISTRAK_CLOCK=", 14) != 0) env_text.emplace_back(*e);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> arg_text{program};
-    arg_text.insert(arg_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : arg_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string work = folder.work().string();
-    const std::string in_name = in_path.string(), out_name = out_path.string(),
-                      err_name = err_path.string();
-
-    const bool drop_root = run_as_nobody;
-    pid_t child = fork();
-    if (child == 0) {  // only async-signal-safe calls until execve
-        int in_fd = open(in_name.c_str(), O_RDONLY);
-        int out_fd = open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err_fd = open(err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int program_fd = open(argv[0], O_RDONLY | O_CLOEXEC);
-        if (in_fd < 0 || out_fd < 0 || err_fd < 0 || program_fd < 0 || chdir(work.c_str()) != 0)
-            _exit(126);
-        dup2(in_fd, 0);
-        dup2(out_fd, 1);
-        dup2(err_fd, 2);
-        if (drop_root) {
-            // The program file is open already, so no folder on its path
-            // needs to be open to the unprivileged user.
-            if (setgroups(0, nullptr) != 0 || setgid(nobody_id) != 0 || setuid(nobody_id) != 0)
-                _exit(125);
-            syscall(SYS_execveat, program_fd, "", argv.data(), envp.data(), AT_EMPTY_PATH);
-            _exit(127);
-        }
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    Outcome run;
-    if (child < 0) return run;
-    const auto deadline = std::chrono::steady_clock::now() + run_time_limit;
-    int wait_status = 0;
-    while (waitpid(child, &wait_status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &wait_status, 0);
-            run.timed_out = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
-    if (WIFSIGNALED(wait_status)) run.signal = WTERMSIG(wait_status);
-    if (stdout_path.empty()) run.out = read_all(out_path);
-    run.err = read_all(err_path);
-    return run;
+    Child child;
+    child.folder = folder.path();
+    child.input = input;
+    child.clock = clock;
+    child.stdout_file = stdout_path;
+    child.as_nobody = run_as_nobody;
+    return vistrak_test::run_child(program, args, child);
 }
 
 // No crash, no hang, no sanitizer report, and the expected status.
@@ -177,17 +64,8 @@ void expect_contains(const std::string& text, const std::string& part, const cha
         << text.substr(0, 4000);
 }
 
-// Paths of the built programs, empty when the program is not part of the build.
-#ifdef VISTRAK_BINARY
-const std::string vistrak = VISTRAK_BINARY;
-#else
-const std::string vistrak;
-#endif
-#ifdef VISTRAK_TLE_BINARY
-const std::string vistrak_tle = VISTRAK_TLE_BINARY;
-#else
-const std::string vistrak_tle;
-#endif
+const std::string& vistrak = vistrak_test::vistrak_binary;
+const std::string& vistrak_tle = vistrak_test::vistrak_tle_binary;
 
 // Cases that run vistrak.
 class Vistrak : public ::testing::Test {
@@ -332,7 +210,7 @@ TEST_F(BadElementFile, EachCaseEndsWithItsStatusAndMessage) {
     for (const FileCase& c : file_cases()) {
         SCOPED_TRACE(c.label);
         TempFolder folder;
-        folder.write(folder.work() / "vistrak.dat", c.contents);
+        folder.write("vistrak.dat", c.contents);
         Outcome run = run_program(folder, vistrak, {}, "");
         expect_clean_end(run, c.status);
         expect_contains(run.err, c.message, "standard error");
@@ -348,7 +226,7 @@ TEST_F(BadElementFile, MissingFile) {
 
 TEST_F(BadElementFile, FolderOfThatName) {
     TempFolder folder;
-    fs::create_directory(folder.work() / "vistrak.dat");
+    fs::create_directory(folder.file("vistrak.dat"));
     Outcome run = run_program(folder, vistrak, {}, "");
     expect_clean_end(run, status_file_failure);
     EXPECT_EQ(run.err,
@@ -358,8 +236,8 @@ TEST_F(BadElementFile, FolderOfThatName) {
 
 TEST_F(BadElementFile, UnreadableFile) {
     TempFolder folder;
-    folder.write(folder.work() / "vistrak.dat", good_file);
-    fs::permissions(folder.work() / "vistrak.dat", fs::perms::none);
+    folder.write("vistrak.dat", good_file);
+    fs::permissions(folder.file("vistrak.dat"), fs::perms::none);
     // Root reads a file of mode 000: run the program as nobody then.
     run_as_nobody = geteuid() == 0;
     Outcome run = run_program(folder, vistrak, {}, "");
@@ -374,7 +252,7 @@ TEST_F(BadElementFile, UnreadableFile) {
 // to its first 9 characters in the table rows.
 TEST_F(BadElementFile, LongNameIsCutToNineCharacters) {
     TempFolder folder;
-    folder.write(folder.work() / "vistrak.dat", station_line + element_line(std::string(60, 'N')));
+    folder.write("vistrak.dat", station_line + element_line(std::string(60, 'N')));
     Outcome run = run_program(folder, vistrak, {}, "\n");  // one page, then the end of input
     expect_clean_end(run, status_normal_end);
     expect_contains(run.out, "\nNNNNNNNNN  ", "standard output");
@@ -423,7 +301,7 @@ TEST_F(BadAnswers, EndOfInputAtEachQuestion) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         TempFolder folder;
-        folder.write(folder.work() / "vistrak.dat", good_file);
+        folder.write("vistrak.dat", good_file);
         Outcome run = run_program(folder, vistrak, {}, c.answers);
         expect_clean_end(run, status_normal_end);
         EXPECT_TRUE(ends_with(run.err, c.last_question + closing_text))
@@ -473,7 +351,7 @@ TEST_F(BadAnswers, EachCaseEndsCleanlyAtTheEndOfInput) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         TempFolder folder;
-        folder.write(folder.work() / "vistrak.dat", good_file);
+        folder.write("vistrak.dat", good_file);
         Outcome run = run_program(folder, vistrak, {}, c.answers);
         expect_clean_end(run, status_normal_end);
         expect_contains(run.err, c.err_part, "standard error");
@@ -567,7 +445,7 @@ TEST_F(BadCommandLine, EachArgumentGivesItsStatusAndRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         TempFolder folder;
-        folder.write(folder.work() / "vistrak.dat", good_file);
+        folder.write("vistrak.dat", good_file);
         Outcome run = run_program(folder, vistrak, c.args, c.answers);
         expect_clean_end(run, c.status);
         expect_contains(run.err, c.err_part, "standard error");
@@ -581,7 +459,7 @@ TEST_F(BadCommandLine, BadClockVariableIsAUsageError) {
     for (const char* clock : {"2026-13-01 00:00:00", "2026-02-29 12:00:00", "yesterday", ""}) {
         SCOPED_TRACE(clock);
         TempFolder folder;
-        folder.write(folder.work() / "vistrak.dat", good_file);
+        folder.write("vistrak.dat", good_file);
         Outcome run = run_program(folder, vistrak, {}, "", "", clock);
         expect_clean_end(run, status_usage);
         expect_contains(
@@ -594,7 +472,7 @@ TEST_F(BadCommandLine, BadClockVariableIsAUsageError) {
 // A standard output that takes no byte: status 3 and a message, not a crash.
 TEST_F(BadCommandLine, FullStandardOutput) {
     TempFolder folder;
-    folder.write(folder.work() / "vistrak.dat", good_file);
+    folder.write("vistrak.dat", good_file);
     Outcome run = run_program(folder, vistrak, {"3"}, "m\n5\n\n", "/dev/full");
     expect_clean_end(run, status_output_failure);
     expect_contains(run.err, "vistrak: error writing standard output: ", "standard error");
@@ -795,7 +673,7 @@ TEST_F(BadConverterInput, EachCaseGivesItsStatusAndMessage) {
     for (const ConverterCase& c : converter_cases()) {
         SCOPED_TRACE(c.label);
         TempFolder folder;
-        folder.write(folder.work() / "sets.txt", c.contents);
+        folder.write("sets.txt", c.contents);
         Outcome run = run_program(folder, vistrak_tle, {"--now", "2008-09-21", "sets.txt"}, "");
         expect_clean_end(run, c.status);
         expect_contains(run.err, c.err_part, "standard error");

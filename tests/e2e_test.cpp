@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
+#include "child_process.h"
 
 namespace {
 
+using vistrak_test::Child;
 using vistrak_test::count_of;
 using vistrak_test::ends_with;
-using vistrak_test::Launch;
 using vistrak_test::Outcome;
 using vistrak_test::run_vistrak;
 using vistrak_test::TempFolder;
@@ -194,7 +194,7 @@ TEST(StartUp, FailuresOfTheElementFileEndWithStatusOne) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
         if (c.file != nullptr) folder.write("vistrak.dat", c.file);
-        Launch launch;
+        Child launch = vistrak_test::fixed_clock_child();
         launch.clock = c.clock;
         Outcome run = run_vistrak(folder, {}, "\n\n", launch);
         EXPECT_EQ(run.status, 1);
@@ -245,7 +245,7 @@ TEST(CommandLine, BadClockVariableIsRefusedBeforeTheBanner) {
     for (const char* value : {"1988-13-01 12:00:00", "1987-02-29 12:00:00", "1988-02-01 24:00:00",
                               "1988-02-01", "now", "1988-02-01 12:00:00 UTC"}) {
         SCOPED_TRACE(value);
-        Launch launch;
+        Child launch = vistrak_test::fixed_clock_child();
         launch.clock = value;
         Outcome run = run_vistrak(folder, {"1"}, "\n", launch);
         EXPECT_EQ(run.status, 2);
@@ -354,12 +354,108 @@ TEST(Realtime, RowsCarryTheFixedClockPlusTheUtcCorrection) {
     std::string shifted = fixture_a;
     shifted.replace(shifted.find("G4TST 0"), 7, "G4TST 5");
     folder.write("vistrak.dat", shifted);
-    Launch launch;
+    Child launch = vistrak_test::fixed_clock_child();
     launch.clock = "1988-02-01 22:30:15";
     Outcome run = run_vistrak(folder, {"1"}, "\n", launch);
     EXPECT_EQ(run.status, 0);
     ASSERT_NE(run.out.find(header_a("02-Feb-88")), std::string::npos) << run.out;
     EXPECT_EQ(count_of(run.out, "  03:30:15\n"), 2) << run.out;
+}
+
+// With the correction auto the fixed local clock goes through the zone of
+// TZ: every row equals the row of a station with correction 0 at the UTC
+// worked out by hand, and start-up names the zone in one more line.
+TEST(Realtime, AutoTakesUtcThroughTheTimeZone) {
+    struct Case {
+        const char* tz;
+        const char* local;  // VISTRAK_CLOCK
+        const char* utc;    // the same instant in UTC
+        const char* zone;   // as the start-up line names it
+    };
+    const Case cases[] = {
+        {"UTC", "1988-02-01 22:30:15", "1988-02-01 22:30:15", "UTC (now UTC, UTC+00:00)"},
+        {"IST-5:30", "1988-02-01 06:00:00", "1988-02-01 00:30:00", "IST-5:30 (now IST, UTC+05:30)"},
+        // Back over midnight and the end of January.
+        {"IST-5:30", "1988-02-01 03:10:20", "1988-01-31 21:40:20", "IST-5:30 (now IST, UTC+05:30)"},
+        {"NPT-5:45", "1988-03-01 00:00:00", "1988-02-29 18:15:00", "NPT-5:45 (now NPT, UTC+05:45)"},
+        {"EST5EDT,M3.2.0,M11.1.0", "1988-02-01 22:30:15", "1988-02-02 03:30:15",
+         "EST5EDT,M3.2.0,M11.1.0 (now EST, UTC-05:00)"},
+        // Summer time: four hours, not five.
+        {"EST5EDT,M3.2.0,M11.1.0", "1988-07-01 22:30:15", "1988-07-02 02:30:15",
+         "EST5EDT,M3.2.0,M11.1.0 (now EDT, UTC-04:00)"},
+        // 02:30 on 13 March 1988 is skipped by the clocks: read as 02:30 EST.
+        {"EST5EDT,M3.2.0,M11.1.0", "1988-03-13 02:30:00", "1988-03-13 07:30:00",
+         "EST5EDT,M3.2.0,M11.1.0 (now EDT, UTC-04:00)"},
+        // 01:30 on 6 November 1988 comes twice: the first, in summer time.
+        {"EST5EDT,M3.2.0,M11.1.0", "1988-11-06 01:30:00", "1988-11-06 05:30:00",
+         "EST5EDT,M3.2.0,M11.1.0 (now EDT, UTC-04:00)"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", "1989-01-01 00:20:00", "1988-12-31 23:20:00",
+         "CET-1CEST,M3.5.0,M10.5.0/3 (now CET, UTC+01:00)"},
+    };
+    std::string automatic = fixture_a;
+    automatic.replace(automatic.find("G4TST 0"), 7, "G4TST auto");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tz) + " " + c.local);
+        TempFolder zoned;
+        zoned.write("vistrak.dat", automatic);
+        Child local = vistrak_test::fixed_clock_child(c.local);
+        local.env = {std::string("TZ=") + c.tz};
+        Outcome run = run_vistrak(zoned, {"--interval", "0", "2"}, "\n\n", local);
+
+        TempFolder plain;
+        plain.write("vistrak.dat", fixture_a);
+        Child utc = vistrak_test::fixed_clock_child(c.utc);
+        Outcome expected = run_vistrak(plain, {"--interval", "0", "2"}, "\n\n", utc);
+
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(expected.status, 0);
+        EXPECT_EQ(count_of(run.out, "\nUO-11 "), 2) << run.out;
+        EXPECT_EQ(run.out, expected.out);
+        const std::string confirmed = "Earth location data entered for 'G4TST'.\n\n";
+        EXPECT_EQ(run.err.substr(0, confirmed.size()), confirmed) << run.err;
+        EXPECT_EQ(run.err.substr(confirmed.size()), "UTC comes from the computer's time zone, " +
+                                                        std::string(c.zone) + ".\n\n" +
+                                                        expected.err.substr(confirmed.size()));
+    }
+}
+
+// A UTC correction is a whole number of hours or the word auto; a fraction
+// is refused in the reader's voice, and the word stands alone.
+TEST(StartUp, TheUtcCorrectionIsWholeHoursOrAuto) {
+    struct Case {
+        const char* correction;
+        int status;
+        std::string err_part;
+    };
+    const std::string refusal =
+        "it must be a whole number of hours, or auto to take UTC from "
+        "the computer's time zone.\n\n";
+    const Case cases[] = {
+        {"5.5", 1, "has a UTC correction of 5.5;\n " + refusal},
+        {"-5.5", 1, "has a UTC correction of -5.5;\n " + refusal},
+        {"+0.5", 1, "has a UTC correction of +0.5;\n " + refusal},
+        {"5.0", 1, "has a UTC correction of 5.0;\n " + refusal},
+        {"5.0x", 1, "has a UTC correction of 5.0x;\n " + refusal},
+        {"automatic", 1, "Error reading file vistrak.dat for earth station information!"},
+        {"auto5", 1, "Error reading file vistrak.dat for earth station information!"},
+        {"AUTO", 0, "UTC comes from the computer's time zone, UTC (now UTC, UTC+00:00).\n\n"},
+        {"auto ; a comment after the fields", 0, "UTC comes from the computer's time zone"},
+        {"5x", 0, "Earth location data entered for 'G4TST'.\n\nData for  1 satellite  read."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.correction);
+        std::string file = fixture_a;
+        file.replace(file.find("G4TST 0"), 7, std::string("G4TST ") + c.correction);
+        TempFolder folder;
+        folder.write("vistrak.dat", file);
+        Outcome run = run_vistrak(folder, {"0"}, "");
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(run.err.find(c.err_part), std::string::npos) << run.err;
+        if (c.status == 1) {
+            EXPECT_EQ(run.out, banner + " Vistrak test station A\n");
+            EXPECT_EQ(run.err.find("Earth location data entered"), std::string::npos);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -383,7 +479,7 @@ TEST(Prediction, RowsAndHeadersEveryTwentyRowsAndAtAChangeOfDay1988) {
 TEST(Prediction, RowsOfAnEpochIn2026AndOneInThePrecedingYear) {
     TempFolder folder;
     folder.write("vistrak.dat", fixture_b);
-    Launch launch;
+    Child launch = vistrak_test::fixed_clock_child();
     launch.clock = "2026-03-05 06:00:00";
     Outcome realtime = run_vistrak(folder, {"1"}, "\n", launch);
     EXPECT_EQ(realtime.status, 0);
@@ -429,8 +525,8 @@ TEST(Prediction, OneSatelliteChosenDuringAPassOverAllTakesEffectNextPass) {
 TEST(Output, AFailedWriteOfStandardOutputEndsWithStatusThree) {
     TempFolder folder;
     folder.write("vistrak.dat", fixture_a);
-    Launch launch;
-    launch.stdout_path = "/dev/full";
+    Child launch = vistrak_test::fixed_clock_child();
+    launch.stdout_file = "/dev/full";
     const std::vector<std::vector<std::string>> runs = {{"--version"}, {"0"}, {"2"}, {}};
     for (const auto& args : runs) {
         SCOPED_TRACE(args.empty() ? std::string("no argument") : args[0]);
@@ -448,8 +544,8 @@ TEST(Output, AFailedWriteOfStandardOutputEndsWithStatusThree) {
 TEST(Output, AClosedPipeOnStandardOutputEndsAnEndlessRunWithStatusThree) {
     TempFolder folder;
     folder.write("vistrak.dat", fixture_a);
-    Launch launch;
-    launch.stdout_broken_pipe = true;
+    Child launch = vistrak_test::fixed_clock_child();
+    launch.stdout_closed_pipe = true;
     Outcome run = run_vistrak(folder, {}, "m\n5\n\n", launch);
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.signal, 0);

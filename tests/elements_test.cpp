@@ -18,6 +18,7 @@
 
 #include "elements/element_file.h"
 #include "records/records.h"
+#include "temp_folder.h"
 
 namespace vistrak {
 namespace {
@@ -78,17 +79,13 @@ class ElementFile : public ::testing::Test {
         char here[4096];
         ASSERT_NE(getcwd(here, sizeof here), nullptr);
         home_ = here;
-        folder_ = ::testing::TempDir() + "vistrak-elements-XXXXXX";
-        ASSERT_NE(mkdtemp(folder_.data()), nullptr);
-        ASSERT_EQ(chdir(folder_.c_str()), 0);
+        ASSERT_EQ(chdir(folder_.path().c_str()), 0);
         fresh_case();
     }
 
     void TearDown() override {
         close_case();
-        std::remove(element_file_name);
         EXPECT_EQ(chdir(home_.c_str()), 0);
-        rmdir(folder_.c_str());
         reset_records();
     }
 
@@ -150,7 +147,7 @@ class ElementFile : public ::testing::Test {
     }
 
     std::string home_;
-    std::string folder_;
+    vistrak_test::TempFolder folder_;  // the current folder while the test runs
     std::FILE* out_ = nullptr;
     std::FILE* err_ = nullptr;
 };
@@ -238,7 +235,8 @@ TEST_F(ElementFile, ShippedExampleLoadsThrough2027) {
             EXPECT_EQ(element_table.sets[slot].epoch_year, 126);
         }
         EXPECT_STREQ(station.id, "W1AW");
-        EXPECT_EQ(station.utc_offset, 5);
+        EXPECT_TRUE(station.utc_from_zone);  // the correction is auto
+        EXPECT_EQ(station.utc_offset, 0);
     }
     fresh_case(2028);
     EXPECT_FALSE(load(text));

@@ -8,7 +8,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "e2e_support.h"
+#include "child_process.h"
 
 namespace {
 
@@ -43,9 +42,8 @@ const std::string page_prompt = "-- [ENTER] to continue, M for menu -- ";
 const std::string menu_question = "Enter number for desired function ([ENTER] to continue) : ";
 const std::string select_question = "Select satelite by number";
 
-// One vistrak child with the pty's slave as its controlling terminal and
-// standard input. The parent keeps the slave open too, so that its mode
-// can be read after the child has gone.
+// One vistrak child with the pty's slave as its standard input. The parent keeps the slave open
+// too, so that its mode can be read after the child has gone.
 class PtySession {
   public:
     explicit PtySession(const TempFolder& folder) {
@@ -58,18 +56,25 @@ class PtySession {
         if (slave_ < 0 || tcgetattr(slave_, &initial_) != 0) return;
         int out[2], err[2];
         if (pipe(out) != 0 || pipe(err) != 0) return;
+        vistrak_test::Child child = vistrak_test::fixed_clock_child();
+        child.folder = folder.path();
+        const vistrak_test::Exec launch(vistrak_test::vistrak_binary, {}, child);
         std::fflush(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
-            setsid();
-            int tty = open(slave_name_.c_str(), O_RDWR);
+            // A process group of its own in the test's session, as a shell
+            // runs a job: the group is not orphaned (its parent, the test,
+            // is in another group of the same session), so that SIGTSTP
+            // really stops the program; in an orphaned group the kernel
+            // would discard the stop.
+            setpgid(0, 0);
+            int tty = open(slave_name_.c_str(), O_RDWR | O_NOCTTY);
             if (tty < 0) _exit(125);
-            ioctl(tty, TIOCSCTTY, 0);
             dup2(tty, 0);
             dup2(out[1], 1);
             dup2(err[1], 2);
             for (int fd : {tty, out[0], out[1], err[0], err[1], master_, slave_}) close(fd);
-            vistrak_test::exec_vistrak(folder.path(), {}, vistrak_test::default_clock);
+            launch.exec();
         }
         close(out[1]);
         close(err[1]);
@@ -179,6 +184,12 @@ class PtySession {
 
     pid_t pid() const { return pid_; }
 
+    // Waits, pumping the output, until the kernel reports the child
+    // stopped (WIFSTOPPED) or continued (WIFCONTINUED); false after
+    // wait_limit_ms or when the child has ended instead.
+    bool wait_until_stopped() { return wait_for_report(WUNTRACED, true); }
+    bool wait_until_continued() { return wait_for_report(WCONTINUED, false); }
+
     // Keeps the next rows of standard output, from the bytes read so far on.
     void start_capture() {
         capturing_ = true;
@@ -187,6 +198,23 @@ class PtySession {
     const std::string& captured() const { return captured_; }
 
   private:
+    bool wait_for_report(int option, bool stop) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_limit_ms);
+        for (;;) {
+            int status = 0;
+            pid_t done = waitpid(pid_, &status, WNOHANG | option);
+            if (done == pid_) {
+                if (stop ? WIFSTOPPED(status) : WIFCONTINUED(status)) return true;
+                if (WIFEXITED(status) || WIFSIGNALED(status)) {
+                    ended_ = true;
+                    return false;
+                }
+            }
+            if (done < 0 || std::chrono::steady_clock::now() > until) return false;
+            pump(5);
+        }
+    }
+
     int master_ = -1, slave_ = -1, out_ = -1, err_ = -1;
     pid_t pid_ = -1;
     bool ready_ = false, ended_ = false;
@@ -356,10 +384,15 @@ TEST(PseudoTerminal, StopHandsBackLineModeAndContinueTakesKeyModeAgain) {
     start_continuous_prediction(session);
     if (HasFatalFailure()) return;
 
+    // The stop handler puts line mode back before the process stops, so
+    // line mode alone does not mean stopped yet: a SIGCONT sent in between
+    // would come before the stop and leave the program stopped for good.
+    // Continue only once the kernel reports the stop.
     kill(session.pid(), SIGTSTP);
-    EXPECT_TRUE(session.wait_until([&] { return session.line_mode(); }))
-        << "stopped with the terminal still in key mode";
+    ASSERT_TRUE(session.wait_until_stopped()) << "SIGTSTP did not stop the program";
+    EXPECT_TRUE(session.line_mode()) << "stopped with the terminal still in key mode";
     kill(session.pid(), SIGCONT);
+    ASSERT_TRUE(session.wait_until_continued()) << "SIGCONT did not continue the program";
     EXPECT_TRUE(session.wait_until([&] { return session.key_mode(); }))
         << "continued without key mode";
 

@@ -18,6 +18,7 @@
 #include "core_test_support.h"
 #include "orbit/orbit.h"
 #include "records/records.h"
+#include "test_orbits.h"
 
 namespace {
 
@@ -29,66 +30,29 @@ using namespace vistrak;
 constexpr double kVelocityKmS = 1e-3;
 constexpr double kHalfStepS = 0.5;
 
-ElementSet make_set(const char* name, int epoch_yy, double epoch_day, double inclination,
-                    double raan, double eccentricity, double arg_perigee, double mean_anomaly,
-                    double mean_motion, double decay, double epoch_orbit) {
-    ElementSet s;
-    std::snprintf(s.name, sizeof s.name, "%s", name);
-    s.epoch_year = static_cast<std::int16_t>(epoch_yy);
-    s.epoch_day = epoch_day;
-    s.inclination = inclination;
-    s.raan = raan;
-    s.eccentricity = eccentricity;
-    s.arg_perigee = arg_perigee;
-    s.mean_anomaly = mean_anomaly;
-    s.mean_motion = mean_motion;
-    s.decay = decay;
-    s.epoch_orbit = epoch_orbit;
-    return s;
-}
-
 struct Orbit {
     const char* what;
     ElementSet set;
 };
 
 const Orbit kOrbits[] = {
-    {"LEO near-circular",
-     make_set("ISS", 126, 355.5, 51.64, 120.3, 0.0005, 80.0, 10.0, 15.50, 0.0002, 48000.0)},
-    {"sun-synchronous",
-     make_set("SSO", 126, 350.25, 98.2, 45.0, 0.0012, 300.0, 200.0, 14.30, 0.00001, 12000.0)},
-    {"twelve-hour e = 0.7",
-     make_set("HEO", 126, 352.0, 63.4, 200.0, 0.7, 270.0, 350.0, 2.0058, 0.0, 900.0)},
-    {"geostationary",
-     make_set("GEO", 126, 354.0, 0.05, 90.0, 0.0002, 10.0, 250.0, 1.0027, 0.0, 3000.0)},
-    {"decaying LEO",
-     make_set("REENTRY", 126, 355.0, 82.0, 10.0, 0.002, 150.0, 30.0, 16.2, 0.004, 700.0)},
+    {"LEO near-circular", test_orbits::iss_like},
+    {"sun-synchronous", test_orbits::sun_synchronous},
+    {"twelve-hour e = 0.7", test_orbits::twelve_hour},
+    {"geostationary", test_orbits::geostationary},
+    {"decaying LEO", test_orbits::decaying},
+    {"retrograde", test_orbits::retrograde},
 };
 
-struct Site {
-    const char* what;
-    double latitude, longitude_west, height_m;
-};
+using test_orbits::Site;
+using test_orbits::station_at;
 
-const Site kSites[] = {
-    {"equator at Greenwich", 0.0, 0.0, 0.0},
-    {"Cambridge", 52.2053, -0.1218, 24.0},
-    {"McMurdo", -77.85, -166.67, 10.0},
-    {"north pole", 90.0, 0.0, 0.0},
-};
+const Site kSites[] = {test_orbits::equator_greenwich, test_orbits::cambridge, test_orbits::mcmurdo,
+                       test_orbits::north_pole};
 
 // Times after the epoch, days; the twelve-hour orbit passes perigee near
 // some of them, the decaying one has lost much of its period by the last.
 const double kOffsetsDays[] = {0.0, 0.0417, 0.37, 1.111, 2.91, 6.53};
-
-Station station_at(const Site& site) {
-    reset_records();
-    station.latitude = site.latitude;
-    station.longitude = site.longitude_west;
-    station.height_m = site.height_m;
-    setup_station();
-    return station;
-}
 
 double rad(double degrees) { return degrees * M_PI / 180.0; }
 

@@ -1,13 +1,17 @@
 #include "clock/clock.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace vistrak {
 
 LocalClockSource local_clock_source = read_system_local_clock;
+UtcClockSource utc_clock_source = read_system_utc_clock;
 
 std::array<std::int16_t, 13> month_length = std::to_array(common_year_month_length);
 const char* const month_name[13] = {"***", "Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -50,6 +54,41 @@ long floor_mod(long a, long b) { return a - floor_div(a, b) * b; }
 // The reading that VISTRAK_CLOCK fixes, handed out for every clock reading.
 LocalReading fixed_reading;
 LocalReading read_fixed_clock() { return fixed_reading; }
+LocalReading read_fixed_clock_as_utc() { return local_to_utc(fixed_reading); }
+
+LocalReading reading_of(const std::tm& parts) {
+    return LocalReading{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+                        parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+}
+
+std::tm parts_of(const LocalReading& reading) {
+    std::tm parts{};
+    parts.tm_year = reading.year - 1900;
+    parts.tm_mon = reading.month - 1;
+    parts.tm_mday = reading.day;
+    parts.tm_hour = reading.hour;
+    parts.tm_min = reading.minute;
+    parts.tm_sec = reading.second;
+    return parts;
+}
+
+// "America/New_York (now EST, UTC-05:00)".
+char zone_buffer[200];
+
+// The zone's name: TZ as set, else the zone file that /etc/localtime
+// points at, else a plain description.
+std::string zone_name() {
+    if (const char* tz = std::getenv("TZ"); tz != nullptr && *tz != '\0')
+        return *tz == ':' ? tz + 1 : tz;
+    char target[256];
+    ssize_t length = readlink("/etc/localtime", target, sizeof target - 1);
+    if (length > 0) {
+        target[length] = '\0';
+        const char* zone = std::strstr(target, "zoneinfo/");
+        return zone != nullptr ? zone + 9 : target;
+    }
+    return "the system's time zone";
+}
 
 // Month lengths on the clock's own calendar, for any year the carry reaches.
 long clock_days_in_month(long year, long month) {
@@ -123,8 +162,42 @@ LocalReading read_system_local_clock() {
         // An unreadable clock reads as the start of the Unix epoch.
         return LocalReading{1970, 1, 1, 0, 0, 0};
     }
-    return LocalReading{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-                        parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+    return reading_of(parts);
+}
+
+LocalReading read_system_utc_clock() {
+    std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    if (now == static_cast<std::time_t>(-1) || gmtime_r(&now, &parts) == nullptr) {
+        return LocalReading{1970, 1, 1, 0, 0, 0};
+    }
+    return reading_of(parts);
+}
+
+LocalReading local_to_utc(const LocalReading& local) {
+    std::tm parts = parts_of(local);
+    parts.tm_isdst = -1;  // the zone decides whether summer time is in force
+    std::time_t instant = std::mktime(&parts);
+    std::tm utc{};
+    if (gmtime_r(&instant, &utc) == nullptr) return local;
+    return reading_of(utc);
+}
+
+const char* zone_description() {
+    std::tm utc_parts = parts_of(utc_clock_source());
+    std::time_t instant = timegm(&utc_parts);
+    std::tm local{};
+    const std::string name = zone_name();
+    if (localtime_r(&instant, &local) == nullptr) {
+        std::snprintf(zone_buffer, sizeof zone_buffer, "%s", name.c_str());
+        return zone_buffer;
+    }
+    const long offset_min = local.tm_gmtoff / 60;
+    const long magnitude = offset_min < 0 ? -offset_min : offset_min;
+    std::snprintf(zone_buffer, sizeof zone_buffer, "%s (now %s, UTC%c%02ld:%02ld)", name.c_str(),
+                  local.tm_zone != nullptr ? local.tm_zone : "?", offset_min < 0 ? '-' : '+',
+                  magnitude / 60, magnitude % 60);
+    return zone_buffer;
 }
 
 bool read_clock_text(const char* text, LocalReading& reading) {
@@ -152,6 +225,7 @@ bool read_clock_text(const char* text, LocalReading& reading) {
 void fix_local_clock(const LocalReading& reading) {
     fixed_reading = reading;
     local_clock_source = read_fixed_clock;
+    utc_clock_source = read_fixed_clock_as_utc;
 }
 
 bool take_clock_from_environment() {
@@ -173,11 +247,13 @@ void advance_clock() {
     long year = sim_clock.year, month = sim_clock.month, day = sim_clock.day;
     long hour = sim_clock.hour, minute = sim_clock.minute;
     if (settings.realtime != 0) {
-        const LocalReading local = local_clock_source();
+        // auto: the reading is UTC already; a number: local time plus hours.
+        const LocalReading local =
+            station.utc_from_zone ? utc_clock_source() : local_clock_source();
         year = local.year;
         month = local.month;
         day = local.day;
-        hour = static_cast<long>(local.hour) + station.utc_offset;
+        hour = static_cast<long>(local.hour) + (station.utc_from_zone ? 0 : station.utc_offset);
         minute = local.minute;
         sim_clock.second = static_cast<std::int16_t>(local.second);
     } else {

@@ -27,6 +27,27 @@ using LocalClockSource = LocalReading (*)();
 extern LocalClockSource local_clock_source;
 LocalReading read_system_local_clock();
 
+// Where realtime readings come from when the station's UTC correction is
+// auto: UTC through the computer's time zone, summer time and half-hour
+// zones included. The default reads the system clock with gmtime_r;
+// fix_local_clock puts a source here that turns its fixed local reading
+// into UTC through the time zone in force (TZ).
+using UtcClockSource = LocalReading (*)();
+extern UtcClockSource utc_clock_source;
+LocalReading read_system_utc_clock();
+
+// Given: a local calendar reading. Returned: the same instant in UTC, through
+// the time zone in force; a local time that the zone skips (the hour lost
+// when summer time starts) is read as standard time, and one it repeats
+// as the earlier of the two, as mktime() takes them.
+LocalReading local_to_utc(const LocalReading& local);
+
+// The time zone that turns local readings into UTC, as start-up names it:
+// its name (TZ, or the system's zone file) with its abbreviation and offset
+// at the instant of utc_clock_source(), "America/New_York (now EST,
+// UTC-05:00)". Static buffer, valid until the next call.
+const char* zone_description();
+
 // The environment variable that stands in for the computer's clock.
 inline constexpr const char* clock_variable = "VISTRAK_CLOCK";
 
@@ -57,7 +78,8 @@ extern const char* const month_name[13];
 long days_before_year(long year);
 
 // Given: Settings.realtime, Settings.step_minutes, Station.utc_offset, and
-// in realtime one reading of local_clock_source.
+// in realtime one reading of local_clock_source, or of utc_clock_source
+// when Station.utc_from_zone is set (the offset is then not added).
 // Returned (written): every sim_clock field, month_length[2].
 // Realtime: sim_clock = local reading, hour + Station.utc_offset, seconds
 // as read. Prediction: second = 0, minute += Settings.step_minutes.

@@ -127,6 +127,8 @@ int vistrak_main(int argc, char** argv) {
     setup_station();
     settings.realtime = 1;
     advance_clock();
+    if (station.utc_from_zone)
+        say("UTC comes from the computer's time zone, %s.\n\n", zone_description());
     build_sidereal_table();
     if (!read_element_sets(element_file)) return finish(exit_element_file, element_file);
     std::fputs("\n", streams.out);

@@ -44,6 +44,7 @@ enum class FieldFault : std::uint8_t {
     none,        // held in its record field
     not_finite,  // nan or inf
     too_large,   // overflows a double, or outside -32768..32767 for an integer
+    fraction,    // a whole number of hours followed by a fraction (5.5)
 };
 
 struct ScannedField {
@@ -64,6 +65,10 @@ struct LineScan {
 // characters, the rest of it skipped; a field that does not convert stops
 // the scan; text after the last field is ignored. An integer outside the
 // 16-bit range is marked and not written. Field texts point into text.
+// The UTC correction may also be the word auto (any case), which sets
+// Station.utc_from_zone and leaves utc_offset 0; a whole number with a
+// fraction after it (5.5, 5.0) is marked as a fraction, its text the whole
+// word.
 LineScan scan_station_line(const char* text, Station& into);
 
 // The same for "%s %d %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf" into the

@@ -147,6 +147,26 @@ class FieldScanner {
         return finish(start, p, FieldFault::none, field);
     }
 
+    // The word (lower case, typed in any case) as a field of its own:
+    // followed by a blank or the end of the line.
+    bool keyword(const char* word, ScannedField& field) {
+        skip_blanks();
+        const std::size_t length = std::strlen(word);
+        if (!starts_with_word(at_, word) || !(at_[length] == '\0' || is_blank(at_[length])))
+            return false;
+        return finish(at_, at_ + length, FieldFault::none, field);
+    }
+
+    // Right after an integer: a fraction glued to it ("5.5", "5.0") marks the
+    // field, whose text then runs to the end of the word. A point with no
+    // digit after it ("5.") is text after the field, ignored as before.
+    void mark_fraction(ScannedField& field) {
+        if (at_[0] != '.' || !is_digit(at_[1])) return;
+        const char* end = at_;
+        while (*end != '\0' && !is_blank(*end)) ++end;
+        finish(field.text, end, FieldFault::fraction, field);
+    }
+
   private:
     void skip_blanks() {
         while (is_blank(*at_)) ++at_;
@@ -177,7 +197,15 @@ LineScan scan_station_line(const char* text, Station& into) {
     scan.converted = 3;
     if (!fields.word(into.id, f[3])) return scan;
     scan.converted = 4;
-    if (!fields.integer(into.utc_offset, f[4])) return scan;
+    into.utc_from_zone = false;
+    if (fields.keyword("auto", f[4])) {
+        into.utc_offset = 0;
+        into.utc_from_zone = true;
+    } else if (fields.integer(into.utc_offset, f[4])) {
+        fields.mark_fraction(f[4]);
+    } else {
+        return scan;
+    }
     scan.converted = 5;
     return scan;
 }

@@ -50,6 +50,8 @@ constexpr FieldName element_field_names[element_fields] = {
 
 // The second line of a refusal: what the field must hold.
 constexpr const char* must_be_finite = "it must be a finite number.";
+constexpr const char* must_be_whole_hours =
+    "it must be a whole number of hours, or auto to take UTC from the computer's time zone.";
 constexpr const char* must_fit_double = "it must lie between -1.79e308 and 1.79e308.";
 constexpr const char* must_fit_16bit = "it must be a whole number from -32768 to 32767.";
 constexpr const char* must_be_mean_motion = "above 0 revolutions per day";
@@ -91,6 +93,7 @@ bool pass_comment(const LinePiece& piece) {
 // The requirement broken by a converted field that its record cannot hold.
 const char* fault_requirement(const ScannedField& field, const FieldName& name) {
     if (field.fault == FieldFault::not_finite) return must_be_finite;
+    if (field.fault == FieldFault::fraction) return must_be_whole_hours;
     return name.integer ? must_fit_16bit : must_fit_double;
 }
 

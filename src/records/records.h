@@ -48,6 +48,7 @@ struct Station {
     double height_m = 0.0;                      // metres
     char id[name_chars + 1] = {};               // station name, at most 9 characters
     std::int16_t utc_offset = 0;                // hours added to the local clock hour for UTC
+    bool utc_from_zone = false;                 // correction "auto": UTC through the time zone
     double sin_lat = 0.0, cos_lat = 0.0;        // of the geodetic latitude
     double sin_lon = 0.0;                       // sine of the east-positive longitude
     double cos_lon = 0.0;                       // cosine of the longitude

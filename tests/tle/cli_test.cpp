@@ -6,14 +6,14 @@
 #include <filesystem>
 #include <string>
 
+#include "child_process.h"
 #include "published_sets.h"
-#include "run_program.h"
 
 namespace vistrak::tle {
 namespace {
 
-using testing::Outcome;
-using testing::TempDir;
+using vistrak_test::Outcome;
+using vistrak_test::TempFolder;
 
 const char* const sat5_tle =
     "1 00005U 58002B   00179.78495062  .00000023  00000-0  28098-4 0  4753\n"
@@ -29,12 +29,13 @@ const std::string sat5_line =
 const std::string goes_line =
     "107 64.44075725 3.0539 81.7939 0.0005013 249.2363 150.1602 1.00273272 -0.00000113 4316";
 
-Outcome tle(const TempDir& dir, const std::vector<std::string>& args, const std::string& in = "") {
-    return testing::run_program(VISTRAK_TLE_BINARY, args, dir.path(), in);
+Outcome tle(const TempFolder& dir, const std::vector<std::string>& args,
+            const std::string& in = "") {
+    return vistrak_test::run_child(VISTRAK_TLE_BINARY, args, vistrak_test::in_folder(dir, in));
 }
 
 TEST(Cli, StandardInputToStandardOutput) {
-    TempDir dir;
+    TempFolder dir;
     Outcome o = tle(dir, {"--now", "2008-09-25"}, iss_3le);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, iss_line + " 0\n");
@@ -42,7 +43,7 @@ TEST(Cli, StandardInputToStandardOutput) {
 }
 
 TEST(Cli, MixedFormatsSelectionNamesAndBeacons) {
-    TempDir dir;
+    TempFolder dir;
     dir.write("iss.txt", iss_3le);
     dir.write("old.tle", sat5_tle);
     dir.write("goes.kvn", goes_kvn);
@@ -67,7 +68,7 @@ TEST(Cli, MixedFormatsSelectionNamesAndBeacons) {
 }
 
 TEST(Cli, ARefusedSetIsReportedLikeACompilerAndTheOthersAreWritten) {
-    TempDir dir;
+    TempFolder dir;
     std::string bad = std::string(sat5_tle) + iss_3le;
     bad.replace(bad.find("2927"), 4, "2928");
     dir.write("two.tle", bad);
@@ -87,7 +88,7 @@ TEST(Cli, ARefusedSetIsReportedLikeACompilerAndTheOthersAreWritten) {
 }
 
 TEST(Cli, WholeVistrakDatWithStationAndComments) {
-    TempDir dir;
+    TempFolder dir;
     dir.write("iss.txt", iss_3le);
     Outcome o = tle(dir, {"--now", "2008-09-25", "--station", "52.2 -0.1 40 CAMBRIDGE 0",
                           "--beacon", "ISS=145.800", "iss.txt"});
@@ -102,7 +103,7 @@ TEST(Cli, WholeVistrakDatWithStationAndComments) {
 }
 
 TEST(Cli, StationUtcCorrectionMayBeAuto) {
-    TempDir dir;
+    TempFolder dir;
     Outcome o =
         tle(dir, {"--now", "2008-09-25", "--station", "28.6 -77.2 216 DELHI auto"}, iss_3le);
     EXPECT_EQ(o.status, 0);
@@ -112,7 +113,7 @@ TEST(Cli, StationUtcCorrectionMayBeAuto) {
 }
 
 TEST(Cli, OutputFileIsReplacedOnlyWithForceAndLeavesNoTemporaryFile) {
-    TempDir dir;
+    TempFolder dir;
     dir.write("iss.txt", iss_3le);
     dir.write("old.tle", sat5_tle);
     Outcome first = tle(dir, {"--now", "2008-09-25", "-o", "vistrak.dat", "iss.txt"});
@@ -135,7 +136,7 @@ TEST(Cli, OutputFileIsReplacedOnlyWithForceAndLeavesNoTemporaryFile) {
 }
 
 TEST(Cli, AnOutputFileThatCannotBeMadeIsARefusal) {
-    TempDir dir;
+    TempFolder dir;
     dir.write("iss.txt", iss_3le);
     Outcome o = tle(dir, {"--now", "2008-09-25", "-o", "no/such/folder/vistrak.dat", "iss.txt"});
     EXPECT_EQ(o.status, 1);
@@ -145,7 +146,7 @@ TEST(Cli, AnOutputFileThatCannotBeMadeIsARefusal) {
 }
 
 TEST(Cli, NothingIsWrittenWhenEverySetIsRefused) {
-    TempDir dir;
+    TempFolder dir;
     dir.write("bad.tle", std::string(iss_3le).substr(0, 40));
     Outcome o = tle(dir, {"--now", "2008-09-25", "-o", "vistrak.dat", "bad.tle", "missing.tle"});
     EXPECT_EQ(o.status, 1);
@@ -159,7 +160,7 @@ TEST(Cli, NothingIsWrittenWhenEverySetIsRefused) {
 }
 
 TEST(Cli, MoreThanTwentySetsAndRepeatedNamesAreReported) {
-    TempDir dir;
+    TempFolder dir;
     std::string json = "[";
     for (int i = 1; i <= 21; ++i) {
         json += std::string(i > 1 ? "," : "") + "{\"OBJECT_NAME\":\"STARLINK-" +
@@ -193,7 +194,7 @@ TEST(Cli, AgeWarningStartsAfterFourteenDays) {
                  {"2026-12-07T23:59:59", true},
                  {"2026-12-30T00:00:00", false}};  // epochs after the date: no warning
     for (const auto& c : cases) {
-        TempDir dir;
+        TempFolder dir;
         Outcome o =
             tle(dir, {"--now", "2026-12-22"},
                 std::string(R"({"OBJECT_NAME":"SAT","NORAD_CAT_ID":1,"EPOCH":")") + c.epoch +
@@ -223,7 +224,7 @@ TEST(Cli, ElementsFromBeforeTheYearBeforeAreRefused) {
         {"2026-01-01", "2027-06-01T00:00:00", false},  // later than the date: not this rule
     };
     for (const auto& c : cases) {
-        TempDir dir;
+        TempFolder dir;
         Outcome o =
             tle(dir, {"--now", c.now},
                 std::string(R"({"OBJECT_NAME":"SAT","NORAD_CAT_ID":1,"EPOCH":")") + c.epoch +
@@ -247,7 +248,7 @@ TEST(Cli, ElementsFromBeforeTheYearBeforeAreRefused) {
 }
 
 TEST(Cli, UsageErrorsEndWithStatus2) {
-    TempDir dir;
+    TempFolder dir;
     dir.write("iss.txt", iss_3le);
     const struct {
         std::vector<std::string> args;
@@ -297,7 +298,7 @@ TEST(Cli, UsageErrorsEndWithStatus2) {
 }
 
 TEST(Cli, SelectingASetThatIsNotThereIsARefusal) {
-    TempDir dir;
+    TempFolder dir;
     dir.write("iss.txt", iss_3le);
     Outcome o = tle(dir, {"--now", "2008-09-25", "--select", "25544,A0000", "iss.txt"});
     EXPECT_EQ(o.status, 1);
@@ -308,7 +309,7 @@ TEST(Cli, SelectingASetThatIsNotThereIsARefusal) {
 TEST(Cli, TheReadmeExamplesGiveWhatTheReadmeShows) {
     // The shipped example files, converted as the README shows; the lines by
     // hand from the columns of iss.3le and the keys of goes9.kvn.
-    TempDir dir;
+    TempFolder dir;
     std::filesystem::create_directories(dir.file("examples/tle"));
     for (const char* name : {"iss.3le", "iss.json", "goes9.kvn"})
         std::filesystem::copy_file(std::string(VISTRAK_TLE_EXAMPLES) + "/" + name,

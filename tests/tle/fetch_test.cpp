@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "local_http_server.h"
 #include "published_sets.h"
-#include "run_program.h"
 
 namespace vistrak::tle {
 namespace {
 
 using testing::HttpReply;
 using testing::LocalHttpServer;
-using testing::Outcome;
-using testing::TempDir;
+using vistrak_test::Outcome;
+using vistrak_test::TempFolder;
 
 // The ISS set's element line, by hand from the columns of iss_3le.
 const std::string iss_line =
@@ -24,13 +24,14 @@ const std::string iss_line =
     "-0.00002182 56353 0\n";
 
 // No proxy of the machine may stand between the program and 127.0.0.1.
-const std::vector<std::string> no_proxy = {"http_proxy=", "https_proxy=", "HTTPS_PROXY=",
-                                           "all_proxy=",  "ALL_PROXY=",   "no_proxy=*",
-                                           "NO_PROXY=*"};
+const std::vector<std::string> no_proxy = {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                                           "ALL_PROXY",  "no_proxy=*",  "NO_PROXY=*"};
 
-Outcome tle(const TempDir& dir, std::vector<std::string> args) {
+Outcome tle(const TempFolder& dir, std::vector<std::string> args) {
     args.insert(args.begin(), {"--now", "2008-09-25"});
-    return testing::run_program(VISTRAK_TLE_BINARY, args, dir.path(), "", no_proxy);
+    vistrak_test::Child child = vistrak_test::in_folder(dir);
+    child.env = no_proxy;
+    return vistrak_test::run_child(VISTRAK_TLE_BINARY, args, child);
 }
 
 #if VISTRAK_TLE_HAVE_CURL
@@ -54,7 +55,7 @@ HttpReply route(const std::string& path) {
 TEST(Fetch, TheSetsOfAUrlAreConvertedBesideFilesInCommandLineOrder) {
     LocalHttpServer server(route);
     ASSERT_NE(server.port(), 0);
-    TempDir dir;
+    TempFolder dir;
     dir.write("goes.kvn", goes_kvn);
     Outcome o = tle(dir, {"goes.kvn", "--url", server.url("/iss.3le"), "--name", "23581=GOES9"});
     EXPECT_EQ(o.status, 0) << o.err;
@@ -102,7 +103,7 @@ TEST(Fetch, EveryFailureSaysWhatWentWrongAndTheOtherSetsAreStillWritten) {
          "no connection to the server"},
     };
     for (const auto& c : cases) {
-        TempDir dir;
+        TempFolder dir;
         std::vector<std::string> args = {"--url", c.url, "--url", server.url("/iss.3le")};
         args.insert(args.end(), c.options.begin(), c.options.end());
         Outcome o = tle(dir, args);
@@ -117,7 +118,7 @@ TEST(Fetch, EveryFailureSaysWhatWentWrongAndTheOtherSetsAreStillWritten) {
 TEST(Fetch, AFailedDownloadLeavesNoOutputFile) {
     LocalHttpServer server(route);
     ASSERT_NE(server.port(), 0);
-    TempDir dir;
+    TempFolder dir;
     Outcome o = tle(dir, {"-o", "vistrak.dat", "--url", server.url("/cut")});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, server.url("/cut") +
@@ -129,7 +130,7 @@ TEST(Fetch, AFailedDownloadLeavesNoOutputFile) {
 #else
 
 TEST(Fetch, TheOptionSaysItIsNotBuiltIn) {
-    TempDir dir;
+    TempFolder dir;
     Outcome o = tle(dir, {"--url", "http://127.0.0.1:9/"});
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.err,
@@ -140,7 +141,7 @@ TEST(Fetch, TheOptionSaysItIsNotBuiltIn) {
 #endif
 
 TEST(Fetch, OnlyHttpAndHttpsAddressesAndSaneLimitsAreTaken) {
-    TempDir dir;
+    TempFolder dir;
     const struct {
         std::vector<std::string> args;
         std::string first_line;

@@ -6,16 +6,16 @@
 #include <cstdio>
 #include <string>
 
+#include "child_process.h"
 #include "elements/element_file.h"
 #include "published_sets.h"
 #include "records/records.h"
-#include "run_program.h"
 
 namespace vistrak::tle {
 namespace {
 
-using testing::Outcome;
-using testing::TempDir;
+using vistrak_test::Outcome;
+using vistrak_test::TempFolder;
 
 const char* const goes_json =
     R"([{"OBJECT_NAME":"GOES 9","NORAD_CAT_ID":23581,"EPOCH":"2007-03-05T10:34:41.4264",)"
@@ -53,14 +53,14 @@ bool load(const std::string& text, int year, std::string& out, std::string& err)
 }
 
 TEST(ReaderRoundTrip, ConvertedFileLoadsWithTheSourceValues) {
-    TempDir dir;
+    TempFolder dir;
     dir.write("iss.txt", iss_3le);
     dir.write("goes.json", goes_json);
     Outcome made =
-        testing::run_program(VISTRAK_TLE_BINARY,
-                             {"--now", "2008-09-25", "--station", "52.21 -0.09 20 CAMBRIDGE 0",
-                              "--beacon", "25544=145.800", "iss.txt", "goes.json"},
-                             dir.path());
+        vistrak_test::run_child(VISTRAK_TLE_BINARY,
+                                {"--now", "2008-09-25", "--station", "52.21 -0.09 20 CAMBRIDGE 0",
+                                 "--beacon", "25544=145.800", "iss.txt", "goes.json"},
+                                vistrak_test::in_folder(dir));
     ASSERT_EQ(made.status, 0) << made.err;
     std::string out, err;
     ASSERT_TRUE(load(made.out, 2008, out, err)) << err;

@@ -5,32 +5,33 @@
 
 #include <string>
 
+#include "child_process.h"
 #include "published_sets.h"
-#include "run_program.h"
 
 namespace vistrak::tle {
 namespace {
 
-using testing::Outcome;
-using testing::TempDir;
+using vistrak_test::Outcome;
+using vistrak_test::TempFolder;
 
 class RoundTrip : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_.write("iss.txt", iss_3le);
         dir_.write("goes.kvn", goes_kvn);
-        Outcome made = testing::run_program(
+        Outcome made = vistrak_test::run_child(
             VISTRAK_TLE_BINARY,
             {"--now", "2008-09-25", "--station", "52.2 -0.1 40 CAMBRIDGE 0", "--beacon",
              "25544=145.800", "-o", "vistrak.dat", "iss.txt", "goes.kvn"},
-            dir_.path());
+            vistrak_test::in_folder(dir_));
         ASSERT_EQ(made.status, 0) << made.err;
     }
     Outcome vistrak(const char* clock) {
-        return testing::run_program(VISTRAK_BINARY, {"0"}, dir_.path(), "",
-                                    {std::string("VISTRAK_CLOCK=") + clock});
+        vistrak_test::Child child = vistrak_test::in_folder(dir_);
+        child.clock = clock;
+        return vistrak_test::run_child(VISTRAK_BINARY, {"0"}, child);
     }
-    TempDir dir_;
+    TempFolder dir_;
 };
 
 TEST_F(RoundTrip, VistrakLoadsTheConvertedFile) {

@@ -1,0 +1,470 @@
+#include "orbit/pass_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "clock/calendar.h"
+#include "clock/clock.h"
+#include "orbit/orbit.h"
+
+namespace vistrak {
+
+namespace {
+
+constexpr double unix_epoch_year = 1970.0;
+
+// Scan step: this fraction of the orbit's shortest time scale, the time in
+// which it turns by one radian about the earth's centre at perigee (about
+// 900 s for a low orbit, 13700 s for a geostationary one).
+constexpr double scan_fraction = 0.1;
+
+// Refinement tolerances, seconds.
+constexpr double root_tolerance_s = 0.01;
+constexpr double maximum_tolerance_s = 0.01;
+
+// Margins of the far-away skip: the angle from the geocentric to the
+// geodetic vertical (0.19 degree at most) and some more, and the rates.
+constexpr double vertical_margin_deg = 0.25;
+constexpr double visibility_margin_rad = 1.0 * model_deg_to_rad;
+constexpr double rate_margin = 1.1;
+constexpr double radius_margin = 1.01;
+
+// golden section: (3 - sqrt(5)) / 2
+constexpr double golden_section = 0.38196601125010515;
+
+// f(t) = elevation - horizon, degrees; failures end the search.
+class Elevation {
+  public:
+    Elevation(const SkyTrack& track, double horizon_deg) : track_(track), horizon_(horizon_deg) {}
+
+    double operator()(double t) {
+        SkyPoint p;
+        const ModelStatus s = track_.at(t, p);
+        if (s != ModelStatus::ok) {
+            if (status_ == ModelStatus::ok) {
+                status_ = s;
+                failed_at_ = t;
+            }
+            return -1000.0;
+        }
+        last_ = p;
+        return p.look.elevation - horizon_;
+    }
+    bool failed() const { return status_ != ModelStatus::ok; }
+    void clear() { status_ = ModelStatus::ok; }
+    ModelStatus status() const { return status_; }
+    double failed_at() const { return failed_at_; }
+    const SkyPoint& last() const { return last_; }
+
+  private:
+    const SkyTrack& track_;
+    double horizon_;
+    ModelStatus status_ = ModelStatus::ok;
+    double failed_at_ = 0.0;
+    SkyPoint last_;
+};
+
+// A time where f changes sign between a and b, with fa and fb of opposite
+// sides of 0 (fa <= 0 < fb or fb <= 0 < fa): Brent's method, bisection
+// kept as the fallback of inverse quadratic and secant steps.
+double find_root(Elevation& f, double a, double fa, double b, double fb) {
+    double c = a, fc = fa;
+    double d = b - a, e = d;
+    for (int step = 0; step < 200; ++step) {
+        if ((fb > 0.0) == (fc > 0.0)) {
+            c = a;
+            fc = fa;
+            d = e = b - a;
+        }
+        if (std::fabs(fc) < std::fabs(fb)) {
+            a = b;
+            b = c;
+            c = a;
+            fa = fb;
+            fb = fc;
+            fc = fa;
+        }
+        const double tol =
+            2.0 * std::numeric_limits<double>::epsilon() * std::fabs(b) + 0.5 * root_tolerance_s;
+        const double half = 0.5 * (c - b);
+        if (std::fabs(half) <= tol || fb == 0.0) break;
+        if (std::fabs(e) >= tol && std::fabs(fa) > std::fabs(fb)) {
+            const double s = fb / fa;
+            double p, q;
+            if (a == c) {
+                p = 2.0 * half * s;
+                q = 1.0 - s;
+            } else {
+                const double qa = fa / fc, r = fb / fc;
+                p = s * (2.0 * half * qa * (qa - r) - (b - a) * (r - 1.0));
+                q = (qa - 1.0) * (r - 1.0) * (s - 1.0);
+            }
+            if (p > 0.0)
+                q = -q;
+            else
+                p = -p;
+            if (2.0 * p < std::min(3.0 * half * q - std::fabs(tol * q), std::fabs(e * q))) {
+                e = d;
+                d = p / q;
+            } else {
+                d = half;
+                e = d;
+            }
+        } else {
+            d = half;
+            e = d;
+        }
+        a = b;
+        fa = fb;
+        b += std::fabs(d) > tol ? d : (half > 0.0 ? tol : -tol);
+        fb = f(b);
+        if (f.failed()) break;
+    }
+    return b;
+}
+
+struct Extremum {
+    double t = 0.0;
+    double f = 0.0;
+};
+
+// The highest (sign +1) or lowest (sign -1) value of f on [a, b]: Brent's
+// golden-section search with parabolic steps, to maximum_tolerance_s.
+Extremum find_extremum(Elevation& elevation, double a, double b, double sign) {
+    auto g = [&](double t) { return -sign * elevation(t); };  // minimised
+    double x = a + golden_section * (b - a);
+    double w = x, v = x;
+    double fx = g(x), fw = fx, fv = fx;
+    double d = 0.0, e = 0.0;
+    for (int step = 0; step < 200 && !elevation.failed(); ++step) {
+        const double m = 0.5 * (a + b);
+        const double tol = maximum_tolerance_s;
+        const double tol2 = 2.0 * tol;
+        if (std::fabs(x - m) <= tol2 - 0.5 * (b - a)) break;
+        bool golden = true;
+        if (std::fabs(e) > tol) {
+            double r = (x - w) * (fx - fv);
+            double q = (x - v) * (fx - fw);
+            double p = (x - v) * q - (x - w) * r;
+            q = 2.0 * (q - r);
+            if (q > 0.0)
+                p = -p;
+            else
+                q = -q;
+            const double previous = e;
+            e = d;
+            if (std::fabs(p) < std::fabs(0.5 * q * previous) && p > q * (a - x) &&
+                p < q * (b - x)) {
+                d = p / q;
+                const double u = x + d;
+                if (u - a < tol2 || b - u < tol2) d = m > x ? tol : -tol;
+                golden = false;
+            }
+        }
+        if (golden) {
+            e = x >= m ? a - x : b - x;
+            d = golden_section * e;
+        }
+        const double u = std::fabs(d) >= tol ? x + d : x + (d > 0.0 ? tol : -tol);
+        const double fu = g(u);
+        if (fu <= fx) {
+            if (u >= x)
+                a = x;
+            else
+                b = x;
+            v = w;
+            fv = fw;
+            w = x;
+            fw = fx;
+            x = u;
+            fx = fu;
+        } else {
+            if (u < x)
+                a = u;
+            else
+                b = u;
+            if (fu <= fw || w == x) {
+                v = w;
+                fv = fw;
+                w = u;
+                fw = fu;
+            } else if (fu <= fv || v == x || v == w) {
+                v = u;
+                fv = fu;
+            }
+        }
+    }
+    return {x, -sign * fx};
+}
+
+struct Sample {
+    double t = 0.0;
+    double f = 0.0;              // elevation - horizon
+    bool certified_gap = false;  // the satellite cannot be up between the
+                                 // previous sample and this one
+};
+
+struct Crossing {
+    double t = 0.0;
+    bool rising = false;
+};
+
+// The orbit's bounds over the window, for the step and the skip.
+struct ScanPlan {
+    double step_s = 60.0;          // regular step
+    double visible_rad = M_PI;     // largest earth-central angle from which it can be up
+    double turn_rate_rad_s = 1.0;  // fastest turn of its direction, earth-fixed
+};
+
+ScanPlan plan_scan(const SkyTrack& track, const PassWindow& window) {
+    ScanPlan plan;
+    const ElementSet& set = track.model().elements();
+    const double e = std::clamp(set.eccentricity, 0.0, 0.99);
+    const double epoch_s = year_start_utc_s(set.epoch_year) + set.epoch_day * seconds_per_day;
+    auto mean_motion_at = [&](double t) {  // rev/day
+        return set.mean_motion + 2.0 * set.decay * ((t - epoch_s) / seconds_per_day);
+    };
+    const double n_low =
+        std::min(mean_motion_at(window.from_utc_s), mean_motion_at(window.to_utc_s));
+    const double n_high =
+        std::max(mean_motion_at(window.from_utc_s), mean_motion_at(window.to_utc_s));
+    if (!(n_low > 0.0) || !std::isfinite(n_high)) {
+        plan.step_s = 60.0;
+        plan.visible_rad = M_PI;  // no skipping: the model will say what is wrong
+        return plan;
+    }
+    const double n_rad_s = n_high * model_two_pi / seconds_per_day;
+    const double perigee_turn =
+        n_rad_s * std::sqrt((1.0 + e) / ((1.0 - e) * (1.0 - e) * (1.0 - e)));
+    plan.step_s = scan_fraction / perigee_turn;
+    plan.turn_rate_rad_s = rate_margin * (perigee_turn + earth_rotation_rad_s);
+
+    // From an earth-central angle psi between station and satellite, the
+    // elevation above the geocentric horizon falls as psi grows and rises
+    // with the satellite's distance; at the apogee it is up from psi below
+    // acos(rho cos h / r) - h.
+    const double a_far = std::cbrt(gm_over_4pi2 / (n_low * n_low));
+    const double r_far = radius_margin * a_far * (1.0 + e);
+    const Station& s = track.site();
+    const double rho = std::sqrt(s.x_km * s.x_km + s.y_km * s.y_km + s.z_km * s.z_km);
+    const double h = std::max(window.horizon_deg - vertical_margin_deg, -90.0) * model_deg_to_rad;
+    const double ratio = std::min(rho * std::cos(h) / r_far, 1.0);
+    plan.visible_rad = std::acos(ratio) - h + visibility_margin_rad;
+    return plan;
+}
+
+// Earth-central angle between the station and the satellite, radians.
+double central_angle(const Station& s, const Vector3& p) {
+    const double cx = s.y_km * p.z_km - s.z_km * p.y_km;
+    const double cy = s.z_km * p.x_km - s.x_km * p.z_km;
+    const double cz = s.x_km * p.y_km - s.y_km * p.x_km;
+    const double dot = s.x_km * p.x_km + s.y_km * p.y_km + s.z_km * p.z_km;
+    return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), dot);
+}
+
+}  // namespace
+
+double utc_seconds_of(int year, int month, int day, int hour, int minute, double second) {
+    long days = days_before_year(year) - days_before_year(static_cast<long>(unix_epoch_year));
+    for (int m = 1; m < month && m <= 12; ++m)
+        days += days_in_month(year, m, LeapRule::every_fourth_year);
+    days += day - 1;
+    return static_cast<double>(days) * seconds_per_day + hour * 3600.0 + minute * 60.0 + second;
+}
+
+UtcFields utc_fields_of(double utc_s) {
+    UtcFields u;
+    const double whole = std::floor(utc_s);
+    long days = static_cast<long>(std::floor(whole / seconds_per_day));
+    long rest = static_cast<long>(whole - static_cast<double>(days) * seconds_per_day);
+    u.hour = static_cast<int>(rest / 3600);
+    u.minute = static_cast<int>((rest % 3600) / 60);
+    u.second = static_cast<int>(rest % 60);
+    long year = static_cast<long>(unix_epoch_year) + days / 366;
+    days += days_before_year(static_cast<long>(unix_epoch_year));
+    while (days_before_year(year + 1) <= days) ++year;
+    while (days_before_year(year) > days) --year;
+    days -= days_before_year(year);
+    int month = 1;
+    while (month < 12 && days >= days_in_month(year, month, LeapRule::every_fourth_year)) {
+        days -= days_in_month(year, month, LeapRule::every_fourth_year);
+        ++month;
+    }
+    u.year = static_cast<int>(year);
+    u.month = month;
+    u.day = static_cast<int>(days) + 1;
+    return u;
+}
+
+double year_start_utc_s(int epoch_yy) {
+    return utc_seconds_of(epoch_yy + century_base, 1, 1, 0, 0, 0.0) - seconds_per_day;
+}
+
+SkyTrack::SkyTrack(const OrbitPropagator& model, const Station& site)
+    : model_(model),
+      site_(site),
+      year_start_s_(year_start_utc_s(model.elements().epoch_year)),
+      g0_rev_(gmst_rev_at_year_start(model.elements().epoch_year + century_base)) {}
+
+ModelStatus SkyTrack::at(double utc_s, SkyPoint& point) const {
+    ++evaluations_;
+    const double days = (utc_s - year_start_s_) / seconds_per_day;
+    OrbitState state;
+    const ModelStatus status = model_.state_at(days, state);
+    if (status != ModelStatus::ok) return status;
+    point.utc_s = utc_s;
+    point.look = look_angles(state, site_, sidereal_angle_rad(g0_rev_, days));
+    point.orbit_number = state.orbit_number;
+    return ModelStatus::ok;
+}
+
+namespace {
+
+// Passes from the scan points: the crossings between points of opposite
+// sides, the passes hidden between points below the horizon (a local
+// maximum of the points that turns out above it) and the dips below it
+// hidden between points above (a local minimum that turns out below).
+// known_maxima collects the highest points the search has already found.
+void find_crossings(Elevation& f, const std::vector<Sample>& s, std::vector<Crossing>& crossings,
+                    std::vector<Extremum>& known_maxima) {
+    const std::size_t count = s.size();
+    for (std::size_t k = 1; k < count && !f.failed(); ++k) {
+        const Sample& a = s[k - 1];
+        const Sample& b = s[k];
+        if ((a.f > 0.0) != (b.f > 0.0))
+            crossings.push_back({find_root(f, a.t, a.f, b.t, b.f), b.f > 0.0});
+    }
+    for (std::size_t k = 0; k < count && !f.failed(); ++k) {
+        const Sample& m = s[k];
+        const bool first = k == 0, last = k + 1 == count;
+        // A gap the scan certified holds no pass: the bracket stops at m.
+        const bool open_left = !first && !m.certified_gap;
+        const bool open_right = !last && !s[k + 1].certified_gap;
+        if (m.f <= 0.0) {
+            if (open_left && !(m.f > s[k - 1].f)) continue;
+            if (open_right && !(m.f >= s[k + 1].f)) continue;
+            if (!open_left && !open_right) continue;
+            const double lo = open_left ? s[k - 1].t : m.t;
+            const double hi = open_right ? s[k + 1].t : m.t;
+            const Extremum top = find_extremum(f, lo, hi, 1.0);
+            if (f.failed() || !(top.f > 0.0)) continue;
+            const double flo = open_left ? s[k - 1].f : m.f;
+            const double fhi = open_right ? s[k + 1].f : m.f;
+            crossings.push_back({find_root(f, lo, flo, top.t, top.f), true});
+            crossings.push_back({find_root(f, top.t, top.f, hi, fhi), false});
+            known_maxima.push_back(top);
+        } else if (open_left && open_right && m.f < s[k - 1].f && m.f <= s[k + 1].f) {
+            const Extremum low = find_extremum(f, s[k - 1].t, s[k + 1].t, -1.0);
+            if (f.failed() || low.f > 0.0) continue;
+            crossings.push_back({find_root(f, s[k - 1].t, s[k - 1].f, low.t, low.f), false});
+            crossings.push_back({find_root(f, low.t, low.f, s[k + 1].t, s[k + 1].f), true});
+        }
+    }
+    std::sort(crossings.begin(), crossings.end(),
+              [](const Crossing& x, const Crossing& y) { return x.t < y.t; });
+}
+
+// The highest point of f on [rise, set]: every local maximum of the scan
+// points inside, refined within its neighbours, and those already known;
+// a pass between two points is searched whole.
+Extremum find_culmination(Elevation& f, const std::vector<Sample>& s, double rise, double set,
+                          const std::vector<Extremum>& known_maxima, bool from_start, bool to_end) {
+    Extremum best{rise, -std::numeric_limits<double>::infinity()};
+    auto consider = [&](const Extremum& x) {
+        if (x.f > best.f) best = x;
+    };
+    for (const Extremum& x : known_maxima)
+        if (x.t >= rise && x.t <= set) consider(x);
+    if (from_start) consider({s.front().t, s.front().f});
+    if (to_end) consider({s.back().t, s.back().f});
+
+    const std::size_t count = s.size();
+    bool inside = false;
+    for (std::size_t k = 0; k < count && !f.failed(); ++k) {
+        const Sample& m = s[k];
+        if (!(m.t > rise && m.t < set)) continue;
+        inside = true;
+        const bool rises_to = k == 0 || m.f > s[k - 1].f;
+        const bool falls_from = k + 1 == count || m.f >= s[k + 1].f;
+        if (!rises_to || !falls_from) continue;
+        const double lo = k == 0 ? m.t : std::max(rise, s[k - 1].t);
+        const double hi = k + 1 == count ? m.t : std::min(set, s[k + 1].t);
+        consider({m.t, m.f});
+        if (hi > lo) consider(find_extremum(f, lo, hi, 1.0));
+    }
+    if (!inside && best.f == -std::numeric_limits<double>::infinity() && set > rise)
+        consider(find_extremum(f, rise, set, 1.0));
+    return best;
+}
+
+}  // namespace
+
+ModelStatus find_passes(const SkyTrack& track, const PassWindow& window,
+                        std::vector<Pass>& passes) {
+    Elevation f(track, window.horizon_deg);
+    const ScanPlan plan = plan_scan(track, window);
+    const Station& site = track.site();
+
+    // The scan: a point every step, or further on when the satellite is
+    // too far round the earth to rise before the next point.
+    std::vector<Sample> samples;
+    bool next_certified = false;
+    for (double t = window.from_utc_s;;) {
+        Sample s;
+        s.t = t;
+        s.f = f(t);
+        s.certified_gap = next_certified;
+        if (f.failed()) break;
+        samples.push_back(s);
+        if (t >= window.to_utc_s) break;
+        const double psi = central_angle(site, f.last().look.earth_fixed);
+        const double skip = (psi - plan.visible_rad) / plan.turn_rate_rad_s;
+        next_certified = skip > plan.step_s;
+        t = std::min(t + (next_certified ? skip : plan.step_s), window.to_utc_s);
+    }
+    if (samples.empty()) return f.status();
+
+    // Where the model failed, only the passes that ended before it stand;
+    // the points before it are searched as usual.
+    const ModelStatus scan_status = f.status();
+    const bool failed = scan_status != ModelStatus::ok;
+    const double good_until = samples.back().t;
+    f.clear();
+
+    std::vector<Crossing> crossings;
+    std::vector<Extremum> known_maxima;
+    find_crossings(f, samples, crossings, known_maxima);
+
+    bool up = samples.front().f > 0.0;
+    double rise = samples.front().t;
+    bool rise_at_start = up;
+    auto emit = [&](double set, bool set_at_end) {
+        const Extremum top =
+            find_culmination(f, samples, rise, set, known_maxima, rise_at_start, set_at_end);
+        Pass p;
+        p.rise_at_start = rise_at_start;
+        p.set_at_end = set_at_end;
+        if (track.at(rise, p.rise) != ModelStatus::ok) return false;
+        if (track.at(top.t, p.culmination) != ModelStatus::ok) return false;
+        if (track.at(set, p.set) != ModelStatus::ok) return false;
+        if (f.failed()) return false;
+        passes.push_back(p);
+        return true;
+    };
+    for (const Crossing& c : crossings) {
+        if (c.t > good_until) break;
+        if (c.rising && !up) {
+            up = true;
+            rise = c.t;
+            rise_at_start = false;
+        } else if (!c.rising && up) {
+            up = false;
+            if (!emit(c.t, false)) break;
+        }
+    }
+    if (up && !failed) emit(samples.back().t, true);
+    return failed ? scan_status : f.status();
+}
+
+}  // namespace vistrak

@@ -1,0 +1,102 @@
+// Passes of one satellite over one station: when it rises above a horizon
+// elevation, when it culminates and how high, when it sets.
+//
+// Times are UTC seconds since 1970-01-01 00:00 on the model's calendar
+// (every fourth year a leap year, which is the civil calendar from 1901 to
+// 2099). A coarse scan brackets every crossing of the horizon and every
+// local maximum of the elevation; each crossing is then found as a
+// bracketed root and each culmination as a bracketed maximum, so a pass
+// that is up for a few seconds between two scan points is still found.
+#pragma once
+
+#include <vector>
+
+#include "orbit/state.h"
+#include "records/records.h"
+
+namespace vistrak {
+
+// utc_seconds_of
+//   Given:    year, month, day, hour, minute, second  UTC calendar fields
+//             (months 1..12; the other fields may run past their ranges)
+//   Returned: (value) seconds since 1970-01-01 00:00 UTC
+double utc_seconds_of(int year, int month, int day, int hour, int minute, double second);
+
+// Calendar fields of a UTC instant, the second rounded down.
+struct UtcFields {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+UtcFields utc_fields_of(double utc_s);
+
+// year_start_utc_s
+//   Given:    epoch_yy  two-digit epoch year (year - 1900)
+//   Returned: (value)   Jan 0.0 UT of that year (0h UT on 31 December of the
+//                       year before), seconds since 1970-01-01 00:00 UTC
+double year_start_utc_s(int epoch_yy);
+
+// One look at a satellite from the station.
+struct SkyPoint {
+    double utc_s = 0.0;         // seconds since 1970-01-01 00:00 UTC
+    LookAngles look;            // azimuth, elevation, range, range rate, sub-satellite point
+    double orbit_number = 0.0;  // whole orbits, as the table counts them
+};
+
+// A satellite as the station sees it: a propagator, the earth's rotation of
+// the set's epoch year and the station. Every call of at() is one
+// evaluation of the orbit model, and they are counted.
+class SkyTrack {
+  public:
+    // Given: model (kept by reference, must outlive the track), site after
+    // setup_station().
+    SkyTrack(const OrbitPropagator& model, const Station& site);
+
+    // at
+    //   Given:    utc_s   time, seconds since 1970-01-01 00:00 UTC
+    //   Returned: point   the look angles at that time
+    //             (value) ok, or the model's failure (point untouched)
+    ModelStatus at(double utc_s, SkyPoint& point) const;
+
+    long evaluations() const { return evaluations_; }
+    const OrbitPropagator& model() const { return model_; }
+    const Station& site() const { return site_; }
+
+  private:
+    const OrbitPropagator& model_;
+    Station site_;
+    double year_start_s_;  // Jan 0.0 UT of the epoch year
+    double g0_rev_;        // sidereal time then, fraction of a revolution
+    mutable long evaluations_ = 0;
+};
+
+struct Pass {
+    SkyPoint rise;               // rise through the horizon, or the window's start
+    SkyPoint culmination;        // the highest elevation of the pass
+    SkyPoint set;                // set through the horizon, or the window's end
+    bool rise_at_start = false;  // already up at the window's start
+    bool set_at_end = false;     // still up at the window's end
+};
+
+struct PassWindow {
+    double from_utc_s = 0.0;   // start, seconds since 1970-01-01 00:00 UTC
+    double to_utc_s = 0.0;     // end, after from_utc_s
+    double horizon_deg = 0.0;  // elevation of rise and set, -90 to 90
+};
+
+// find_passes
+//   Given:    track     the satellite and station
+//             window    the period and the horizon elevation
+//   Returned: passes    every pass over the horizon in the window, in time
+//                       order (appended); a pass with several local maxima
+//                       of the elevation is one pass culminating at the
+//                       highest; a satellite up for the whole window gives
+//                       one pass with both flags
+//             (value)   ok, or the model's failure: the passes that ended
+//                       before the failing time are kept, nothing after
+//   Notes:    Rise and set to about 0.01 s, the culmination's time to about
+//             0.05 s, of the model's own elevation. The scan step is a tenth
+//             of the fastest time scale of the orbit (about 90 s for a low
+//             orbit) and stretches where the satellite is too far from the
+//             station to rise before the next point.
+ModelStatus find_passes(const SkyTrack& track, const PassWindow& window, std::vector<Pass>& passes);
+
+}  // namespace vistrak
