@@ -334,10 +334,10 @@ TEST_F(BadAnswers, EachCaseEndsCleanlyAtTheEndOfInput) {
          "  12:10:00\n"},
         {"a step of 99999999999 minutes", prediction_from("22/12/2026", "12:00", "99999999999"),
          "[ENTER =  10 ]", "  12:10:00\n"},
-        // The rest of the pass is computed at the date and time as typed;
-        // the other day of month opens a page, and ENTER shows it.
-        {"negative date, time and step", prediction_from("-5/1/2026", "-3:-30", "-10") + "\n",
-         "[ENTER =  10 ]", "Beacon -5-Jan-126\nMOLNIYA "},
+        // A negative day and hour are asked again; a negative step is taken
+        // and moves the next pass back from 12:00.
+        {"negative date, time and step", "m\n1\n-5/1/2026\n22/12/2026\n-3:-30\n12:00\n-10\n\n",
+         "Days of Jan 2026 run from 1 to 31.\n", "  11:50:00\n"},
         {"a negative satellite of interest is asked again", "m\n3\n-1\n1\n\n",
          "Select satelite by number [ENTER = -1] : ", ""},
         {"a satellite of interest beyond the loaded ones", "m\n3\n3\n2\n\n",

@@ -48,9 +48,19 @@ int finish(int status, std::FILE* element_file) {
 // The menu, when a key is waiting.
 Flow menu_on_key() { return poll_key() != 0 ? run_menu() : Flow::go_on; }
 
+// Slots whose orbit model has failed and been reported: each is reported
+// once; its rows come back when the model gives a state again.
+bool model_failure_told[max_sets + 1] = {};
+
 Flow report_slot(std::int16_t slot) {
-    compute_pass(slot);
-    return print_pass_line(slot);
+    const ModelStatus status = compute_table_pass(slot);
+    if (status == ModelStatus::ok) return print_pass_line(slot);
+    if (!model_failure_told[slot]) {
+        model_failure_told[slot] = true;
+        say("\nSatellite #%d (%s): no position at %s %s UTC: %s; its rows are left out.\n", slot,
+            element_table.sets[slot].name, date_text(), time_text(), model_status_text(status));
+    }
+    return Flow::go_on;
 }
 
 // Passes until the count is used up, the menu quits or standard output
@@ -83,9 +93,14 @@ int run_passes(CommandLine line) {
 
 }  // namespace
 
-int poll_key() {
-    if (!terminal_active()) return 0;
-    return terminal_read_key();
+int poll_key() { return terminal_read_key(); }
+
+void reset_program() {
+    reset_records();
+    reset_clock_state();
+    reset_console();
+    reset_element_reader();
+    output_errno = 0;
 }
 
 int vistrak_main(int argc, char** argv) {
@@ -105,9 +120,7 @@ int vistrak_main(int argc, char** argv) {
             break;
     }
     // Features whose options are read but whose work is still to come.
-    const char* missing = line.options.passes                      ? "--passes"
-                          : line.options.model == OrbitModel::sgp4 ? "--model sgp4"
-                                                                   : nullptr;
+    const char* missing = line.options.passes ? "--passes" : nullptr;
     if (missing != nullptr) {
         std::fprintf(streams.err, "vistrak: %s is not built yet\n", missing);
         return finish(exit_usage, nullptr);
@@ -130,6 +143,9 @@ int vistrak_main(int argc, char** argv) {
     if (station.utc_from_zone)
         say("UTC comes from the computer's time zone, %s.\n\n", zone_description());
     build_sidereal_table();
+    require_drag_term(line.options.model == OrbitModel::sgp4);
+    set_table_model(line.options.model);
+    for (bool& told : model_failure_told) told = false;
     if (!read_element_sets(element_file)) return finish(exit_element_file, element_file);
     std::fputs("\n", streams.out);
 
