@@ -45,11 +45,12 @@ double assumed_point(const std::string& text) {
     const int exponent = std::atoi(s.substr(exp_at).c_str());
     std::size_t digits = mantissa.find_first_of("0123456789");
     if (digits == std::string::npos) return 0.0;
-    // Built by appending: an insert makes g++ 12 -O3 warn with -Wrestrict.
-    std::string with_point = mantissa.substr(0, digits);
-    with_point += '.';
-    with_point += mantissa.substr(digits);
-    return std::strtod(with_point.c_str(), nullptr) * std::pow(10.0, exponent);
+    // The point goes in front of the first digit; a plain buffer keeps g++ 12's
+    // -Wrestrict at -O3 quiet, which std::string::insert here is not.
+    char with_point[64];
+    std::snprintf(with_point, sizeof with_point, "%.*s.%s", static_cast<int>(digits),
+                  mantissa.c_str(), mantissa.c_str() + digits);
+    return std::strtod(with_point, nullptr) * std::pow(10.0, exponent);
 }
 
 struct VerificationSet {
@@ -68,9 +69,7 @@ VerificationSet parse_set(const std::string& l1, const std::string& l2) {
     s.elements.bstar = assumed_point(l1.substr(53, 8));
     s.elements.inclination_deg = field(l2, 8, 8);
     s.elements.raan_deg = field(l2, 17, 8);
-    std::string eccentricity = "0.";
-    eccentricity += l2.substr(26, 7);
-    s.elements.eccentricity = std::strtod(eccentricity.c_str(), nullptr);
+    s.elements.eccentricity = std::strtod(("0." + l2.substr(26, 7)).c_str(), nullptr);
     s.elements.arg_perigee_deg = field(l2, 34, 8);
     s.elements.mean_anomaly_deg = field(l2, 43, 8);
     s.elements.mean_motion = field(l2, 52, 11);

@@ -304,8 +304,7 @@ double year_start_utc_s(int epoch_yy) {
 SkyTrack::SkyTrack(const OrbitPropagator& model, const Station& site)
     : model_(model),
       site_(site),
-      year_start_s_(year_start_utc_s(model.elements().epoch_year)),
-      g0_rev_(gmst_rev_at_year_start(model.elements().epoch_year + century_base)) {}
+      year_start_s_(year_start_utc_s(model.elements().epoch_year)) {}
 
 ModelStatus SkyTrack::at(double utc_s, SkyPoint& point) const {
     ++evaluations_;
@@ -314,7 +313,8 @@ ModelStatus SkyTrack::at(double utc_s, SkyPoint& point) const {
     const ModelStatus status = model_.state_at(days, state);
     if (status != ModelStatus::ok) return status;
     point.utc_s = utc_s;
-    point.look = look_angles(state, site_, sidereal_angle_rad(g0_rev_, days));
+    // Each model turns its own inertial frame earth-fixed.
+    point.look = look_angles(state, site_, model_.earth_rotation_angle(days));
     point.orbit_number = state.orbit_number;
     return ModelStatus::ok;
 }

@@ -64,7 +64,6 @@ class SkyTrack {
     const OrbitPropagator& model_;
     Station site_;
     double year_start_s_;  // Jan 0.0 UT of the epoch year
-    double g0_rev_;        // sidereal time then, fraction of a revolution
     mutable long evaluations_ = 0;
 };
 
