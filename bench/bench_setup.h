@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "clock/clock.h"
+#include "driver/run.h"
 #include "orbit/orbit.h"
 #include "records/records.h"
 
@@ -36,7 +37,7 @@ inline void set_element(std::int16_t slot, const char* name, double inclination,
 // Station at 51.5 N, 0.12 W; slots 1 and 2 loaded; prediction mode at
 // 22 Dec 2026 12:00:00 UTC.
 inline void set_up_records() {
-    reset_records();
+    reset_program();
     station.latitude = 51.5;
     station.longitude = 0.12;
     station.height_m = 45.0;

@@ -7,10 +7,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "clock/clock.h"
 #include "console/console.h"
+#include "driver/run.h"
 #include "records/records.h"
 
 namespace vistrak::testing {
@@ -18,27 +20,20 @@ namespace vistrak::testing {
 class ConsoleSession : public ::testing::Test {
   protected:
     void SetUp() override {
-        reset_records();
-        lines_left = 0;
-        header_day = 0;
-        saved_clock_source_ = local_clock_source;
-        in_ = std::tmpfile();
-        out_ = std::tmpfile();
-        err_ = std::tmpfile();
-        ASSERT_TRUE(in_ && out_ && err_);
-        streams.in = in_;
-        streams.out = out_;
-        streams.err = err_;
-        // 5 January 1988, 03:07:09 UTC: "05-Jan-88" and "03:07:09".
-        sim_clock = Clock{1988, 1, 5, 3, 7, 9};
+        open_session();
+        set_up_case();
     }
+    void TearDown() override { close_session(); }
 
-    void TearDown() override {
-        streams = Streams{};
-        for (std::FILE* f : {in_, out_, err_})
-            if (f) std::fclose(f);
-        local_clock_source = saved_clock_source_;
-        reset_records();
+    // What a fixture adds to every case, after the session is open.
+    virtual void set_up_case() {}
+
+    // Starts one case of a table afresh: the program's initial state, new
+    // empty streams, the clock at its session value, the fixture's own.
+    void fresh_case() {
+        close_session();
+        open_session();
+        set_up_case();
     }
 
     // The whole of standard input for the session.
@@ -79,7 +74,27 @@ class ConsoleSession : public ::testing::Test {
         return text;
     }
 
-    LocalClockSource saved_clock_source_ = nullptr;
+    void open_session() {
+        reset_program();
+        in_ = std::tmpfile();
+        out_ = std::tmpfile();
+        err_ = std::tmpfile();
+        ASSERT_TRUE(in_ && out_ && err_);
+        streams.in = in_;
+        streams.out = out_;
+        streams.err = err_;
+        // 5 January 1988, 03:07:09 UTC: "05-Jan-88" and "03:07:09".
+        sim_clock = Clock{1988, 1, 5, 3, 7, 9};
+    }
+
+    void close_session() {
+        streams = Streams{};
+        for (std::FILE*& f : {std::ref(in_), std::ref(out_), std::ref(err_)}) {
+            if (f) std::fclose(f);
+            f = nullptr;
+        }
+        reset_program();
+    }
 };
 
 // The menu screen, written out from its layout: each status text already

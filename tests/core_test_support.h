@@ -1,7 +1,7 @@
 // Shared fixture and helpers of the orbit and clock core tests.
 //
-// Every test starts from the records' initial values and leaves the
-// computer's clock source as it found it, so no test depends on the real
+// Every test starts from the program's initial state (reset_program) and
+// leaves it so, the computer's clock source included, so no test depends on the real
 // date, the machine's time zone or the order in which tests run.
 #pragma once
 
@@ -13,23 +13,15 @@
 #include <ostream>
 
 #include "clock/clock.h"
+#include "driver/run.h"
 #include "records/records.h"
 
 namespace coretest {
 
 class CoreTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        saved_source_ = vistrak::local_clock_source;
-        vistrak::reset_records();
-    }
-    void TearDown() override {
-        vistrak::local_clock_source = saved_source_;
-        vistrak::reset_records();
-    }
-
-  private:
-    vistrak::LocalClockSource saved_source_ = nullptr;
+    void SetUp() override { vistrak::reset_program(); }
+    void TearDown() override { vistrak::reset_program(); }
 };
 
 // Calendar fields of a UTC date and time, as plain ints.

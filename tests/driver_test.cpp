@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "clock/clock.h"
+#include "console/console.h"
 #include "console/terminal.h"
 #include "driver/run.h"
 #include "records/records.h"
@@ -143,6 +145,49 @@ TEST(PollKey, NeverConsumesInputThatIsNotATerminal) {
     vistrak::terminal_restore();
     vistrak::streams.in = stdin;
     std::fclose(answers);
+}
+
+// Everything a run leaves behind, in every subsystem, is back at its start
+// after reset_program: a second session in the same process starts as the
+// first did.
+TEST(ResetProgram, PutsEveryPieceOfStateBack) {
+    using namespace vistrak;
+    std::FILE* sink = std::tmpfile();
+    ASSERT_NE(sink, nullptr);
+    settings.realtime = 0;
+    settings.selected = 3;
+    station.utc_offset = 5;
+    element_table.next_slot = 7;
+    sim_clock = Clock{1988, 2, 1, 12, 0, 0};
+    pass_result.elevation = 12.5;
+    two_pi = 1.0;
+    flattening = 0.5;
+    streams.out = sink;
+    lines_left = 4;
+    header_day = 17;
+    fix_local_clock(LocalReading{1988, 2, 1, 12, 0, 0});
+    sim_clock.year = 1988;
+    settings.realtime = 1;
+    advance_clock();  // writes February's entry for a leap year
+    ASSERT_EQ(month_length[2], 29);
+
+    reset_program();
+
+    EXPECT_EQ(settings.realtime, 1);
+    EXPECT_EQ(settings.selected, 0);
+    EXPECT_EQ(station.utc_offset, 0);
+    EXPECT_EQ(element_table.next_slot, 1);
+    EXPECT_EQ(sim_clock.year, 0);
+    EXPECT_EQ(pass_result.elevation, 0.0);
+    EXPECT_EQ(two_pi, 0.0);
+    EXPECT_EQ(flattening, 298.16);
+    EXPECT_EQ(streams.out, stdout);
+    EXPECT_EQ(lines_left, 0);
+    EXPECT_EQ(header_day, 0);
+    EXPECT_EQ(local_clock_source, &read_system_local_clock);
+    EXPECT_EQ(month_length[2], 28);
+    EXPECT_FALSE(terminal_active());
+    std::fclose(sink);
 }
 
 }  // namespace

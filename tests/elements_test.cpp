@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/run.h"
 #include "elements/element_file.h"
 #include "records/records.h"
 #include "temp_folder.h"
@@ -86,14 +87,14 @@ class ElementFile : public ::testing::Test {
     void TearDown() override {
         close_case();
         EXPECT_EQ(chdir(home_.c_str()), 0);
-        reset_records();
+        reset_program();
     }
 
-    // Starts one case of a table afresh: initial records, the clock at
-    // 22 Dec of the given year, empty output and error streams.
+    // Starts one case of a table afresh: the program's initial state, the
+    // clock at 22 Dec of the given year, empty output and error streams.
     void fresh_case(int clock_year = 2026) {
         close_case();
-        reset_records();
+        reset_program();
         set_clock(clock_year, 12, 22);
         out_ = std::tmpfile();
         err_ = std::tmpfile();
@@ -768,7 +769,7 @@ TEST(ElementScan, IntegerOutsideSixteenBitsIsMarkedAndNotWritten) {
 
 // Runs both stages over a memory buffer and checks the records stay sound.
 void load_from_memory(const std::string& bytes) {
-    reset_records();
+    reset_program();
     sim_clock.year = 2026;
     sim_clock.month = 12;
     sim_clock.day = 22;
@@ -791,7 +792,7 @@ void load_from_memory(const std::string& bytes) {
     EXPECT_EQ(station.id[name_chars], '\0');
     std::fclose(file);
     std::fclose(sink);
-    reset_records();
+    reset_program();
 }
 
 TEST(ElementRobustness, AwkwardFilesLoadOrFailWithoutHarm) {

@@ -76,8 +76,7 @@ TEST_F(Menu, AnswersThatLeaveTheMenu) {
     // Only a first character other than 0 to 5 leaves; " 1" begins with a blank.
     for (const char* answer : {"\n", "6\n", "x\n", " 1\n", "9"}) {
         SCOPED_TRACE(answer);
-        TearDown();
-        SetUp();
+        fresh_case();
         run(answer);
         EXPECT_EQ(err_text(), default_screen + menu_leave);
         EXPECT_EQ(out_text(), "");
@@ -149,8 +148,7 @@ TEST_F(Menu, DateAnswers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
-        TearDown();
-        SetUp();
+        fresh_case();
         run(std::string("1\n") + c.answer + "\n\n\n\n");
         EXPECT_EQ(err_text(), default_screen + date_question("05/01/88") + time_question("03:07") +
                                   step_question(" 10") + prediction_screen + menu_leave);
@@ -199,8 +197,7 @@ TEST_F(Menu, TimeAnswers) {
                           {"4:70000", 4, 7}, {":30", 3, 7},     {"4.30", 4, 7}, {" 4: 30", 4, 30}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
-        TearDown();
-        SetUp();
+        fresh_case();
         run(std::string("1\n\n") + c.answer + "\n\n\n");
         expect_clock(1988, 1, 5, c.hour, c.minute, 0);
     }
@@ -214,8 +211,7 @@ TEST_F(Menu, StepAnswers) {
     const Case cases[] = {{"15", 15}, {"x", 10}, {"99999", 10}, {"  20 min", 20}, {"1440", 1440}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
-        TearDown();
-        SetUp();
+        fresh_case();
         run(std::string("1\n\n\n") + c.answer + "\n\n");
         EXPECT_EQ(settings.step_minutes, c.step);
     }
@@ -262,8 +258,7 @@ TEST_F(Menu, ChooseAcceptsZeroToTheLastSlot) {
     const Case cases[] = {{"0", 0}, {"1", 1}, {"3", 3}, {"99999", 0}, {"x", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
-        TearDown();
-        SetUp();
+        fresh_case();
         load_three_sets();
         run(std::string("3\n") + c.answer + "\n\n");
         EXPECT_EQ(settings.selected, c.selected);
@@ -333,8 +328,7 @@ TEST_F(Menu, EndOfInputAtEveryQuestionEndsTheSession) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
-        TearDown();
-        SetUp();
+        fresh_case();
         load_three_sets();
         answers(c.script);
         EXPECT_EQ(run_menu(), Flow::quit);
@@ -351,8 +345,7 @@ TEST_F(Menu, EndOfInputActsOnlyOnAnswersGiven) {
     EXPECT_EQ(run_menu(), Flow::quit);
     EXPECT_EQ(settings.paged, 0);
 
-    TearDown();
-    SetUp();
+    fresh_case();
     answers("1\n");  // the mode switched, the date question got no answer
     EXPECT_EQ(run_menu(), Flow::quit);
     EXPECT_EQ(settings.realtime, 0);

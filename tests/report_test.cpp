@@ -35,8 +35,7 @@ std::string repeat(const std::string& text, int times) {
 
 class Report : public ConsoleSession {
   protected:
-    void SetUp() override {
-        ConsoleSession::SetUp();
+    void set_up_case() override {
         std::snprintf(station.id, sizeof station.id, "HOME");
         station.latitude = 52.1;
         station.longitude = -4.25;
@@ -107,8 +106,7 @@ TEST_F(Report, TableIsFlushedBeforeEveryPrompt) {
 TEST_F(Report, PageOfTwentyRowsInPagedAndContinuousOutput) {
     for (int paged : {1, 0}) {
         SCOPED_TRACE(paged ? "paged" : "continuous");
-        TearDown();
-        SetUp();
+        fresh_case();
         settings.paged = static_cast<std::int16_t>(paged);
         answers(paged ? "\n\n\n" : "");  // continuous output must read nothing
         print_rows(41);
@@ -187,8 +185,7 @@ TEST_F(Report, ChangeOfDayBelowTheHorizonShowsAtTheNextPrintedRow) {
 TEST_F(Report, AnswersThatOpenTheMenu) {
     for (const char* answer : {"M\n", "m\n", "menu\n", "Menu please\n"}) {
         SCOPED_TRACE(answer);
-        TearDown();
-        SetUp();
+        fresh_case();
         answers(std::string(answer) + "\n");  // the menu is left with ENTER
         EXPECT_EQ(print_pass_line(slot_), Flow::go_on);
         EXPECT_EQ(out_text(), "");
@@ -205,8 +202,7 @@ TEST_F(Report, AnswersThatPrintTheHeaderAndRow) {
     // " m" begins with a blank; "x" has no line end (the last line of input).
     for (const char* answer : {"\n", "x\n", " m\n", "X\n", "x"}) {
         SCOPED_TRACE(answer);
-        TearDown();
-        SetUp();
+        fresh_case();
         answers(answer);
         EXPECT_EQ(print_pass_line(slot_), Flow::go_on);
         EXPECT_EQ(out_text(), header_jan5 + row_high);

@@ -222,6 +222,12 @@ bool read_clock_text(const char* text, LocalReading& reading) {
     return true;
 }
 
+void reset_clock_state() {
+    local_clock_source = read_system_local_clock;
+    fixed_reading = LocalReading{};
+    month_length = std::to_array(common_year_month_length);
+}
+
 void fix_local_clock(const LocalReading& reading) {
     fixed_reading = reading;
     local_clock_source = read_fixed_clock;

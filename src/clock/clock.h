@@ -71,6 +71,11 @@ bool take_clock_from_environment();
 // from, and the carry reads the table for that year; other years' Februaries
 // come from days_in_month(). month_name[0] is "***".
 extern std::array<std::int16_t, 13> month_length;
+
+// Puts the clock's own state back to its start: local_clock_source reads
+// the system clock again, no reading is fixed, month_length holds a common
+// year. sim_clock itself is a record (reset_records).
+void reset_clock_state();
 extern const char* const month_name[13];
 
 // Whole days from 1 January of year 0 to 1 January of the given year on the

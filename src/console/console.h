@@ -25,6 +25,11 @@ enum class Flow {
 extern std::int16_t lines_left;
 extern std::int16_t header_day;
 
+// Puts the console's own state back to its start: lines_left and
+// header_day 0, the menu's answer buffer empty, the terminal's mode as it
+// was found (terminal_restore).
+void reset_console();
+
 // Line buffers of the answers, terminator included: the page prompt reads
 // at most 79 characters of a line, the menu at most 84; the rest of a
 // longer line is read as the next answer.
@@ -35,20 +40,42 @@ inline constexpr int menu_answer_chars = 85;
 // command 0, or the end of standard input at any question).
 inline constexpr const char* closing_text = "\n\nVisTrak: done.\n\n";
 
-// Prints PassResult for the slot as one table row, opening a page (and in
-// paged output asking the page prompt first) when one is due. An answer
-// beginning with M or m opens the menu instead, and nothing is printed.
-// Returns Flow::quit after the closing text when the menu quits or the
-// prompt meets the end of standard input.
+// print_pass_line
+//   Given:    slot      1 .. element_table.next_slot - 1
+//             pass_result (the slot's latest compute_pass), the slot's name
+//             and beacon, station, settings.paged and only_in_view,
+//             sim_clock (day, date and time texts)
+//   Returned: (value)   Flow::quit after the closing text when the menu
+//                       quits or the page prompt meets the end of input
+//             one table row on streams.out, a page header before it when a
+//             page is due (lines_left at 0 or below, or a new clock day);
+//             lines_left and header_day updated
+//   Notes:    in paged output the page prompt on streams.err comes first
+//             and one line of streams.in is read; an answer beginning with
+//             M or m opens run_menu() instead, and no row is printed, so
+//             that the menu may rewrite settings and the clock.
+//             With only_in_view set a row below the horizon is not printed.
 Flow print_pass_line(std::int16_t slot);
 
-// The settings menu, on streams.err with answers from streams.in. Returns
-// Flow::go_on when the user leaves it, Flow::quit after the closing text
-// (command 0, or the end of standard input at any of its questions).
+// run_menu
+//   Given:    settings, sim_clock, element_table (names for the choice of
+//             a satellite); answer lines from streams.in
+//   Returned: (value)   Flow::go_on when the user leaves the menu,
+//                       Flow::quit after the closing text (command 0, or
+//                       the end of standard input at any question)
+//             settings (realtime, only_in_view, selected, paged,
+//             step_minutes) as the commands switch them; sim_clock: the
+//             typed start date and time with second 0 when switching to
+//             prediction, a fresh reading (advance_clock) when switching
+//             to realtime; the element listing on streams.out (command 4)
+//   Notes:    the screen, questions and confirmations go to streams.err.
 Flow run_menu();
 
-// The stored elements of one slot, one labelled value a line, on streams.out.
-// slot is 1 to element_table.next_slot - 1 (the caller's guarantee).
+// print_element_set
+//   Given:    slot      1 .. element_table.next_slot - 1 (the caller's
+//                       guarantee)
+//   Returned: the stored elements of the slot, one labelled value a line,
+//             on streams.out; nothing else is written
 void print_element_set(std::int16_t slot);
 
 // One answer line: flushes streams.out and streams.err, puts the terminal

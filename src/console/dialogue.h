@@ -10,4 +10,7 @@ namespace vistrak {
 // menu command 0 or from the end of standard input.
 Flow end_session();
 
+// Empties the menu's one answer buffer (reset_console).
+void clear_menu_answer();
+
 }  // namespace vistrak

@@ -172,6 +172,8 @@ void switch_output_mode() {
 
 }  // namespace
 
+void clear_menu_answer() { answer[0] = '\0'; }
+
 Flow run_menu() {
     for (;;) {
         show_screen();

@@ -48,9 +48,9 @@ std::string time_of(const UtcFields& u) {
 
 std::string scale_name(bool local) {
     if (!local) return "UTC";
-    if (station.utc_from_zone) return std::string("local time, ") + zone_description();
+    if (station.utc_from_zone) return std::string("local time: ") + zone_description();
     const int east = -station.utc_offset;  // local = UTC - correction
-    return printed("local time, UTC%c%02d:00", east < 0 ? '-' : '+', east < 0 ? -east : east);
+    return printed("local time: UTC%c%02d:00", east < 0 ? '-' : '+', east < 0 ? -east : east);
 }
 
 std::string duration_text(double seconds) {
@@ -59,8 +59,16 @@ std::string duration_text(double seconds) {
     return printed("%ld:%02ld", s / 60, s % 60);
 }
 
+// "%.*f" without the minus sign of a value that rounds to zero.
+std::string fixed(double value, int decimals) {
+    std::string text = printed("%.*f", decimals, value);
+    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+    return text;
+}
+
 std::string kilohertz(double beacon_mhz, double range_rate_km_s) {
-    return printed("%+.2f", doppler_shift_hz(beacon_mhz, range_rate_km_s) / 1000.0);
+    std::string text = fixed(doppler_shift_hz(beacon_mhz, range_rate_km_s) / 1000.0, 2);
+    return text[0] == '-' ? text : "+" + text;
 }
 
 // An aligned text table: the width of each column is its widest cell.
@@ -124,8 +132,9 @@ class TextTable {
 
 std::string station_words() {
     const double lat = station.latitude, west = station.longitude;
-    return printed("%s (%.4f %c, %.4f %c, %.0f m)", station.id, std::fabs(lat), lat < 0.0 ? 'S' : 'N',
-                   std::fabs(west), west > 0.0 ? 'W' : 'E', station.height_m);
+    return printed("%s (%.4f %c, %.4f %c, %.0f m)", station.id, std::fabs(lat),
+                   lat < 0.0 ? 'S' : 'N', std::fabs(west), west > 0.0 ? 'W' : 'E',
+                   station.height_m);
 }
 
 }  // namespace
@@ -153,14 +162,14 @@ std::string iso_utc(double utc_s) {
                    u.second);
 }
 
-std::vector<SkyPoint> sample_track(const SkyTrack& track, const Pass& pass, double step_s) {
-    std::vector<SkyPoint> points;
+std::vector<TrackPoint> sample_track(const SkyTrack& track, const Pass& pass, double step_s) {
+    std::vector<TrackPoint> points;
     if (!(step_s > 0.0)) return points;
     const double rise = pass.rise.utc_s, set = pass.set.utc_s;
     for (long k = 0;; ++k) {
         const double t = rise + static_cast<double>(k) * step_s;
         if (t >= set) break;
-        SkyPoint p;
+        TrackPoint p;
         if (track.at(t, p) == ModelStatus::ok) points.push_back(p);
     }
     points.push_back(pass.set);
@@ -209,30 +218,34 @@ std::string pass_table_text(const PassPlan& plan) {
     out += "Passes over " + station_words() + "\n";
     const UtcFields from = shown_fields(r.from_utc_s, local), to = shown_fields(r.to_utc_s, local);
     out += "From " + date_of(from) + " " + time_of(from) + " to " + date_of(to) + " " +
-           time_of(to) + ", times in " + scale_name(local) + "\n";
+           time_of(to) + (local ? " local time" : " UTC") + "\n";
+    out += "Times in " + scale_name(local) + "\n";
     out += printed("Rise and set at %.1f degrees elevation", r.horizon_deg);
     if (r.min_elevation_deg > r.horizon_deg)
         out += printed(", passes that climb to %.1f degrees", r.min_elevation_deg);
     out += "\n\n";
 
-    TextTable table({{"", false},
-                     {"  ", false},
+    // Readable in 100 columns with 9-character names and 6-digit orbits:
+    // the groups of rise, culmination and set two blanks apart, the rest one.
+    TextTable table({{"", false},    // satellite
+                     {" ", false},   // date
                      {"  ", false},  // rise time
-                     {" ", true},
-                     {" ", false},
+                     {"", false},    // * already up at the start
+                     {" ", true},    // azimuth
+                     {" ", false},   // compass word
                      {"  ", false},  // culmination time
-                     {" ", true},
-                     {" ", true},
-                     {" ", false},
+                     {" ", true},    // elevation
+                     {" ", true},    // azimuth
                      {"  ", false},  // set time
-                     {" ", true},
-                     {" ", false},
-                     {"  ", true},  // duration
-                     {"  ", true},  // orbit
-                     {"  ", true},  // Doppler at rise
-                     {" ", true}});
-    table.add({"Satellite", "Date", "Time", "Az", "", "Time", "El", "Az", "", "Time", "Az", "",
-               "Length", "Orbit", "Rise", "Set"});
+                     {"", false},    // * still up at the end
+                     {" ", true},    // azimuth
+                     {" ", false},   // compass word
+                     {" ", true},    // duration
+                     {" ", true},    // orbit
+                     {" ", true},    // Doppler at rise
+                     {" ", true}});  // Doppler at set
+    table.add({"Satellite", "Date", "Time", "", "Az", "", "Time", "El", "Az", "Time", "", "Az", "",
+               "Dur", "Orbit", "Rise", "Set"});
     bool flagged = false;
     for (const ListedPass& l : plan.listed) {
         const Pass& p = *l.pass;
@@ -243,23 +256,21 @@ std::string pass_table_text(const PassPlan& plan) {
         flagged = flagged || p.rise_at_start || p.set_at_end;
         const double az_rise = p.rise.look.azimuth, az_top = p.culmination.look.azimuth,
                      az_set = p.set.look.azimuth;
-        table.add({l.satellite->set.name, date_of(rise),
-                   time_of(rise) + (p.rise_at_start ? "*" : ""), printed("%.0f", az_rise),
-                   compass_word(az_rise), time_of(top),
-                   printed("%.1f", p.culmination.look.elevation), printed("%.0f", az_top),
-                   compass_word(az_top), time_of(set) + (p.set_at_end ? "*" : ""),
-                   printed("%.0f", az_set), compass_word(az_set),
+        table.add({l.satellite->set.name, date_of(rise), time_of(rise), p.rise_at_start ? "*" : "",
+                   printed("%.0f", az_rise), compass_word(az_rise), time_of(top),
+                   fixed(p.culmination.look.elevation, 1), printed("%.0f", az_top), time_of(set),
+                   p.set_at_end ? "*" : "", printed("%.0f", az_set), compass_word(az_set),
                    duration_text(whole_second(p.set.utc_s) - whole_second(p.rise.utc_s)),
                    printed("%.0f", p.rise.orbit_number),
                    beacon != 0.0 ? kilohertz(beacon, p.rise.look.range_rate_km_s) : "-",
                    beacon != 0.0 ? kilohertz(beacon, p.set.look.range_rate_km_s) : "-"});
         if (r.track_s > 0.0 && l.satellite->track != nullptr) {
-            for (const SkyPoint& s : sample_track(*l.satellite->track, p, r.track_s)) {
-                std::string line = printed(
-                    "    %s  az %3.0f %-3s  el %5.1f  range %8.1f km  rate %+7.3f km/s",
-                    time_of(shown_fields(s.utc_s, local)).c_str(), s.look.azimuth,
-                    compass_word(s.look.azimuth), s.look.elevation, s.look.range_km,
-                    s.look.range_rate_km_s);
+            for (const TrackPoint& s : sample_track(*l.satellite->track, p, r.track_s)) {
+                std::string line =
+                    printed("    %s  az %3.0f %-3s  el %5s  range %8.1f km  rate %+7.3f km/s",
+                            time_of(shown_fields(s.utc_s, local)).c_str(), s.look.azimuth,
+                            compass_word(s.look.azimuth), fixed(s.look.elevation, 1).c_str(),
+                            s.look.range_km, s.look.range_rate_km_s);
                 if (beacon != 0.0)
                     line += printed("  %.6f MHz", received_mhz(beacon, s.look.range_rate_km_s));
                 table.add_line(line);
@@ -273,7 +284,7 @@ std::string pass_table_text(const PassPlan& plan) {
             why += std::string(" (") + model_status_text(sat->status) + ")";
         table.add({sat->set.name, why});
     }
-    out += table.text({"", "", "Rise", "", "", "Culmination", "", "", "", "Set", "", "", "", "",
+    out += table.text({"", "", "Rise", "", "", "", "Culmination", "", "", "Set", "", "", "", "", "",
                        "Doppler kHz"});
     if (flagged) out += "* under way at the start or at the end of the period\n";
     return out;
@@ -298,7 +309,7 @@ std::string pass_json_text(const PassPlan& plan) {
     for (const ListedPass& l : plan.listed) {
         const Pass& p = *l.pass;
         const double beacon = l.satellite->set.beacon;
-        const auto doppler = [&](const SkyPoint& s) -> JsonWriter& {
+        const auto doppler = [&](const TrackPoint& s) -> JsonWriter& {
             if (beacon == 0.0) return j.null();
             return j.number(doppler_shift_hz(beacon, s.look.range_rate_km_s), 1);
         };
@@ -312,8 +323,9 @@ std::string pass_json_text(const PassPlan& plan) {
         j.key("tca_azimuth").number(p.culmination.look.azimuth, 2);
         j.key("los_azimuth").number(p.set.look.azimuth, 2);
         j.key("max_elevation").number(p.culmination.look.elevation, 3);
-        j.key("duration_s").integer(
-            static_cast<long long>(whole_second(p.set.utc_s) - whole_second(p.rise.utc_s)));
+        j.key("duration_s")
+            .integer(
+                static_cast<long long>(whole_second(p.set.utc_s) - whole_second(p.rise.utc_s)));
         j.key("orbit").integer(static_cast<long long>(p.rise.orbit_number));
         j.key("aos_at_start").boolean(p.rise_at_start);
         j.key("los_at_end").boolean(p.set_at_end);
@@ -330,7 +342,7 @@ std::string pass_json_text(const PassPlan& plan) {
         doppler(p.set);
         if (r.track_s > 0.0 && l.satellite->track != nullptr) {
             j.key("track").begin_array();
-            for (const SkyPoint& s : sample_track(*l.satellite->track, p, r.track_s)) {
+            for (const TrackPoint& s : sample_track(*l.satellite->track, p, r.track_s)) {
                 j.begin_object();
                 j.key("time").string(iso_utc(s.utc_s));
                 j.key("azimuth").number(s.look.azimuth, 2);

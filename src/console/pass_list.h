@@ -70,7 +70,7 @@ PassPlan plan_passes(const PassListRequest& request);
 //   Returned: (value)      the look from the rise time on every step_s, and
 //                          the set time as the last point (a point whose
 //                          model evaluation fails is left out)
-std::vector<SkyPoint> sample_track(const SkyTrack& track, const Pass& pass, double step_s);
+std::vector<TrackPoint> sample_track(const SkyTrack& track, const Pass& pass, double step_s);
 
 // Doppler at a beacon in MHz (0: none): the received frequency
 // f (1 - range_rate / c) and its shift from f, in Hz.

@@ -4,11 +4,19 @@
 #include "console/console.h"
 #include "console/dialogue.h"
 #include "console/table_text.h"
+#include "console/terminal.h"
 
 namespace vistrak {
 
 std::int16_t lines_left = 0;
 std::int16_t header_day = 0;
+
+void reset_console() {
+    lines_left = 0;
+    header_day = 0;
+    clear_menu_answer();
+    terminal_restore();
+}
 
 namespace {
 

@@ -30,20 +30,17 @@ void set_mode(const struct termios& mode) {
     }
 }
 
-void on_fatal_signal(int sig) {
+// SIGINT, SIGTERM, SIGHUP and SIGTSTP: the mode found at start back, then
+// the signal's own default action, which ends the program or (SIGTSTP)
+// stops it here until SIGCONT.
+void on_leaving_signal(int sig) {
     if (active) tcsetattr(terminal_fd, TCSANOW, &saved_mode);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
 
-void on_stop_signal(int sig) {
-    if (active) tcsetattr(terminal_fd, TCSANOW, &saved_mode);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);  // stops here until SIGCONT
-}
-
 void on_continue(int) {
-    std::signal(SIGTSTP, on_stop_signal);
+    std::signal(SIGTSTP, on_leaving_signal);
     if (active && key_mode) tcsetattr(terminal_fd, TCSANOW, &raw_mode);
 }
 
@@ -65,8 +62,8 @@ bool terminal_start() {
     raw_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw_mode.c_cc[VMIN] = 1;
     raw_mode.c_cc[VTIME] = 0;
-    for (int sig : fatal_signals) std::signal(sig, on_fatal_signal);
-    std::signal(SIGTSTP, on_stop_signal);
+    for (int sig : fatal_signals) std::signal(sig, on_leaving_signal);
+    std::signal(SIGTSTP, on_leaving_signal);
     std::signal(SIGCONT, on_continue);
     active = 1;
     terminal_key_mode();

@@ -21,6 +21,15 @@ inline constexpr const char* version_text = "1.0";
 // streams.out flushed on every way out.
 int vistrak_main(int argc, char** argv);
 
+// Puts every piece of program-wide state back to its start, as a fresh
+// process has it: the records and computed constants (reset_records), the
+// clock source, fixed reading and month table (reset_clock_state), the
+// console's paging, menu answer and terminal mode (reset_console), the
+// element reader's open file (reset_element_reader) and the output error
+// that the run loop saw. Every test harness and fuzz target calls it
+// before and after each case.
+void reset_program();
+
 // 0 when no key is waiting, when streams.in is not a terminal (nothing is
 // consumed then) or when the key's code is 0. Otherwise reads one key
 // without echo (the several codes of an arrow key as one key) and returns

@@ -56,6 +56,10 @@ struct ScannedField {
 struct LineScan {
     int converted = 0;  // fields converted before the scan stopped
     ScannedField fields[element_fields];
+    // Element lines only: the optional drag term after the twelfth field,
+    // when a real stands there (text that is not a number is ignored).
+    bool has_drag_term = false;
+    ScannedField drag_term;
 };
 
 // Scans text as "%lf %lf %lf %s %d" would into Station.latitude, longitude,
@@ -72,7 +76,9 @@ struct LineScan {
 LineScan scan_station_line(const char* text, Station& into);
 
 // The same for "%s %d %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf" into the
-// twelve fields of an element set, in the order of ElementSet.
+// twelve fields of an element set, in the order of ElementSet; then, when
+// all twelve converted and a real follows, the drag term into
+// ElementSet.drag_term (has_drag_term says whether one was there).
 LineScan scan_element_line(const char* text, ElementSet& into);
 
 // The stage of read_station on an open file: shows or passes over comment

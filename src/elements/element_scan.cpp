@@ -220,9 +220,16 @@ LineScan scan_element_line(const char* text, ElementSet& into) {
     double* const reals[] = {
         &into.epoch_day,    &into.inclination, &into.raan,  &into.eccentricity, &into.arg_perigee,
         &into.mean_anomaly, &into.mean_motion, &into.decay, &into.epoch_orbit,  &into.beacon};
+    into.has_drag_term = false;
     for (double* real : reals) {
         if (!fields.real(*real, scan.fields[scan.converted])) return scan;
         ++scan.converted;
+    }
+    double drag = 0.0;
+    if (fields.real(drag, scan.drag_term)) {
+        scan.has_drag_term = true;
+        into.has_drag_term = true;
+        into.drag_term = drag;
     }
     return scan;
 }

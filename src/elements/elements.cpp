@@ -76,6 +76,11 @@ constexpr const limits::Range* element_ranges[element_fields] = {
     &limits::beacon,                   //
 };
 
+constexpr const char* must_have_drag_term =
+    "the SGP4 model needs the drag term B* (1/earth radii) as the thirteenth field.";
+
+bool drag_term_required = false;
+
 // The reader of the file that read_station opened, kept for
 // read_element_sets so that line numbers run on through the whole file.
 LineReader open_file;
@@ -205,7 +210,36 @@ bool element_set_is_sound(int slot, const LineScan& scan, long long line) {
         refuse_element_set(slot, line, i, scan.fields[i], must_be(requirement));
         return false;
     }
+    if (drag_term_required) {
+        if (!scan.has_drag_term) {
+            say("\nThe elements for satellite #%d (%s) on line %lld of %s have no drag term;\n "
+                "%s\n\n",
+                slot, set.name, line, element_file_name, must_have_drag_term);
+            return false;
+        }
+        if (scan.drag_term.fault != FieldFault::none) {
+            say("\nThe elements for satellite #%d (%s) on line %lld of %s have a drag term of "
+                "%.*s;\n %s\n\n",
+                slot, set.name, line, element_file_name, scan.drag_term.length, scan.drag_term.text,
+                scan.drag_term.fault == FieldFault::not_finite ? must_be_finite : must_fit_double);
+            return false;
+        }
+    }
     return true;
+}
+
+// Opens vistrak.dat as a text file: a folder of that name counts as one
+// that cannot be opened. nullptr with errno set otherwise.
+std::FILE* open_element_file() {
+    std::FILE* file = std::fopen(element_file_name, "r");
+    if (file == nullptr) return nullptr;
+    struct stat info;
+    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return file;
 }
 
 }  // namespace
@@ -259,20 +293,6 @@ bool load_element_sets(LineReader& reader) {
     return false;
 }
 
-// Opens vistrak.dat as a text file: a folder of that name counts as one
-// that cannot be opened. nullptr with errno set otherwise.
-static std::FILE* open_element_file() {
-    std::FILE* file = std::fopen(element_file_name, "r");
-    if (file == nullptr) return nullptr;
-    struct stat info;
-    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(file);
-        errno = EISDIR;
-        return nullptr;
-    }
-    return file;
-}
-
 std::FILE* read_station() {
     std::FILE* file = open_element_file();
     if (file == nullptr) {
@@ -292,6 +312,13 @@ std::FILE* read_station() {
     }
     return file;
 }
+
+void reset_element_reader() {
+    open_file = LineReader{};
+    drag_term_required = false;
+}
+
+void require_drag_term(bool required) { drag_term_required = required; }
 
 bool read_element_sets(std::FILE* file) {
     // A file that read_station did not open is read from its first line on.

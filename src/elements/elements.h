@@ -9,16 +9,38 @@ namespace vistrak {
 
 inline constexpr const char* element_file_name = "vistrak.dat";
 
-// Opens vistrak.dat, shows "|" comments on streams.out, passes over ";"
-// comments, reads the station line into the first five Station fields and
-// confirms it on streams.err. On failure writes the message to streams.err
-// and returns nullptr; the entry then ends the program with status 1.
+// read_station
+//   Given:    vistrak.dat in the current folder
+//   Returned: (value)   the open file, positioned after the station line;
+//                       nullptr after the message on streams.err when the
+//                       file is missing, unreadable or its station line bad
+//             station.latitude, longitude, height_m, id, utc_offset; the
+//             element reader's open file (for read_element_sets)
+//   Notes:    "|" comments are shown on streams.out, ";" comments passed
+//             over; the station is confirmed on streams.err. The entry ends
+//             the program with status 1 on nullptr.
 std::FILE* read_station();
 
-// Loads up to 20 element sets into element_table from the open file,
-// reporting progress on streams.err and testing each epoch year against
-// the clock. Returns false after writing the message when a set is refused
-// or when no set was loaded; the entry then ends with status 1.
+// read_element_sets
+//   Given:    file      the file that read_station returned (another file
+//                       is read from its first line)
+//             sim_clock (clock_year_yy: each epoch year must be the clock's
+//             year or the year before)
+//   Returned: (value)   false after the message on streams.err when a set
+//                       is refused or none was loaded
+//             element_table slots 1..20 and next_slot
+//   Notes:    progress on streams.err, "|" comments on streams.out. The
+//             entry ends the program with status 1 on false.
 bool read_element_sets(std::FILE* file);
+
+// Forgets the file that read_station opened (without closing it: that is
+// the caller's), so that the next read_element_sets counts lines afresh,
+// and the drag term's requirement.
+void reset_element_reader();
+
+// Whether every element set must carry the drag term (the thirteenth field
+// of its line), as the SGP4 model needs. Off unless set; a set without it
+// is then refused like any other bad field.
+void require_drag_term(bool required);
 
 }  // namespace vistrak

@@ -39,7 +39,7 @@ class Elevation {
     Elevation(const SkyTrack& track, double horizon_deg) : track_(track), horizon_(horizon_deg) {}
 
     double operator()(double t) {
-        SkyPoint p;
+        TrackPoint p;
         const ModelStatus s = track_.at(t, p);
         if (s != ModelStatus::ok) {
             if (status_ == ModelStatus::ok) {
@@ -55,14 +55,14 @@ class Elevation {
     void clear() { status_ = ModelStatus::ok; }
     ModelStatus status() const { return status_; }
     double failed_at() const { return failed_at_; }
-    const SkyPoint& last() const { return last_; }
+    const TrackPoint& last() const { return last_; }
 
   private:
     const SkyTrack& track_;
     double horizon_;
     ModelStatus status_ = ModelStatus::ok;
     double failed_at_ = 0.0;
-    SkyPoint last_;
+    TrackPoint last_;
 };
 
 // A time where f changes sign between a and b, with fa and fb of opposite
@@ -307,7 +307,7 @@ SkyTrack::SkyTrack(const OrbitPropagator& model, const Station& site)
       year_start_s_(year_start_utc_s(model.elements().epoch_year)),
       g0_rev_(gmst_rev_at_year_start(model.elements().epoch_year + century_base)) {}
 
-ModelStatus SkyTrack::at(double utc_s, SkyPoint& point) const {
+ModelStatus SkyTrack::at(double utc_s, TrackPoint& point) const {
     ++evaluations_;
     const double days = (utc_s - year_start_s_) / seconds_per_day;
     OrbitState state;

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "clock/calendar.h"
 #include "orbit/orbit.h"
+#include "orbit/sgp4/propagator.h"
 #include "records/limits.h"
 
 namespace vistrak {
@@ -45,6 +47,8 @@ const char* model_status_text(ModelStatus status) {
             return "mean motion not positive (decayed past its end)";
         case ModelStatus::decayed:
             return "orbit decayed (inside the earth)";
+        case ModelStatus::orbit_degenerate:
+            return "orbit degenerate (semi-latus rectum below zero)";
         case ModelStatus::not_finite:
             return "orbit model gave no finite position";
         case ModelStatus::model_unavailable:
@@ -166,10 +170,14 @@ std::unique_ptr<OrbitPropagator> make_propagator(OrbitModel model, const Element
             return std::make_unique<SecularPropagator>(set);
         }
         case OrbitModel::sgp4:
-            break;
+            return make_sgp4_propagator(set, status);
     }
     status = ModelStatus::model_unavailable;
     return nullptr;
+}
+
+double OrbitPropagator::earth_rotation_angle(double days) const {
+    return sidereal_angle_rad(gmst_rev_at_year_start(elements().epoch_year + century_base), days);
 }
 
 double sidereal_angle_rad(double g0_rev, double days) {

@@ -53,6 +53,7 @@ enum class ModelStatus {
     eccentricity_out_of_range,  // e below 0 or at least 1 (at the epoch or since)
     mean_motion_not_positive,   // the decay has driven the mean motion to 0 or below
     decayed,                    // the orbit lies inside the earth
+    orbit_degenerate,           // the model's orbit has a negative semi-latus rectum
     not_finite,                 // the model's arithmetic gave nan or inf
     model_unavailable,          // the chosen model is not part of this program
 };
@@ -115,6 +116,15 @@ class OrbitPropagator {
 
     // The element set the propagator was made from.
     virtual const ElementSet& elements() const = 0;
+
+    // earth_rotation_angle
+    //   Given:    days    time, days from Jan 0.0 UT of the set's epoch year
+    //   Returned: (value) the angle, radians, that turns this model's
+    //                     inertial frame into the earth-fixed one. The
+    //                     secular model's: Greenwich sidereal time at Jan 0.0
+    //                     of the epoch year plus days at the sidereal ratio
+    //                     (sidereal_angle_rad), as the table has it.
+    virtual double earth_rotation_angle(double days) const;
 };
 
 // The secular model behind the seam: checks that the eccentricity is in

@@ -4,8 +4,10 @@
 //
 // Every subsystem includes this one header. The records are created with
 // their initial values before the entry runs and live until the program ends;
-// operations read and write them in place. reset_records() puts them back to
-// those initial values (start of a run, or a fresh test).
+// operations read and write them in place. A process starts with them at
+// those values; reset_records() puts them back, and reset_program() (the
+// driver's) puts back these and every subsystem's own state, for a fresh
+// test case or fuzz run in the same process.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +71,10 @@ struct ElementSet {
     double decay = 0.0;              // revolutions per day squared
     double epoch_orbit = 0.0;        // orbit number at epoch
     double beacon = 0.0;             // beacon frequency, in the file's unit
+    // Optional thirteenth field: the drag term B* of the SGP4 model, in
+    // 1 / earth radii. Only --model sgp4 needs it.
+    bool has_drag_term = false;
+    double drag_term = 0.0;
 };
 
 struct ElementTable {
@@ -122,8 +128,11 @@ struct Streams {
     std::FILE* err = stderr;  // prompts, menu, messages
 };
 
-// printf to streams.err, after flushing streams.out, so that the table and
-// the messages keep their order when both land on one console or file.
+// say
+//   Given:    a printf format and its arguments
+//   Returned: the text on streams.err, after streams.out has been flushed,
+//             so that the table and the messages keep their order when
+//             both land on one console or file
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 extern Settings settings;
@@ -135,7 +144,9 @@ extern PassResult pass_result;
 extern Streams streams;
 
 // Puts every record above, and the computed constants, back to their
-// initial values. Streams go back to stdin, stdout and stderr.
+// initial values. Streams go back to stdin, stdout and stderr. The state
+// the subsystems keep apart (paging, the clock source, the open file) is
+// reset_program()'s.
 void reset_records();
 
 }  // namespace vistrak

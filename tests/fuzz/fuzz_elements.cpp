@@ -9,6 +9,7 @@
 
 #include "clock/clock.h"
 #include "console/console.h"
+#include "driver/run.h"
 #include "elements/elements.h"
 #include "fuzz_support.h"
 #include "orbit/orbit.h"
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace vistrak;
     fuzz::write_file(element_file_name, data, size);
 
-    reset_records();
+    reset_program();
     local_clock_source = fuzz::fixed_local_clock;
     streams.out = fuzz::null_output();
     streams.err = fuzz::null_output();
@@ -37,8 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (read_element_sets(file)) {
         settings.realtime = 0;  // prediction mode: the fixed clock, stepped
         settings.paged = 0;     // no page prompt: nothing is read
-        lines_left = 0;
-        header_day = 0;
         for (int pass = 0; pass < 3; ++pass) {
             advance_clock();
             for (std::int16_t slot = 1; slot < element_table.next_slot; ++slot) {

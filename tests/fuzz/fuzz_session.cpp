@@ -47,9 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::FILE* in = size > 0 ? fmemopen(answers.data(), size, "r") : std::fopen("/dev/null", "r");
     if (in == nullptr) std::abort();
 
-    reset_records();
-    lines_left = 0;
-    header_day = 0;
+    reset_program();
     streams.in = in;
     streams.out = fuzz::null_output();
     streams.err = fuzz::null_output();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "child_process.h"
+#include "driver/run.h"
 #include "elements/element_file.h"
 #include "published_sets.h"
 #include "records/records.h"
@@ -26,7 +27,7 @@ const char* const goes_json =
 // Runs the reader's two stages over text with the clock in `year`; returns
 // whether both accepted it, and what they wrote on the two streams.
 bool load(const std::string& text, int year, std::string& out, std::string& err) {
-    reset_records();
+    reset_program();
     sim_clock.year = static_cast<std::int16_t>(year);
     sim_clock.month = 9;
     sim_clock.day = 25;

@@ -26,7 +26,7 @@ Inputs read_sets(const std::vector<std::string>& files) {
             in.refused = true;
             continue;
         }
-        ParseResult r = parse_any(data.data(), data.size(), shown);
+        ParseResult r = parse_any(data.data(), data.size(), shown, data.capacity() - data.size());
         bool refused = false;
         for (const Message& m : r.messages) {
             print_message(m);
@@ -40,7 +40,11 @@ Inputs read_sets(const std::vector<std::string>& files) {
         }
         if (refused) in.refused = true;
         in.sources.push_back(shown);
-        for (SourceSet& s : r.sets) in.sets.push_back(std::move(s));
+        if (in.sets.empty()) {
+            in.sets = std::move(r.sets);
+        } else {
+            for (SourceSet& s : r.sets) in.sets.push_back(std::move(s));
+        }
     }
     return in;
 }

@@ -39,10 +39,11 @@ const char* format_name(InputFormat format) {
     return "?";
 }
 
-ParseResult parse_any(const char* data, std::size_t size, const std::string& file) {
+ParseResult parse_any(const char* data, std::size_t size, const std::string& file,
+                      std::size_t room) {
     switch (detect_format(data, size)) {
         case InputFormat::omm_json:
-            return parse_omm_json(data, size, file);
+            return parse_omm_json(data, size, file, room);
         case InputFormat::omm_csv:
             return parse_omm_csv(data, size, file);
         case InputFormat::omm_xml:

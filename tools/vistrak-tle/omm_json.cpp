@@ -1,7 +1,15 @@
-// OMM as JSON, read through the event interface of nlohmann::json so that
-// every number arrives with its digits exactly as written in the file.
+// OMM as JSON. Every number is kept with its digits exactly as written in
+// the file. Where simdjson is built in, a document it reads whole without a
+// fault is taken from it (the fast path, several hundred MB/s); every other
+// document, and every build without it, goes through the event interface of
+// nlohmann::json, whose messages are the ones the converter prints.
+#include <cstring>
 #include <iterator>
+#include <memory>
 #include <nlohmann/json.hpp>
+#if VISTRAK_TLE_SIMDJSON
+#include <simdjson.h>
+#endif
 
 #include "omm_record.h"
 
@@ -128,7 +136,228 @@ class OmmJsonHandler {
 
 }  // namespace
 
-ParseResult parse_omm_json(const char* data, std::size_t size, const std::string& file) {
+#if VISTRAK_TLE_SIMDJSON
+namespace {
+
+namespace od = simdjson::ondemand;
+
+// A JSON number's grammar: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+bool is_json_number(std::string_view t) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+        return i > from;
+    };
+    if (i < t.size() && t[i] == '-') ++i;
+    if (i < t.size() && t[i] == '0') {
+        ++i;
+    } else if (!digits()) {
+        return false;
+    }
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        if (!digits()) return false;
+    }
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        if (!digits()) return false;
+    }
+    return i == t.size();
+}
+
+// True when a number's text may lie beyond the largest double, which the
+// event parser refuses: more than 300 decimal places before the point once
+// the exponent is applied. The text is a JSON number.
+bool may_overflow(std::string_view t) {
+    std::size_t i = t[0] == '-' ? 1 : 0;
+    long places = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++places, ++i;
+    while (i < t.size() && t[i] != 'e' && t[i] != 'E') ++i;
+    if (i < t.size()) {
+        ++i;
+        const bool negative = t[i] == '-';
+        if (t[i] == '+' || t[i] == '-') ++i;
+        long exponent = 0;
+        while (i < t.size() && exponent < 100000) exponent = exponent * 10 + (t[i++] - '0');
+        places += negative ? -exponent : exponent;
+    }
+    return places > 300;
+}
+
+// Walks a whole document that simdjson has indexed, checking every value
+// the way the event parser would, and collects the records as the event
+// handler above does. Any fault makes walk() false; the caller then throws
+// the result away and reads the document again with the event parser.
+class FastReader {
+  public:
+    FastReader(const char* data, const std::string& file, ParseResult& result)
+        : data_(data), file_(file), result_(result) {}
+
+    bool document(od::document& doc) {
+        od::json_type type;
+        if (doc.type().get(type)) return false;
+        if (type == od::json_type::object) {
+            od::object object;
+            const char* start = nullptr;
+            if (doc.current_location().get(start) || doc.get_object().get(object)) return false;
+            if (!record(object, start)) return false;
+        } else if (type == od::json_type::array) {
+            od::array array;
+            if (doc.get_array().get(array)) return false;
+            for (auto element : array) {
+                od::value v;
+                if (element.get(v)) return false;
+                if (!value(v, 2)) return false;
+            }
+        } else {
+            return false;  // a lone number or word: the event parser's affair
+        }
+        const char* rest = nullptr;
+        return doc.current_location().get(rest) == simdjson::OUT_OF_BOUNDS;  // nothing after it
+    }
+
+  private:
+    // Any value; depth counts as the event handler counts it (the document's
+    // own object or array is depth 1). Objects right inside the document's
+    // array are records.
+    bool value(od::value& v, int depth) {
+        od::json_type type;
+        if (v.type().get(type)) return false;
+        switch (type) {
+            case od::json_type::object: {
+                const char* start = nullptr;
+                od::object object;
+                if (v.current_location().get(start) || v.get_object().get(object)) return false;
+                if (depth == 2) return record(object, start);
+                for (auto field : object) {
+                    od::value inner;
+                    std::string_view key;
+                    if (field.unescaped_key().get(key) || field.value().get(inner)) return false;
+                    if (!value(inner, depth + 1)) return false;
+                }
+                return true;
+            }
+            case od::json_type::array: {
+                od::array array;
+                if (v.get_array().get(array)) return false;
+                for (auto element : array) {
+                    od::value inner;
+                    if (element.get(inner) || !value(inner, depth + 1)) return false;
+                }
+                return true;
+            }
+            default: {
+                std::string ignored;
+                return scalar(v, type, ignored);
+            }
+        }
+    }
+
+    // A scalar as the event handler keeps it: null as "", true and false,
+    // an integer as its value prints ("-0" as "0"), any other number as its
+    // text, a string unescaped.
+    static bool scalar(od::value& v, od::json_type type, std::string& text) {
+        switch (type) {
+            case od::json_type::number: {
+                std::string_view token = v.raw_json_token();
+                while (!token.empty() && (token.back() == ' ' || token.back() == '\t' ||
+                                          token.back() == '\n' || token.back() == '\r'))
+                    token.remove_suffix(1);
+                if (!is_json_number(token) || may_overflow(token)) return false;
+                text = token == "-0" ? "0" : std::string(token);
+                return true;
+            }
+            case od::json_type::string: {
+                std::string_view unescaped;
+                if (v.get_string().get(unescaped)) return false;
+                text = unescaped;
+                return true;
+            }
+            case od::json_type::boolean: {
+                bool b = false;
+                if (v.get_bool().get(b)) return false;
+                text = b ? "true" : "false";
+                return true;
+            }
+            case od::json_type::null: {
+                bool is_null = false;
+                if (v.is_null().get(is_null) || !is_null) return false;
+                text.clear();
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+    // One record: its scalar fields in order; objects and arrays inside it
+    // are checked and passed over.
+    bool record(od::object& object, const char* start) {
+        OmmRecord r;
+        r.fields.reserve(20);  // a published record has 17 keys or so
+        r.index = ++records_;
+        r.line = line_of(start);
+        for (auto field : object) {
+            std::string_view key;
+            od::value v;
+            od::json_type type;
+            if (field.unescaped_key().get(key) || field.value().get(v) || v.type().get(type))
+                return false;
+            if (type == od::json_type::object || type == od::json_type::array) {
+                if (!value(v, 3)) return false;
+                continue;
+            }
+            std::string text;
+            if (!scalar(v, type, text)) return false;
+            r.fields.emplace_back(std::string(key), std::move(text));
+        }
+        convert_omm_record(r, file_, "", result_);
+        return true;
+    }
+
+    // Line of a byte of the document; bytes are asked for in order.
+    int line_of(const char* at) {
+        const std::size_t offset = static_cast<std::size_t>(at - data_);
+        counted_line_ = line_at(data_, counted_to_, counted_line_, offset);
+        counted_to_ = offset;
+        return counted_line_;
+    }
+
+    const char* data_;
+    const std::string& file_;
+    ParseResult& result_;
+    int records_ = 0;
+    std::size_t counted_to_ = 0;
+    int counted_line_ = 1;
+};
+
+// The fast path; false when the document must go to the event parser.
+// data has room bytes readable after its end.
+bool parse_with_simdjson(const char* data, std::size_t size, std::size_t room,
+                         const std::string& file, ParseResult& result) {
+    std::size_t skip = 0;  // a byte order mark stands before the text
+    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) skip = 3;
+    std::unique_ptr<char[]> copy;
+    const char* text = data + skip;
+    const std::size_t length = size - skip;
+    if (room < simdjson::SIMDJSON_PADDING) {
+        copy.reset(new char[length + simdjson::SIMDJSON_PADDING]());
+        std::memcpy(copy.get(), text, length);
+        text = copy.get();
+    }
+    od::parser parser;
+    od::document doc;
+    if (parser.iterate(text, length, length + simdjson::SIMDJSON_PADDING).get(doc)) return false;
+    FastReader reader(text, file, result);  // a byte order mark holds no line end
+    return reader.document(doc);
+}
+
+}  // namespace
+#endif
+
+ParseResult parse_omm_json_events(const char* data, std::size_t size, const std::string& file) {
     ParseResult result;
     OmmJsonHandler handler(data, file, result);
     TrackingIterator first{data, handler.furthest()};
@@ -140,6 +369,17 @@ ParseResult parse_omm_json(const char* data, std::size_t size, const std::string
             {Severity::error, file, 0, 0, std::string("JSON does not parse: ") + ex.what(), ""});
     }
     return result;
+}
+
+ParseResult parse_omm_json(const char* data, std::size_t size, const std::string& file,
+                           std::size_t room) {
+#if VISTRAK_TLE_SIMDJSON
+    ParseResult fast;
+    if (parse_with_simdjson(data, size, room, file, fast)) return fast;
+#else
+    (void)room;
+#endif
+    return parse_omm_json_events(data, size, file);
 }
 
 }  // namespace vistrak::tle

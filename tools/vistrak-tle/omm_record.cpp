@@ -3,12 +3,15 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string_view>
 
 namespace vistrak::tle {
 
 namespace {
 
-bool same_key(const std::string& a, const char* b) {
+bool same_key(std::string_view a, const char* b) {
     std::size_t i = 0;
     for (; i < a.size() && b[i]; ++i) {
         char c = a[i];
@@ -18,19 +21,50 @@ bool same_key(const std::string& a, const char* b) {
     return i == a.size() && !b[i];
 }
 
-std::string trimmed(const std::string& s) {
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view trimmed_view(std::string_view s) {
     std::size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n'))
-        --e;
+    while (b < e && is_blank(s[b])) ++b;
+    while (e > b && is_blank(s[e - 1])) --e;
     return s.substr(b, e - b);
 }
 
-const std::string* find(const OmmRecord& record, const char* key) {
-    for (const auto& [k, v] : record.fields)
-        if (same_key(trimmed(k), key) && !trimmed(v).empty()) return &v;
-    return nullptr;
-}
+std::string trimmed(const std::string& s) { return std::string(trimmed_view(s)); }
+
+// The keys the conversion reads.
+constexpr const char* known_keys[] = {"OBJECT_NAME",     "NORAD_CAT_ID",      "EPOCH",
+                                      "MEAN_MOTION",     "ECCENTRICITY",      "INCLINATION",
+                                      "RA_OF_ASC_NODE",  "ARG_OF_PERICENTER", "MEAN_ANOMALY",
+                                      "MEAN_MOTION_DOT", "REV_AT_EPOCH"};
+constexpr std::size_t known_key_count = std::size(known_keys);
+
+// The record's fields by key, made in one pass: for each known key the
+// first field whose key matches (trimmed, any case) and whose value is not
+// blank; a key without one is absent.
+class KeyIndex {
+  public:
+    explicit KeyIndex(const OmmRecord& record) {
+        for (const auto& [k, v] : record.fields) {
+            const std::string_view key = trimmed_view(k);
+            for (std::size_t i = 0; i < known_key_count; ++i) {
+                if (values_[i] == nullptr && same_key(key, known_keys[i]) &&
+                    !trimmed_view(v).empty()) {
+                    values_[i] = &v;
+                    break;
+                }
+            }
+        }
+    }
+    const std::string* find(const char* key) const {
+        for (std::size_t i = 0; i < known_key_count; ++i)
+            if (std::strcmp(known_keys[i], key) == 0) return values_[i];
+        return nullptr;
+    }
+
+  private:
+    const std::string* values_[known_key_count] = {};
+};
 
 }  // namespace
 
@@ -43,6 +77,8 @@ int line_at(const char* data, std::size_t from, int line_at_from, std::size_t of
 
 void convert_omm_record(const OmmRecord& record, const std::string& file, const std::string& source,
                         ParseResult& result) {
+    const KeyIndex index(record);
+    const auto find = [&index](const OmmRecord&, const char* key) { return index.find(key); };
     const std::string* name = find(record, "OBJECT_NAME");
     std::string label = "OMM record " + std::to_string(record.index);
     if (name) label += " (" + trimmed(*name) + ")";
@@ -114,7 +150,7 @@ void convert_omm_record(const OmmRecord& record, const std::string& file, const 
                        "ECCENTRICITY " + set.eccentricity + " is not between 0 and 1");
     for (const std::string& key : defaulted)
         message(Severity::warning, "has no " + key + "; 0 written in its place");
-    result.sets.push_back(set);
+    result.sets.push_back(std::move(set));
 }
 
 }  // namespace vistrak::tle

@@ -48,9 +48,20 @@ bool read_input(const std::string& name, std::string& data, std::string& reason)
         reason = std::strerror(errno);
         return false;
     }
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+    // A regular file is read into one buffer of its size, with zeroed room
+    // after it for the JSON reader; anything else grows as it comes.
+    struct stat st;
+    std::size_t expected = 0;
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        expected = static_cast<std::size_t>(st.st_size);
+    data.assign(expected + input_room, '\0');
+    std::size_t size = std::fread(data.data(), 1, expected, f);
+    data.resize(size);
+    if (size == expected && !std::ferror(f)) {
+        char buf[65536];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+    }
     bool failed = std::ferror(f) != 0;
     if (failed) reason = std::strerror(errno);
     if (f != stdin) std::fclose(f);

@@ -18,7 +18,13 @@ std::string printable(const std::string& s, std::size_t limit);
 // and a caret under the column when there are both.
 void print_message(const Message& m);
 
-// Reads a whole file ("-": standard input) into data; false and a reason on failure.
+// Bytes readable after the end of what read_input reads, for the JSON
+// reader (at least simdjson's padding).
+inline constexpr std::size_t input_room = 64;
+
+// Reads a whole file ("-": standard input) into data, one buffer of the
+// file's size for a regular file, with input_room bytes of capacity after
+// it; false and a reason on failure.
 bool read_input(const std::string& name, std::string& data, std::string& reason);
 
 // Writes text to path by way of a temporary file in the same folder. Without

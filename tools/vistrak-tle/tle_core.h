@@ -32,7 +32,13 @@ const char* format_name(InputFormat format);
 ParseResult parse_tle_text(const char* data, std::size_t size, const std::string& file);
 
 // OMM as JSON: one object or an array of objects with the standard keys.
-ParseResult parse_omm_json(const char* data, std::size_t size, const std::string& file);
+// room: bytes readable after data + size (the fast reader wants 64; with
+// less it reads a copy).
+ParseResult parse_omm_json(const char* data, std::size_t size, const std::string& file,
+                           std::size_t room = 0);
+// The same through the event parser alone, whatever the build: the
+// reference of the fast reader, and where it hands over what it cannot read.
+ParseResult parse_omm_json_events(const char* data, std::size_t size, const std::string& file);
 // OMM as CSV: a header row of standard keys, then one set per row.
 ParseResult parse_omm_csv(const char* data, std::size_t size, const std::string& file);
 // OMM as XML (CCSDS NDM/XML): one set per <omm> element.
@@ -40,7 +46,8 @@ ParseResult parse_omm_xml(const char* data, std::size_t size, const std::string&
 // OMM as KVN "KEY = value [unit]" lines; each CCSDS_OMM_VERS line starts a set.
 ParseResult parse_omm_kvn(const char* data, std::size_t size, const std::string& file);
 
-// Runs the parser of the detected format.
-ParseResult parse_any(const char* data, std::size_t size, const std::string& file);
+// Runs the parser of the detected format; room as for parse_omm_json.
+ParseResult parse_any(const char* data, std::size_t size, const std::string& file,
+                      std::size_t room = 0);
 
 }  // namespace vistrak::tle

@@ -249,7 +249,7 @@ void TleReader::convert(const Line* name, const Line& one, const Line& two) {
     for (char c : rev)
         if (!is_digit(c)) return bad(two, 64, 68, "revolution number");
     set.epoch_orbit = rev.empty() ? "0" : drop_leading_zeros(rev);
-    result_.sets.push_back(set);
+    result_.sets.push_back(std::move(set));
 }
 
 ParseResult TleReader::run() {

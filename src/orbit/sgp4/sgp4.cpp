@@ -224,7 +224,13 @@ State Model::propagate(double t) const {
         templ = templ + t3cof_ * t3 + t4 * (t4cof_ + t * t5cof_);
     }
 
-    if (deep_) integrate_resonance(t, m);
+    // The mean anomaly without the resonance's share, counted on from the
+    // epoch: it tells how many whole turns the model's own one has made.
+    double counted_anomaly = m.anomaly;
+    if (deep_) {
+        counted_anomaly += dmdt_ * t;
+        integrate_resonance(t, m);
+    }
 
     if (!(m.motion > 0.0)) {
         out.failure = Failure::mean_motion;
@@ -247,6 +253,11 @@ State Model::propagate(double t) const {
 
     out.mean_motion_rad_min = nm;
     out.mean_anomaly_rad = m.anomaly < 0.0 ? m.anomaly + kTwoPi : m.anomaly;
+    counted_anomaly += no_ * templ;
+    out.mean_anomaly_total_rad =
+        out.mean_anomaly_rad +
+        kTwoPi * std::round((counted_anomaly - out.mean_anomaly_rad) / kTwoPi);
+    out.mean_eccentricity = em;
 
     // Osculating-free elements with the lunar-solar periodics.
     double ep = em, incl = m.incl, node = m.node, argp = m.argp, anomaly = m.anomaly;

@@ -62,6 +62,10 @@ struct State {
     Failure failure = Failure::none;
     double mean_motion_rad_min = 0.0;  // the model's mean motion at the time
     double mean_anomaly_rad = 0.0;     // its mean anomaly at the time, 0 .. 2 pi
+    // The same mean anomaly counted on from the epoch's, whole turns
+    // included: (this - epoch mean anomaly) / 2 pi revolutions since the epoch.
+    double mean_anomaly_total_rad = 0.0;
+    double mean_eccentricity = 0.0;
 };
 
 // Days from 1950 Jan 0.0 UT to Jan 0.0 UT of the given year (Gregorian).

@@ -1,0 +1,282 @@
+// The polar sky chart of one pass: the sky as seen from the station with
+// the zenith at the centre, the horizon at the edge, north up and east to
+// the right, as on a compass card held overhead.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console/pictures.h"
+#include "console/svg_writer.h"
+
+namespace vistrak {
+
+namespace {
+
+constexpr double radians_per_degree = 3.14159265358979323846 / 180.0;
+constexpr std::size_t max_track_points = 1500;  // keeps a long pass well under the size cap
+constexpr int max_ticks = 90;
+constexpr double label_spacing_px = 18.0;  // minute labels closer than this are left out
+constexpr double lowest_drawn_elevation = -30.0;
+
+struct Xy {
+    double x = 0.0, y = 0.0;
+};
+
+Xy sky_xy(double azimuth, double elevation) {
+    const double el = std::clamp(elevation, lowest_drawn_elevation, 90.0);
+    const double r = sky_radius_px * (90.0 - el) / 90.0;
+    const double a = azimuth * radians_per_degree;
+    return {sky_centre_x + r * std::sin(a), sky_centre_y - r * std::cos(a)};
+}
+
+// The screen point of the track at time t, linear between samples.
+Xy track_at(const std::vector<SkyPoint>& track, const std::vector<Xy>& xy, double t) {
+    if (t <= track.front().utc_s) return xy.front();
+    if (t >= track.back().utc_s) return xy.back();
+    const auto after = std::upper_bound(track.begin(), track.end(), t,
+                                        [](double v, const SkyPoint& p) { return v < p.utc_s; });
+    const std::size_t j = static_cast<std::size_t>(after - track.begin());
+    const std::size_t i = j - 1;
+    const double span = track[j].utc_s - track[i].utc_s;
+    const double f = span > 0.0 ? (t - track[i].utc_s) / span : 0.0;
+    return {xy[i].x + f * (xy[j].x - xy[i].x), xy[i].y + f * (xy[j].y - xy[i].y)};
+}
+
+// A unit normal of the track at t, turned away from the zenith.
+Xy outward_normal(const std::vector<SkyPoint>& track, const std::vector<Xy>& xy, double t, Xy at) {
+    const Xy a = track_at(track, xy, t - 3.0);
+    const Xy b = track_at(track, xy, t + 3.0);
+    double nx = -(b.y - a.y), ny = b.x - a.x;
+    const double length = std::hypot(nx, ny);
+    if (length < 1e-9) {
+        nx = at.x - sky_centre_x, ny = at.y - sky_centre_y;
+        const double r = std::hypot(nx, ny);
+        return r < 1e-9 ? Xy{1.0, 0.0} : Xy{nx / r, ny / r};
+    }
+    nx /= length, ny /= length;
+    if (nx * (at.x - sky_centre_x) + ny * (at.y - sky_centre_y) < 0.0) nx = -nx, ny = -ny;
+    return {nx, ny};
+}
+
+const char* anchor_for(double nx) {
+    if (nx > 0.35) return "start";
+    if (nx < -0.35) return "end";
+    return "middle";
+}
+
+// Minutes between ticks: one, or more on a pass too long for a tick a minute.
+int tick_minutes(double duration_s) {
+    static constexpr int steps[] = {1, 2, 5, 10, 15, 30, 60, 120, 180, 360, 720, 1440};
+    for (int step : steps) {
+        if (duration_s / (60.0 * step) <= max_ticks) return step;
+    }
+    return 2880;
+}
+
+std::string degrees_text(double value, int decimals) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.*f\u00B0", decimals, value);
+    return buffer;
+}
+
+std::string azimuth_text(double azimuth) {
+    const double whole = std::fmod(std::round(azimuth) + 360.0, 360.0);
+    return degrees_text(whole, 0) + " " + svg::compass_word(azimuth);
+}
+
+void draw_grid(svg::Document& doc, double horizon) {
+    doc.circle(sky_centre_x, sky_centre_y, sky_radius_px,
+               "fill=\"#f3f6fa\" stroke=\"#444444\" stroke-width=\"2\"");
+    for (double el : {30.0, 60.0}) {
+        const double r = sky_radius_px * (90.0 - el) / 90.0;
+        doc.circle(sky_centre_x, sky_centre_y, r,
+                   "fill=\"none\" stroke=\"#8a8a8a\" stroke-width=\"1.2\"");
+        doc.text(sky_centre_x + 4.0, sky_centre_y - r - 4.0, "font-size=\"13\" fill=\"#555555\"",
+                 degrees_text(el, 0));
+    }
+    const char* hair = "stroke=\"#c4c4c4\" stroke-width=\"1\"";
+    doc.line(sky_centre_x - sky_radius_px, sky_centre_y, sky_centre_x + sky_radius_px, sky_centre_y,
+             hair);
+    doc.line(sky_centre_x, sky_centre_y - sky_radius_px, sky_centre_x, sky_centre_y + sky_radius_px,
+             hair);
+    // The zenith.
+    doc.line(sky_centre_x - 7.0, sky_centre_y, sky_centre_x + 7.0, sky_centre_y,
+             "stroke=\"#444444\" stroke-width=\"1.5\"");
+    doc.line(sky_centre_x, sky_centre_y - 7.0, sky_centre_x, sky_centre_y + 7.0,
+             "stroke=\"#444444\" stroke-width=\"1.5\"");
+    for (int az = 0; az < 360; az += 10) {
+        const double a = az * radians_per_degree;
+        const double s = std::sin(a), c = std::cos(a);
+        const double length = az % 30 == 0 ? 12.0 : 7.0;
+        doc.line(sky_centre_x + sky_radius_px * s, sky_centre_y - sky_radius_px * c,
+                 sky_centre_x + (sky_radius_px + length) * s,
+                 sky_centre_y - (sky_radius_px + length) * c,
+                 "stroke=\"#444444\" stroke-width=\"1.2\"");
+        if (az % 90 == 0) {
+            static constexpr const char* cardinal[4] = {"N", "E", "S", "W"};
+            doc.text(sky_centre_x + (sky_radius_px + 30.0) * s,
+                     sky_centre_y - (sky_radius_px + 30.0) * c + 7.0,
+                     "font-size=\"20\" font-weight=\"bold\" text-anchor=\"middle\"",
+                     cardinal[az / 90]);
+        } else if (az % 30 == 0) {
+            doc.text(sky_centre_x + (sky_radius_px + 28.0) * s,
+                     sky_centre_y - (sky_radius_px + 28.0) * c + 5.0,
+                     "font-size=\"13\" fill=\"#555555\" text-anchor=\"middle\"",
+                     degrees_text(az, 0));
+        }
+    }
+    if (horizon != 0.0 && horizon > lowest_drawn_elevation && horizon < 90.0) {
+        const double r = sky_radius_px * (90.0 - horizon) / 90.0;
+        doc.circle(sky_centre_x, sky_centre_y, r,
+                   "fill=\"none\" stroke=\"#8d6e63\" stroke-width=\"2\" "
+                   "stroke-dasharray=\"8 5\"");
+        const double a = 225.0 * radians_per_degree;
+        doc.text(sky_centre_x + r * std::sin(a) - 6.0, sky_centre_y - r * std::cos(a) + 18.0,
+                 "font-size=\"13\" fill=\"#6d4c41\" text-anchor=\"end\"",
+                 "horizon " + degrees_text(horizon, 1));
+    }
+}
+
+void draw_track(svg::Document& doc, const SkyPass& pass, const std::vector<SkyPoint>& track,
+                const std::vector<Xy>& xy) {
+    std::string colour = sky_track_colour;
+    doc.raw("<polyline fill=\"none\" stroke=\"").raw(colour);
+    doc.raw("\" stroke-width=\"3\" stroke-linejoin=\"round\" stroke-linecap=\"round\" points=\"");
+    const std::size_t stride = (xy.size() + max_track_points - 1) / max_track_points;
+    for (std::size_t i = 0; i < xy.size(); i += std::max<std::size_t>(stride, 1)) {
+        doc.num(xy[i].x).raw(",").num(xy[i].y).raw(" ");
+    }
+    doc.num(xy.back().x).raw(",").num(xy.back().y).raw("\"/>\n");
+
+    // Ticks on the whole minutes (or longer steps) of the shown clock.
+    const double start = track.front().utc_s, end = track.back().utc_s;
+    const double step_s = 60.0 * tick_minutes(end - start);
+    const double offset = pass.scale.offset_s;
+    double t = std::ceil((start + offset) / step_s) * step_s - offset;
+    Xy last_label{-1e9, -1e9};
+    const std::string tick_style = "stroke=\"" + colour + "\" stroke-width=\"2\"";
+    const std::string label_style = "font-size=\"13\" fill=\"" + colour + "\" text-anchor=\"";
+    for (; t <= end; t += step_s) {
+        const Xy p = track_at(track, xy, t);
+        const Xy n = outward_normal(track, xy, t, p);
+        doc.line(p.x - 6.0 * n.x, p.y - 6.0 * n.y, p.x + 6.0 * n.x, p.y + 6.0 * n.y, tick_style);
+        const Xy at{p.x + 12.0 * n.x, p.y + 12.0 * n.y + 4.5 + 4.0 * n.y};
+        if (std::hypot(at.x - last_label.x, at.y - last_label.y) < label_spacing_px) continue;
+        doc.text(at.x, at.y, label_style + anchor_for(n.x) + "\"",
+                 svg::minute_text(svg::shown_time(t, offset)));
+        last_label = at;
+    }
+}
+
+void draw_mark(svg::Document& doc, const SkyPoint& point, const char* colour, double radius) {
+    const Xy p = sky_xy(point.azimuth, point.elevation);
+    doc.circle(p.x, p.y, radius,
+               std::string("fill=\"") + colour + "\" stroke=\"#ffffff\" stroke-width=\"1.5\"");
+}
+
+void draw_mark_label(svg::Document& doc, const SkyPass& pass, const SkyPoint& point,
+                     const char* colour, const std::vector<SkyPoint>& track,
+                     const std::vector<Xy>& xy, bool on_track_normal) {
+    const Xy p = sky_xy(point.azimuth, point.elevation);
+    Xy n{0.0, 0.0};
+    if (on_track_normal) {
+        n = outward_normal(track, xy, point.utc_s, p);
+        n = {-n.x, -n.y};  // the minute labels take the outer side
+    } else {
+        const double dx = sky_centre_x - p.x, dy = sky_centre_y - p.y;
+        const double r = std::hypot(dx, dy);
+        n = r < 1e-9 ? Xy{1.0, 0.0} : Xy{dx / r, dy / r};
+    }
+    const Xy at{p.x + 16.0 * n.x, p.y + 16.0 * n.y + 5.0 + 5.0 * n.y};
+    doc.text(at.x, at.y,
+             std::string("font-size=\"14\" font-weight=\"bold\" fill=\"") + colour +
+                 "\" stroke=\"#ffffff\" stroke-width=\"3\" paint-order=\"stroke\" text-anchor=\"" +
+                 anchor_for(n.x) + "\"",
+             svg::time_text(svg::shown_time(point.utc_s, pass.scale.offset_s)));
+}
+
+std::string duration_text(double seconds) {
+    const long s = static_cast<long>(std::llround(std::fmax(0.0, seconds)));
+    char buffer[40];
+    if (s >= 3600) {
+        std::snprintf(buffer, sizeof buffer, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%ld:%02ld", s / 60, s % 60);
+    }
+    return buffer;
+}
+
+void legend_line(svg::Document& doc, double y, const char* colour, const std::string& label,
+                 const std::string& rest) {
+    doc.circle(64.0, y - 5.0, 7.0, std::string("fill=\"") + colour + "\"");
+    doc.text(80.0, y, "font-size=\"16\" font-weight=\"bold\"", label);
+    doc.text(230.0, y, "font-size=\"16\"", rest);
+}
+
+}  // namespace
+
+std::string sky_chart_svg(const SkyPass& pass) {
+    const double offset = pass.scale.offset_s;
+    const svg::Shown rise_shown = svg::shown_time(pass.rise.utc_s, offset);
+    const std::string title = pass.satellite + " over " + pass.station;
+    svg::Document doc(sky_width_px, sky_height_px, title + ", " + svg::date_text(rise_shown));
+
+    doc.text(sky_width_px / 2.0, 42.0,
+             "font-size=\"24\" font-weight=\"bold\" text-anchor=\"middle\"", title);
+    doc.text(sky_width_px / 2.0, 70.0, "font-size=\"16\" text-anchor=\"middle\"",
+             "Pass of " + svg::date_text(rise_shown) + ", times in " + pass.scale.name +
+                 ", highest " + degrees_text(pass.culmination.elevation, 1));
+
+    draw_grid(doc, pass.horizon);
+
+    // The track from rise to set; a pass with no samples is drawn through
+    // its three events.
+    std::vector<SkyPoint> track = pass.track;
+    if (track.size() < 2) track = {pass.rise, pass.culmination, pass.set};
+    std::vector<Xy> xy;
+    xy.reserve(track.size());
+    for (const SkyPoint& p : track) xy.push_back(sky_xy(p.azimuth, p.elevation));
+    draw_track(doc, pass, track, xy);
+
+    draw_mark(doc, pass.rise, sky_rise_colour, 7.0);
+    draw_mark(doc, pass.set, sky_set_colour, 7.0);
+    draw_mark(doc, pass.culmination, sky_culmination_colour, 8.0);
+    draw_mark_label(doc, pass, pass.rise, sky_rise_colour, track, xy, false);
+    draw_mark_label(doc, pass, pass.set, sky_set_colour, track, xy, false);
+    draw_mark_label(doc, pass, pass.culmination, sky_culmination_colour, track, xy, true);
+
+    const auto when = [&](const SkyPoint& p) {
+        return svg::time_text(svg::shown_time(p.utc_s, offset));
+    };
+    double y = 806.0;
+    legend_line(
+        doc, y, sky_rise_colour, pass.rise_at_start ? "Up at start" : "Rise",
+        when(pass.rise) + ",   azimuth " + azimuth_text(pass.rise.azimuth) +
+            (pass.rise_at_start ? ", elevation " + degrees_text(pass.rise.elevation, 1) : ""));
+    y += 24.0;
+    legend_line(doc, y, sky_culmination_colour, "Highest",
+                when(pass.culmination) + ",   elevation " +
+                    degrees_text(pass.culmination.elevation, 1) + ", azimuth " +
+                    azimuth_text(pass.culmination.azimuth));
+    y += 24.0;
+    legend_line(doc, y, sky_set_colour, pass.set_at_end ? "Up at end" : "Set",
+                when(pass.set) + ",   azimuth " + azimuth_text(pass.set.azimuth) +
+                    (pass.set_at_end ? ", elevation " + degrees_text(pass.set.elevation, 1) : "") +
+                    ",   duration " + duration_text(pass.set.utc_s - pass.rise.utc_s));
+    y += 30.0;
+    const int step = tick_minutes(track.back().utc_s - track.front().utc_s);
+    doc.text(44.0, y, "font-size=\"14\" fill=\"#444444\"",
+             "Zenith at the centre, the horizon at the edge, rings at 30\u00B0 and 60\u00B0 "
+             "elevation; north up, east to the right.");
+    y += 20.0;
+    std::string ticks = "A tick every ";
+    ticks += step == 1 ? std::string("minute") : std::to_string(step) + " minutes";
+    ticks += " of the shown time";
+    if (pass.horizon != 0.0) ticks += "; dashed: the horizon of the pass list";
+    doc.text(44.0, y, "font-size=\"14\" fill=\"#444444\"", ticks + ".");
+    return doc.finish();
+}
+
+}  // namespace vistrak

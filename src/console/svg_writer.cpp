@@ -1,0 +1,230 @@
+#include "console/svg_writer.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "console/pictures.h"
+
+namespace vistrak {
+
+namespace {
+
+// Length of a well-formed UTF-8 sequence at text[i] and its code point, or
+// 0 when the bytes there are not one (overlong forms and surrogates too).
+std::size_t utf8_sequence(std::string_view text, std::size_t i, char32_t& code) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    char32_t least = 0;
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, code = lead & 0x1F, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, code = lead & 0x0F, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, code = lead & 0x07, least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+bool allowed_in_xml(char32_t code) {
+    if (code < 0x20) return code == 0x09 || code == 0x0A || code == 0x0D;
+    return code != 0xFFFE && code != 0xFFFF;
+}
+
+}  // namespace
+
+std::string xml_text(std::string_view text) {
+    static constexpr const char* replacement = "\xEF\xBF\xBD";  // U+FFFD
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char32_t code = 0;
+        const std::size_t length = utf8_sequence(text, i, code);
+        if (length == 0) {
+            out += replacement;
+            ++i;
+            continue;
+        }
+        if (!allowed_in_xml(code)) {
+            out += replacement;
+        } else if (code == '&') {
+            out += "&amp;";
+        } else if (code == '<') {
+            out += "&lt;";
+        } else if (code == '>') {
+            out += "&gt;";
+        } else if (code == '"') {
+            out += "&quot;";
+        } else if (code == '\'') {
+            out += "&apos;";
+        } else {
+            out.append(text.substr(i, length));
+        }
+        i += length;
+    }
+    return out;
+}
+
+std::string compact_utc(double utc_s) {
+    const svg::Shown t = svg::shown_time(utc_s, 0.0);
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d%02d%02dT%02d%02d%02dZ", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+    return buffer;
+}
+
+namespace {
+std::string file_safe(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                          (c >= '0' && c <= '9') || c == '-' || c == '.';
+        if (!keep) c = '_';
+    }
+    return out;
+}
+}  // namespace
+
+std::string sky_chart_file_name(std::string_view satellite, double rise_utc_s) {
+    return file_safe(std::string(satellite) + "-" + compact_utc(rise_utc_s)) + ".svg";
+}
+
+std::string ground_map_file_name(double from_utc_s) {
+    return "ground-track-" + compact_utc(from_utc_s) + ".svg";
+}
+
+namespace svg {
+
+namespace {
+constexpr long seconds_per_day = 86400;
+
+// Calendar date of a day count from 1970-01-01 (proleptic Gregorian; the
+// same as every-fourth-year leap years from 1901 to 2099).
+void civil_from_days(long z, int& year, int& month, int& day) {
+    z += 719468;
+    const long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long doe = z - era * 146097;
+    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+}  // namespace
+
+Shown shown_time(double utc_s, double offset_s) {
+    const double whole = std::floor(utc_s + offset_s + 0.5);
+    // Far outside any pass a console can list: keep the arithmetic finite.
+    const double bounded = std::fmax(-1e12, std::fmin(1e12, std::isfinite(whole) ? whole : 0.0));
+    const long seconds = static_cast<long>(bounded);
+    long days = seconds / seconds_per_day;
+    long rest = seconds % seconds_per_day;
+    if (rest < 0) {
+        rest += seconds_per_day;
+        --days;
+    }
+    Shown t;
+    civil_from_days(days, t.year, t.month, t.day);
+    t.hour = static_cast<int>(rest / 3600);
+    t.minute = static_cast<int>(rest / 60 % 60);
+    t.second = static_cast<int>(rest % 60);
+    return t;
+}
+
+std::string date_text(const Shown& t) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", t.year, t.month, t.day);
+    return buffer;
+}
+
+std::string time_text(const Shown& t) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    return buffer;
+}
+
+std::string minute_text(const Shown& t) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%02d:%02d", t.hour, t.minute);
+    return buffer;
+}
+
+const char* compass_word(double azimuth) {
+    static constexpr const char* words[16] = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
+                                              "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
+    double a = std::fmod(azimuth, 360.0);
+    if (!(a >= 0.0)) a = a < 0.0 ? a + 360.0 : 0.0;
+    return words[static_cast<int>(std::floor(a / 22.5 + 0.5)) % 16];
+}
+
+Document::Document(double width_px, double height_px, std::string_view title) {
+    out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
+    num(width_px).raw("\" height=\"").num(height_px).raw("\" viewBox=\"0 0 ");
+    num(width_px).raw(" ").num(height_px);
+    raw("\" font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" fill=\"#222222\">\n");
+    raw("<title>").escaped(title).raw("</title>\n");
+    raw("<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n");
+}
+
+Document& Document::num(double value) {
+    if (!std::isfinite(value)) value = 0.0;
+    const double tenths = std::round(value * 10.0);
+    char buffer[40];
+    if (std::fmod(tenths, 10.0) == 0.0) {
+        std::snprintf(buffer, sizeof buffer, "%.0f", tenths / 10.0 + 0.0);
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%.1f", tenths / 10.0);
+    }
+    // "-0" reads as 0 to every renderer, but keep documents tidy.
+    out_ += (buffer[0] == '-' && buffer[1] == '0' && buffer[2] == '\0') ? "0" : buffer;
+    return *this;
+}
+
+Document& Document::raw(std::string_view text) {
+    out_ += text;
+    return *this;
+}
+
+Document& Document::escaped(std::string_view text) {
+    out_ += xml_text(text);
+    return *this;
+}
+
+void Document::text(double x, double y, std::string_view attributes, std::string_view content) {
+    raw("<text x=\"").num(x).raw("\" y=\"").num(y).raw("\"");
+    if (!attributes.empty()) raw(" ").raw(attributes);
+    raw(">").escaped(content).raw("</text>\n");
+}
+
+void Document::line(double x1, double y1, double x2, double y2, std::string_view attributes) {
+    raw("<line x1=\"").num(x1).raw("\" y1=\"").num(y1).raw("\" x2=\"").num(x2);
+    raw("\" y2=\"").num(y2).raw("\" ").raw(attributes).raw("/>\n");
+}
+
+void Document::circle(double cx, double cy, double r, std::string_view attributes) {
+    raw("<circle cx=\"").num(cx).raw("\" cy=\"").num(cy).raw("\" r=\"").num(r);
+    raw("\" ").raw(attributes).raw("/>\n");
+}
+
+std::string Document::finish() {
+    out_ += "</svg>\n";
+    return std::move(out_);
+}
+
+}  // namespace svg
+}  // namespace vistrak

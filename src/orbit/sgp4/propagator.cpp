@@ -1,0 +1,111 @@
+#include "orbit/sgp4/propagator.h"
+
+#include <cmath>
+
+#include "clock/calendar.h"
+#include "orbit/orbit.h"
+
+namespace vistrak {
+
+namespace {
+
+constexpr double minutes_per_day = 1440.0;
+constexpr double jd_1950_jan0 = 2433281.5;  // Julian Date of 1950 Jan 0.0 UT
+constexpr double full_turn = 2.0 * 3.14159265358979323846;
+constexpr double phase_units = 256.0;
+
+double epoch_days_1950(const ElementSet& set) {
+    return sgp4::days_1950_to_year_start(set.epoch_year + century_base) + set.epoch_day;
+}
+
+}  // namespace
+
+ModelStatus sgp4_status(sgp4::Failure failure) {
+    switch (failure) {
+        case sgp4::Failure::none:
+            return ModelStatus::ok;
+        case sgp4::Failure::mean_eccentricity:
+        case sgp4::Failure::perturbed_eccentricity:
+            return ModelStatus::eccentricity_out_of_range;
+        case sgp4::Failure::mean_motion:
+            return ModelStatus::mean_motion_not_positive;
+        case sgp4::Failure::semi_latus_rectum:
+            return ModelStatus::orbit_degenerate;
+        case sgp4::Failure::decayed:
+            return ModelStatus::decayed;
+    }
+    return ModelStatus::not_finite;
+}
+
+sgp4::MeanElements sgp4_elements(const ElementSet& set) {
+    sgp4::MeanElements e;
+    e.epoch_days_1950 = epoch_days_1950(set);
+    e.mean_motion = set.mean_motion;
+    e.eccentricity = set.eccentricity;
+    e.inclination_deg = set.inclination;
+    e.raan_deg = set.raan;
+    e.arg_perigee_deg = set.arg_perigee;
+    e.mean_anomaly_deg = set.mean_anomaly;
+    e.bstar = set.has_drag_term ? set.drag_term : 0.0;
+    return e;
+}
+
+double gmst_rad(int year_yy, double days) {
+    const double jd = jd_1950_jan0 + sgp4::days_1950_to_year_start(year_yy + century_base) + days;
+    // IAU 1982: GMST in seconds of time at the UT1 instant.
+    const double t = (jd - 2451545.0) / 36525.0;
+    const double seconds = -6.2e-6 * t * t * t + 0.093104 * t * t +
+                           (876600.0 * 3600.0 + 8640184.812866) * t + 67310.54841;
+    double angle = std::fmod(seconds / 86400.0 * full_turn, full_turn);
+    if (angle < 0.0) angle += full_turn;
+    return angle;
+}
+
+Sgp4Propagator::Sgp4Propagator(const ElementSet& set) : set_(set), model_(sgp4_elements(set)) {}
+
+ModelStatus Sgp4Propagator::start_status() const {
+    return sgp4_status(model_.propagate(0.0).failure);
+}
+
+double Sgp4Propagator::earth_rotation_angle(double days) const {
+    return gmst_rad(set_.epoch_year, days);
+}
+
+ModelStatus Sgp4Propagator::state_at(double days, OrbitState& state) const {
+    const sgp4::State s = model_.propagate((days - set_.epoch_day) * minutes_per_day);
+    if (s.failure != sgp4::Failure::none) return sgp4_status(s.failure);
+
+    OrbitState o;
+    o.position = {s.position_km[0], s.position_km[1], s.position_km[2]};
+    o.velocity = {s.velocity_km_s[0], s.velocity_km_s[1], s.velocity_km_s[2]};
+    o.radius_km =
+        std::sqrt(s.position_km[0] * s.position_km[0] + s.position_km[1] * s.position_km[1] +
+                  s.position_km[2] * s.position_km[2]);
+    o.orbit_real = set_.epoch_orbit + s.mean_anomaly_total_rad / full_turn;
+    o.orbit_number = std::floor(o.orbit_real);
+    const double f = o.orbit_real - o.orbit_number;
+    o.phase = std::floor(f * phase_units);
+    o.mean_anomaly_rad = f * model_two_pi;
+    const KeplerSolution k = solve_kepler(s.mean_anomaly_rad, s.mean_eccentricity);
+    o.ecc_anomaly = k.ecc_anomaly;
+    o.sin_ecc_anomaly = k.sin_ecc_anomaly;
+    o.cos_ecc_anomaly = k.cos_ecc_anomaly;
+
+    const double values[] = {o.position.x_km,   o.position.y_km,   o.position.z_km,
+                             o.velocity.x_km_s, o.velocity.y_km_s, o.velocity.z_km_s,
+                             o.orbit_real};
+    for (double v : values) {
+        if (!std::isfinite(v)) return ModelStatus::not_finite;
+    }
+    state = o;
+    return ModelStatus::ok;
+}
+
+std::unique_ptr<OrbitPropagator> make_sgp4_propagator(const ElementSet& set, ModelStatus& status) {
+    auto p = std::make_unique<Sgp4Propagator>(set);
+    status = p->start_status();
+    if (status != ModelStatus::ok) return nullptr;
+    return p;
+}
+
+}  // namespace vistrak
