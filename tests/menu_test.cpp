@@ -156,6 +156,93 @@ TEST_F(Menu, DateAnswers) {
     }
 }
 
+// Years of one or two digits as in a two-line element set (57..99 are the
+// 1900s, 0..56 the 2000s); three and four digits as the bracket shows them.
+TEST_F(Menu, TwoDigitYearsFollowTheElementSetConvention) {
+    struct Case {
+        const char* answer;
+        int year;
+    };
+    const Case cases[] = {
+        {"23/12/26", 2026}, {"1/2/56", 2056},  {"1/2/57", 1957},  {"1/2/99", 1999},
+        {"1/2/0", 2000},    {"1/2/00", 2000},  {"1/2/5", 2005},   {"1/2/05", 2005},
+        {"1/2/126", 2026},  {"1/2/099", 1999}, {"1/2/056", 1956}, {"1/2/2026", 2026},
+        {"1/2/1957", 1957}, {"1/2/ 26", 2026}, {"1/2/26x", 2026}, {"1/2/20261", 2026},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        fresh_case();
+        run(std::string("1\n") + c.answer + "\n\n\n\n");
+        EXPECT_EQ(sim_clock.year, c.year);
+        EXPECT_EQ(err_text(), default_screen + date_question("05/01/88") + time_question("03:07") +
+                                  step_question(" 10") + prediction_screen + menu_leave);
+    }
+}
+
+// A day outside its month, in the year the answer gives, is refused with one
+// line and the question asked again; the ENTER after it keeps 5 January
+// 1988. A day of 0 typed alone is kept.
+TEST_F(Menu, DaysOutsideTheirMonthAreAskedAgain) {
+    struct Case {
+        const char* answer;
+        const char* message;  // nullptr: accepted
+        int day, month, year;
+    };
+    const Case cases[] = {
+        {"31/02/2026", "Days of Feb 2026 run from 1 to 28.\n", 5, 1, 1988},
+        {"29/2/2026", "Days of Feb 2026 run from 1 to 28.\n", 5, 1, 1988},
+        {"29/2/28", nullptr, 29, 2, 2028},
+        {"29/2/88", nullptr, 29, 2, 1988},
+        {"30/2", "Days of Feb 1988 run from 1 to 29.\n", 5, 1, 1988},
+        {"31/4/2026", "Days of Apr 2026 run from 1 to 30.\n", 5, 1, 1988},
+        {"31/12/26", nullptr, 31, 12, 2026},
+        {"0/3/2026", "Days of Mar 2026 run from 1 to 31.\n", 5, 1, 1988},
+        {"32", "Days of Jan 1988 run from 1 to 31.\n", 5, 1, 1988},
+        {"-1", "Days of Jan 1988 run from 1 to 31.\n", 5, 1, 1988},
+        {"0", nullptr, 0, 1, 1988},
+        {"31", nullptr, 31, 1, 1988},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        fresh_case();
+        run(std::string("1\n") + c.answer + "\n\n\n\n\n");
+        const std::string ask = date_question("05/01/88");
+        const std::string refusal = c.message != nullptr ? c.message + ask : "";
+        EXPECT_EQ(err_text(), default_screen + ask + refusal + time_question("03:07") +
+                                  step_question(" 10") + prediction_screen + menu_leave);
+        expect_clock(c.year, c.month, c.day, 3, 7, 0);
+    }
+}
+
+TEST_F(Menu, HoursAndMinutesOutOfRangeAreAskedAgain) {
+    struct Case {
+        const char* answer;
+        const char* message;  // nullptr: accepted
+        int hour, minute;
+    };
+    const Case cases[] = {
+        {"1830", "Hours run from 0 to 23.\n", 3, 7},
+        {"24:00", "Hours run from 0 to 23.\n", 3, 7},
+        {"-1:30", "Hours run from 0 to 23.\n", 3, 7},
+        {"12:60", "Minutes run from 0 to 59.\n", 3, 7},
+        {"12:-1", "Minutes run from 0 to 59.\n", 3, 7},
+        {"25:70", "Hours run from 0 to 23.\n", 3, 7},
+        {"23:59", nullptr, 23, 59},
+        {"0:0", nullptr, 0, 0},
+        {"18", nullptr, 18, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        fresh_case();
+        run(std::string("1\n\n") + c.answer + "\n\n\n\n");
+        const std::string ask = time_question("03:07");
+        const std::string refusal = c.message != nullptr ? c.message + ask : "";
+        EXPECT_EQ(err_text(), default_screen + date_question("05/01/88") + ask + refusal +
+                                  step_question(" 10") + prediction_screen + menu_leave);
+        expect_clock(1988, 1, 5, c.hour, c.minute, 0);
+    }
+}
+
 TEST_F(Menu, DateBracketShowsTheYearLess1900) {
     sim_clock = Clock{2026, 12, 22, 23, 5, 30};
     run("1\n\n\n\n\n");
@@ -192,13 +279,14 @@ TEST_F(Menu, TimeAnswers) {
         const char* answer;
         int hour, minute;
     };
-    // From 03:07; hour and minute are taken without a range check.
-    const Case cases[] = {{"4:30", 4, 30},   {"25:70", 25, 70}, {"4", 4, 7},    {"70000:5", 3, 7},
-                          {"4:70000", 4, 7}, {":30", 3, 7},     {"4.30", 4, 7}, {" 4: 30", 4, 30}};
+    // From 03:07. An hour or minute out of range is asked again, and the
+    // ENTER that follows keeps 03:07.
+    const Case cases[] = {{"4:30", 4, 30},   {"25:70", 3, 7}, {"4", 4, 7},    {"70000:5", 3, 7},
+                          {"4:70000", 4, 7}, {":30", 3, 7},   {"4.30", 4, 7}, {" 4: 30", 4, 30}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         fresh_case();
-        run(std::string("1\n\n") + c.answer + "\n\n\n");
+        run(std::string("1\n\n") + c.answer + "\n\n\n\n");  // one ENTER more after a refusal
         expect_clock(1988, 1, 5, c.hour, c.minute, 0);
     }
 }

@@ -39,7 +39,7 @@ struct ReferencePass {
 };
 
 double elevation_at(const SkyTrack& track, double t) {
-    TrackPoint p;
+    SkyPoint p;
     EXPECT_EQ(track.at(t, p), ModelStatus::ok);
     return p.look.elevation;
 }
@@ -330,7 +330,7 @@ TEST(PassSearchTest, GeostationaryIsAlwaysUpOrNeverUp) {
 
     // Where it stands over the earth at the start.
     const Station greenwich = test_orbits::station_at(test_orbits::equator_greenwich);
-    TrackPoint start;
+    SkyPoint start;
     ASSERT_EQ(SkyTrack(model, greenwich).at(from, start), ModelStatus::ok);
     const double west = start.look.sub_lon;  // degrees west, 0..360
 

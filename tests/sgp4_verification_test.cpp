@@ -45,8 +45,12 @@ double assumed_point(const std::string& text) {
     const int exponent = std::atoi(s.substr(exp_at).c_str());
     std::size_t digits = mantissa.find_first_of("0123456789");
     if (digits == std::string::npos) return 0.0;
-    mantissa.insert(digits, ".");
-    return std::strtod(mantissa.c_str(), nullptr) * std::pow(10.0, exponent);
+    // The point goes in front of the first digit; a plain buffer keeps g++ 12's
+    // -Wrestrict at -O3 quiet, which std::string::insert here is not.
+    char with_point[64];
+    std::snprintf(with_point, sizeof with_point, "%.*s.%s", static_cast<int>(digits),
+                  mantissa.c_str(), mantissa.c_str() + digits);
+    return std::strtod(with_point, nullptr) * std::pow(10.0, exponent);
 }
 
 struct VerificationSet {

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstring>
 
 #include "clock/calendar.h"
 #include "clock/clock.h"
@@ -11,7 +12,17 @@ namespace {
 constexpr std::int16_t first_month = 1;
 constexpr std::int16_t last_month = 12;
 
+constexpr std::int16_t last_hour = 23;
+constexpr std::int16_t last_minute = 59;
+
+// Typed years of one or two digits follow the two-line element sets'
+// convention: up to this one they are 20yy, above it 19yy.
+constexpr std::int16_t last_two_digit_year_of_2000s = 56;
+constexpr int twenty_first_century = 2000;
+
 constexpr const char* month_refused = "Months run from 1 to 12.\n";
+constexpr const char* hour_refused = "Hours run from 0 to 23.\n";
+constexpr const char* minute_refused = "Minutes run from 0 to 59.\n";
 
 // One answer buffer for every question of the menu.
 char answer[menu_answer_chars];
@@ -62,9 +73,25 @@ void show_satellite_list() {
         say("\t\t%2d = %s\n", slot, element_table.sets[slot].name);
 }
 
+// Digits of the year in a date answer that converted all three fields:
+// the number after the second "/", at most four characters with its sign.
+// 0 for a signed year, which keeps the year - 1900 reading.
+int typed_year_digits(const char* text) {
+    const char* p = std::strchr(text, '/');
+    if (p != nullptr) p = std::strchr(p + 1, '/');
+    if (p == nullptr) return 0;
+    ++p;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') ++p;
+    int digits = 0;
+    while (digits < 4 && p[digits] >= '0' && p[digits] <= '9') ++digits;
+    return digits;
+}
+
 // Start day, month and year. The answer is scanned into copies so that a
-// month outside 1..12 is refused whole and the question asked again. A
-// year below 1900 then counts as year - 1900, whatever the answer was.
+// month outside 1..12, or a day outside its month, is refused whole and the
+// question asked again; a day of 0 typed alone is kept. A year of one or
+// two digits is 1957..2056; any other year below 1900 counts as
+// year - 1900, whatever the answer was.
 bool ask_start_date() {
     for (;;) {
         say("\n\n\nEnter start day, month & year [ENTER = %02d/%02d/%02d ] (dd/mm/yy) : ",
@@ -77,14 +104,51 @@ bool ask_start_date() {
             say("%s", month_refused);
             continue;
         }
+        const int digits = converted >= 3 ? typed_year_digits(answer) : 0;
+        if (digits >= 1 && digits <= 2) {
+            const int base =
+                year <= last_two_digit_year_of_2000s ? twenty_first_century : century_base;
+            year = static_cast<std::int16_t>(year + base);
+        } else if (year < century_base) {
+            year = static_cast<std::int16_t>(year + century_base);
+        }
+        const bool lone_zero_day = converted == 1 && day == 0;
+        if (converted >= 1 && !lone_zero_day && month >= first_month && month <= last_month) {
+            const int last_day = days_in_month(year, month, LeapRule::every_fourth_year);
+            if (day < 1 || day > last_day) {
+                say("Days of %s %d run from 1 to %d.\n", month_name[month], year, last_day);
+                continue;
+            }
+        }
         sim_clock.day = day;
         sim_clock.month = month;
         sim_clock.year = year;
-        break;
+        return true;
     }
-    if (sim_clock.year < century_base)
-        sim_clock.year = static_cast<std::int16_t>(sim_clock.year + century_base);
-    return true;
+}
+
+// Start hour and minute, scanned into copies: an hour outside 0..23 or a
+// minute outside 0..59 is refused whole and the question asked again.
+bool ask_start_time() {
+    for (;;) {
+        say("\nEnter start hour & minute      [ENTER = %02d:%02d ]      (hh:mm) : ", sim_clock.hour,
+            sim_clock.minute);
+        sim_clock.second = 0;
+        if (!read_menu_answer()) return false;
+        std::int16_t hour = sim_clock.hour, minute = sim_clock.minute;
+        int converted = answer[0] != '\0' ? scan_int16(answer, "%d:%d", {&hour, &minute}) : 0;
+        if (converted >= 1 && (hour < 0 || hour > last_hour)) {
+            say("%s", hour_refused);
+            continue;
+        }
+        if (converted >= 2 && (minute < 0 || minute > last_minute)) {
+            say("%s", minute_refused);
+            continue;
+        }
+        sim_clock.hour = hour;
+        sim_clock.minute = minute;
+        return true;
+    }
 }
 
 // Prediction mode: start date, start time (seconds 0) and step, each kept
@@ -92,12 +156,7 @@ bool ask_start_date() {
 // left as typed; the run loop's next step carries it into range.
 bool ask_prediction_start() {
     if (!ask_start_date()) return false;
-
-    say("\nEnter start hour & minute      [ENTER = %02d:%02d ]      (hh:mm) : ", sim_clock.hour,
-        sim_clock.minute);
-    sim_clock.second = 0;
-    if (!read_menu_answer()) return false;
-    if (answer[0] != '\0') scan_int16(answer, "%d:%d", {&sim_clock.hour, &sim_clock.minute});
+    if (!ask_start_time()) return false;
 
     say("\nEnter number of minutes to increment  [ENTER = %3d ]         : ", settings.step_minutes);
     if (!read_menu_answer()) return false;

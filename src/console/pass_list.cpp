@@ -162,14 +162,14 @@ std::string iso_utc(double utc_s) {
                    u.second);
 }
 
-std::vector<TrackPoint> sample_track(const SkyTrack& track, const Pass& pass, double step_s) {
-    std::vector<TrackPoint> points;
+std::vector<SkyPoint> sample_track(const SkyTrack& track, const Pass& pass, double step_s) {
+    std::vector<SkyPoint> points;
     if (!(step_s > 0.0)) return points;
     const double rise = pass.rise.utc_s, set = pass.set.utc_s;
     for (long k = 0;; ++k) {
         const double t = rise + static_cast<double>(k) * step_s;
         if (t >= set) break;
-        TrackPoint p;
+        SkyPoint p;
         if (track.at(t, p) == ModelStatus::ok) points.push_back(p);
     }
     points.push_back(pass.set);
@@ -205,7 +205,7 @@ PassPlan plan_passes(const PassListRequest& request) {
     for (const auto& sat : plan.satellites)
         for (const Pass& p : sat->passes) plan.listed.push_back({sat.get(), &p});
     std::stable_sort(plan.listed.begin(), plan.listed.end(),
-                     [](const ListedPass& a, const ListedPass& b) {
+                     [](const ListEntry& a, const ListEntry& b) {
                          return a.pass->rise.utc_s < b.pass->rise.utc_s;
                      });
     return plan;
@@ -247,7 +247,7 @@ std::string pass_table_text(const PassPlan& plan) {
     table.add({"Satellite", "Date", "Time", "", "Az", "", "Time", "El", "Az", "Time", "", "Az", "",
                "Dur", "Orbit", "Rise", "Set"});
     bool flagged = false;
-    for (const ListedPass& l : plan.listed) {
+    for (const ListEntry& l : plan.listed) {
         const Pass& p = *l.pass;
         const double beacon = l.satellite->set.beacon;
         const UtcFields rise = shown_fields(p.rise.utc_s, local);
@@ -265,7 +265,7 @@ std::string pass_table_text(const PassPlan& plan) {
                    beacon != 0.0 ? kilohertz(beacon, p.rise.look.range_rate_km_s) : "-",
                    beacon != 0.0 ? kilohertz(beacon, p.set.look.range_rate_km_s) : "-"});
         if (r.track_s > 0.0 && l.satellite->track != nullptr) {
-            for (const TrackPoint& s : sample_track(*l.satellite->track, p, r.track_s)) {
+            for (const SkyPoint& s : sample_track(*l.satellite->track, p, r.track_s)) {
                 std::string line =
                     printed("    %s  az %3.0f %-3s  el %5s  range %8.1f km  rate %+7.3f km/s",
                             time_of(shown_fields(s.utc_s, local)).c_str(), s.look.azimuth,
@@ -306,10 +306,10 @@ std::string pass_json_text(const PassPlan& plan) {
     j.key("min_elevation").number(r.min_elevation_deg, 3);
     j.key("model").string(r.model == OrbitModel::sgp4 ? "sgp4" : "secular");
     j.key("passes").begin_array();
-    for (const ListedPass& l : plan.listed) {
+    for (const ListEntry& l : plan.listed) {
         const Pass& p = *l.pass;
         const double beacon = l.satellite->set.beacon;
-        const auto doppler = [&](const TrackPoint& s) -> JsonWriter& {
+        const auto doppler = [&](const SkyPoint& s) -> JsonWriter& {
             if (beacon == 0.0) return j.null();
             return j.number(doppler_shift_hz(beacon, s.look.range_rate_km_s), 1);
         };
@@ -342,7 +342,7 @@ std::string pass_json_text(const PassPlan& plan) {
         doppler(p.set);
         if (r.track_s > 0.0 && l.satellite->track != nullptr) {
             j.key("track").begin_array();
-            for (const TrackPoint& s : sample_track(*l.satellite->track, p, r.track_s)) {
+            for (const SkyPoint& s : sample_track(*l.satellite->track, p, r.track_s)) {
                 j.begin_object();
                 j.key("time").string(iso_utc(s.utc_s));
                 j.key("azimuth").number(s.look.azimuth, 2);

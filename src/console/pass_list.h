@@ -46,7 +46,7 @@ struct SatellitePasses {
 };
 
 // A pass of the list: the satellite and its pass.
-struct ListedPass {
+struct ListEntry {
     const SatellitePasses* satellite = nullptr;
     const Pass* pass = nullptr;
 };
@@ -54,8 +54,8 @@ struct ListedPass {
 struct PassPlan {
     PassListRequest request;
     std::vector<std::unique_ptr<SatellitePasses>> satellites;  // in slot order
-    std::vector<ListedPass> listed;  // every pass, by rise time (then slot)
-    long evaluations = 0;            // orbit model evaluations of the search
+    std::vector<ListEntry> listed;  // every pass, by rise time (then slot)
+    long evaluations = 0;           // orbit model evaluations of the search
 };
 
 // plan_passes
@@ -70,7 +70,7 @@ PassPlan plan_passes(const PassListRequest& request);
 //   Returned: (value)      the look from the rise time on every step_s, and
 //                          the set time as the last point (a point whose
 //                          model evaluation fails is left out)
-std::vector<TrackPoint> sample_track(const SkyTrack& track, const Pass& pass, double step_s);
+std::vector<SkyPoint> sample_track(const SkyTrack& track, const Pass& pass, double step_s);
 
 // Doppler at a beacon in MHz (0: none): the received frequency
 // f (1 - range_rate / c) and its shift from f, in Hz.

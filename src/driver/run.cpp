@@ -1,6 +1,8 @@
 #include "driver/run.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -16,34 +18,36 @@
 #include "elements/elements.h"
 #include "orbit/orbit.h"
 #include "orbit/pass_search.h"
+#include "records/limits.h"
 #include "records/records.h"
 
 namespace vistrak {
 namespace {
 
-// errno of the first failed write to streams.out that the run loop saw.
-int output_errno = 0;
-
+// After a failed write to streams.out: flushing again repeats the write
+// and keeps its errno, the true reason, in streams.out_errno.
 bool output_failed() {
-    if (!std::ferror(streams.out)) return false;
-    if (output_errno == 0) output_errno = errno != 0 ? errno : EIO;
+    if (!std::ferror(streams.out) && streams.out_errno == 0) return false;
+    flush_out();
     return true;
 }
 
 // The one way out of vistrak_main: terminal mode back, element file
 // closed, streams.out flushed and checked. A failed write turns a normal
-// end into exit_output; a failure of the file or the command line keeps
-// its own status.
+// end into exit_output, with its reason on streams.err; a failure of the
+// file or the command line keeps its own status. A reader that closed the
+// pipe (EPIPE, vistrak | head) has met no error worth reporting: the run
+// ends quietly, still with exit_output, since the table did not all reach
+// it (other programs die of SIGPIPE there, status 141).
 int finish(int status, std::FILE* element_file) {
     terminal_restore();
     if (element_file != nullptr) std::fclose(element_file);
-    errno = 0;
-    int flushed = std::fflush(streams.out);
-    int flush_errno = errno;
-    if (flushed != 0 || std::ferror(streams.out)) {
-        int cause = output_errno != 0 ? output_errno : flush_errno != 0 ? flush_errno : EIO;
-        std::fprintf(streams.err, "vistrak: error writing standard output: %s\n",
-                     std::strerror(cause));
+    flush_out();
+    if (std::ferror(streams.out) || streams.out_errno != 0) {
+        const int cause = streams.out_errno != 0 ? streams.out_errno : EIO;
+        if (cause != EPIPE)
+            std::fprintf(streams.err, "vistrak: error writing standard output: %s\n",
+                         std::strerror(cause));
         if (status == exit_normal) status = exit_output;
     }
     std::fflush(streams.err);
@@ -68,13 +72,38 @@ Flow report_slot(std::int16_t slot) {
     return Flow::go_on;
 }
 
-// Passes until the count is used up, the menu quits or standard output
-// fails. The choice between one satellite and all is made once per pass.
+// In prediction mode: false, after saying so, when the next step would
+// take the clock past the end of its last year (or, stepping backwards,
+// before the start of its first), where the dates stop having four digits
+// and the 16-bit year would in the end wrap round.
+bool next_step_within_clock_years() {
+    const long year = year_after_step();
+    if (settings.step_minutes > 0 && year > limits::last_clock_year) {
+        say("\nvistrak: the next step would take the clock past the end of year %d; "
+            "the run ends here.\n",
+            limits::last_clock_year);
+        return false;
+    }
+    if (settings.step_minutes < 0 && year < limits::first_clock_year) {
+        say("\nvistrak: the next step would take the clock back before the start of year %d; "
+            "the run ends here.\n",
+            limits::first_clock_year);
+        return false;
+    }
+    return true;
+}
+
+// Passes until the count is used up, the menu quits, standard output fails
+// or the clock reaches the end of its years. The choice between one
+// satellite and all is made once per pass.
 int run_passes(CommandLine line) {
     settings.realtime = 1;
     terminal_start();
     while (line.passes_left != 0) {
-        if (settings.realtime == 0) advance_clock();
+        if (settings.realtime == 0) {
+            if (!next_step_within_clock_years()) return exit_normal;
+            advance_clock();
+        }
         Flow flow = Flow::go_on;
         if (settings.selected != 0) {
             flow = menu_on_key();
@@ -152,6 +181,17 @@ int run_pass_list(const Options& options) {
 
 }  // namespace
 
+void open_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
 int poll_key() { return terminal_read_key(); }
 
 void reset_program() {
@@ -159,7 +199,6 @@ void reset_program() {
     reset_clock_state();
     reset_console();
     reset_element_reader();
-    output_errno = 0;
 }
 
 int vistrak_main(int argc, char** argv) {
@@ -180,10 +219,11 @@ int vistrak_main(int argc, char** argv) {
     }
     if (!take_clock_from_environment()) return finish(exit_usage, nullptr);
 
-    // A closed pipe on standard output shows as a failed write (exit status
-    // 3, terminal mode restored) rather than killing the program.
+    // A closed pipe on standard output shows as a failed write (EPIPE),
+    // which ends the run quietly with the terminal restored and status 3,
+    // rather than killing the program.
     std::signal(SIGPIPE, SIG_IGN);
-    output_errno = 0;
+    streams.out_errno = 0;
 
     // Start-up. For the pass list, standard output carries the list alone:
     // the banner and the shown comments go to standard error.

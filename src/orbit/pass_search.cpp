@@ -39,7 +39,7 @@ class Elevation {
     Elevation(const SkyTrack& track, double horizon_deg) : track_(track), horizon_(horizon_deg) {}
 
     double operator()(double t) {
-        TrackPoint p;
+        SkyPoint p;
         const ModelStatus s = track_.at(t, p);
         if (s != ModelStatus::ok) {
             if (status_ == ModelStatus::ok) {
@@ -55,14 +55,14 @@ class Elevation {
     void clear() { status_ = ModelStatus::ok; }
     ModelStatus status() const { return status_; }
     double failed_at() const { return failed_at_; }
-    const TrackPoint& last() const { return last_; }
+    const SkyPoint& last() const { return last_; }
 
   private:
     const SkyTrack& track_;
     double horizon_;
     ModelStatus status_ = ModelStatus::ok;
     double failed_at_ = 0.0;
-    TrackPoint last_;
+    SkyPoint last_;
 };
 
 // A time where f changes sign between a and b, with fa and fb of opposite
@@ -304,17 +304,17 @@ double year_start_utc_s(int epoch_yy) {
 SkyTrack::SkyTrack(const OrbitPropagator& model, const Station& site)
     : model_(model),
       site_(site),
-      year_start_s_(year_start_utc_s(model.elements().epoch_year)),
-      g0_rev_(gmst_rev_at_year_start(model.elements().epoch_year + century_base)) {}
+      year_start_s_(year_start_utc_s(model.elements().epoch_year)) {}
 
-ModelStatus SkyTrack::at(double utc_s, TrackPoint& point) const {
+ModelStatus SkyTrack::at(double utc_s, SkyPoint& point) const {
     ++evaluations_;
     const double days = (utc_s - year_start_s_) / seconds_per_day;
     OrbitState state;
     const ModelStatus status = model_.state_at(days, state);
     if (status != ModelStatus::ok) return status;
     point.utc_s = utc_s;
-    point.look = look_angles(state, site_, sidereal_angle_rad(g0_rev_, days));
+    // Each model turns its own inertial frame earth-fixed.
+    point.look = look_angles(state, site_, model_.earth_rotation_angle(days));
     point.orbit_number = state.orbit_number;
     return ModelStatus::ok;
 }

@@ -35,7 +35,7 @@ UtcFields utc_fields_of(double utc_s);
 double year_start_utc_s(int epoch_yy);
 
 // One look at a satellite from the station.
-struct TrackPoint {
+struct SkyPoint {
     double utc_s = 0.0;         // seconds since 1970-01-01 00:00 UTC
     LookAngles look;            // azimuth, elevation, range, range rate, sub-satellite point
     double orbit_number = 0.0;  // whole orbits, as the table counts them
@@ -54,7 +54,7 @@ class SkyTrack {
     //   Given:    utc_s   time, seconds since 1970-01-01 00:00 UTC
     //   Returned: point   the look angles at that time
     //             (value) ok, or the model's failure (point untouched)
-    ModelStatus at(double utc_s, TrackPoint& point) const;
+    ModelStatus at(double utc_s, SkyPoint& point) const;
 
     long evaluations() const { return evaluations_; }
     const OrbitPropagator& model() const { return model_; }
@@ -64,14 +64,13 @@ class SkyTrack {
     const OrbitPropagator& model_;
     Station site_;
     double year_start_s_;  // Jan 0.0 UT of the epoch year
-    double g0_rev_;        // sidereal time then, fraction of a revolution
     mutable long evaluations_ = 0;
 };
 
 struct Pass {
-    TrackPoint rise;             // rise through the horizon, or the window's start
-    TrackPoint culmination;      // the highest elevation of the pass
-    TrackPoint set;              // set through the horizon, or the window's end
+    SkyPoint rise;             // rise through the horizon, or the window's start
+    SkyPoint culmination;      // the highest elevation of the pass
+    SkyPoint set;              // set through the horizon, or the window's end
     bool rise_at_start = false;  // already up at the window's start
     bool set_at_end = false;     // still up at the window's end
 };

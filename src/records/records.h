@@ -126,7 +126,14 @@ struct Streams {
     std::FILE* in = stdin;    // answers, one line each; keys when a terminal
     std::FILE* out = stdout;  // banner, shown comments, table, listing
     std::FILE* err = stderr;  // prompts, menu, messages
+    int out_errno = 0;        // errno of the first failed flush of out, 0 while none
 };
+
+// flush_out
+//   Returned: streams.out flushed; the errno of its first failure kept in
+//             streams.out_errno, the true reason that the closing message
+//             names
+void flush_out();
 
 // say
 //   Given:    a printf format and its arguments

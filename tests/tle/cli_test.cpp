@@ -77,7 +77,7 @@ TEST(Cli, ARefusedSetIsReportedLikeACompilerAndTheOthersAreWritten) {
     EXPECT_EQ(o.out, sat5_line + " 0\n");
     EXPECT_EQ(o.err,
               "two.tle:4:69: error: line 1: checksum is 7, but column 69 holds 8 (columns 1-68 "
-              "sum to 7 modulo 10)\n"
+              "sum to 157)\n"
               "    1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2928\n"
               "    " +
                   std::string(68, ' ') +

@@ -125,7 +125,8 @@ TEST(TleText, EachClassOfBadInputIsRefusedWithItsReasonAndPlace) {
         {"checksum",
          lines({iss_name, "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2928",
                 iss_2}),
-         2, 69, "line 1: checksum is 7, but column 69 holds 8 (columns 1-68 sum to 7 modulo 10)"},
+         2, 69,  // The digits of columns 1-68, each minus sign as 1, add up to 157 by hand.
+         "line 1: checksum is 7, but column 69 holds 8 (columns 1-68 sum to 157)"},
         {"short line",
          lines({iss_1, "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.721253915635"}), 2,
          68, "line 2 is 67 columns long, it needs 69 (the last one is the checksum)"},

@@ -37,7 +37,9 @@ std::int64_t decode_catalogue(const std::string& field5) {
     return value + digits;
 }
 
-int tle_checksum(const std::string& line) {
+int tle_checksum(const std::string& line) { return tle_column_sum(line) % 10; }
+
+int tle_column_sum(const std::string& line) {
     int sum = 0;
     for (std::size_t i = 0; i < line.size() && i < 68; ++i) {
         char c = line[i];
@@ -46,7 +48,7 @@ int tle_checksum(const std::string& line) {
         else if (c == '-')
             sum += 1;
     }
-    return sum % 10;
+    return sum;
 }
 
 bool normalize_decimal(const std::string& text, std::string& out) {

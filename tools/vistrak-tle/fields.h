@@ -17,6 +17,9 @@ std::int64_t decode_catalogue(const std::string& field5);
 // value, '-' counts 1, everything else 0.
 int tle_checksum(const std::string& line);
 
+// The sum itself, before the modulo: what the checksum message shows.
+int tle_column_sum(const std::string& line);
+
 // Checks a decimal number text: optional sign, digits with an optional
 // fraction (or a fraction alone), optional exponent. On success returns true
 // and the text with a '+' dropped and a bare leading point given a 0

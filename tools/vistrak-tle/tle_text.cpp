@@ -143,8 +143,8 @@ bool TleReader::check_line(const Line& line, char number) {
     if (expected != t[68] - '0') {
         std::snprintf(buf, sizeof buf,
                       "%s: checksum is %d, but column 69 holds %c "
-                      "(columns 1-68 sum to %d modulo 10)",
-                      which, expected, t[68], expected);
+                      "(columns 1-68 sum to %d)",
+                      which, expected, t[68], tle_column_sum(t));
         error(line, 69, buf);
         return false;
     }
