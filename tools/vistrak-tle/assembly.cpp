@@ -5,13 +5,14 @@
 #include <unordered_map>
 
 #include "output.h"
+#include "records/limits.h"
 
 namespace vistrak::tle {
 
 namespace {
 
-constexpr double stale_after_days = 14.0;  // older elements drift by minutes a day
-constexpr int vistrak_max_sets = 20;       // sets that vistrak loads at most
+constexpr double stale_after_days = 14.0;           // older elements drift by minutes a day
+constexpr int vistrak_max_sets = limits::max_sets;  // sets that vistrak loads at most
 
 }  // namespace
 

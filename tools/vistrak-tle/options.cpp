@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "records/limits.h"
+
 namespace vistrak::tle {
 
 const char* const usage_text =
@@ -41,9 +43,9 @@ const char* const usage_text =
 
 namespace {
 
-constexpr int name_chars = 9;  // longest name or station ID in vistrak.dat
+using limits::name_chars;  // longest name or station ID in vistrak.dat
 constexpr int max_utc_offset_h = 24;
-constexpr double max_latitude_deg = 90.0;
+constexpr double max_latitude_deg = limits::latitude_deg.high;
 // The UTC correction that has vistrak take UTC from the computer's time zone.
 constexpr const char* utc_from_time_zone = "auto";
 
@@ -55,7 +57,7 @@ bool parse_date(const std::string& text, Date& date) {
     int y = std::atoi(text.substr(0, 4).c_str());
     int m = std::atoi(text.substr(5, 2).c_str());
     int d = std::atoi(text.substr(8, 2).c_str());
-    if (m < 1 || m > 12 || d < 1 || d > days_in_month(y, m)) return false;
+    if (m < 1 || m > 12 || d < 1 || d > days_in_month(y, m, LeapRule::gregorian)) return false;
     date = {y, m, d};
     return true;
 }
