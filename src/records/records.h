@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "records/limits.h"
+
 namespace vistrak {
 
 // ---------------------------------------------------------------------------
@@ -33,8 +35,8 @@ extern double flattening;  // 298.16 until setup_station(), then 1.0 / 298.16
 // ---------------------------------------------------------------------------
 // Records.
 
-inline constexpr int max_sets = 20;   // element sets loaded at most
-inline constexpr int name_chars = 9;  // longest satellite name or station ID
+using limits::max_sets;    // element sets loaded at most (20)
+using limits::name_chars;  // longest satellite name or station ID (9)
 
 struct Settings {
     std::int16_t realtime = 1;       // 1 realtime mode, 0 prediction mode
