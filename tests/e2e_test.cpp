@@ -4,6 +4,7 @@
 // the exit status are checked apart.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -322,6 +323,34 @@ TEST(Realtime, RowsCarryTheFixedClockPlusTheUtcCorrection) {
     EXPECT_EQ(run.status, 0);
     ASSERT_NE(run.out.find(header_a("02-Feb-88")), std::string::npos) << run.out;
     EXPECT_EQ(count_of(run.out, "  03:30:15\n"), 2) << run.out;
+}
+
+// Standard input a file: the pause between realtime passes is a plain
+// sleep of the interval, and the rows stay what they are. Prediction mode
+// never waits: five passes 30 s apart would outlast the time limit.
+TEST(Realtime, PassesKeepTheirIntervalAndPredictionNeverWaits) {
+    TempFolder folder;
+    folder.write("vistrak.dat", fixture_a);
+    Child paced = vistrak_test::fixed_clock_child();
+    paced.realtime_pause = true;
+    const auto start = std::chrono::steady_clock::now();
+    Outcome run = run_vistrak(folder, {"--interval", "0.4", "4"}, "\n", paced);
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_GE(wall.count(), 1.2);  // three pauses of 0.4 s
+    EXPECT_EQ(run.out, startup_out_a + header_a("01-Feb-88") + repeat(realtime_a, 4));
+
+    Child predicting = paced;
+    predicting.time_limit = std::chrono::seconds(20);
+    // From the first page prompt: prediction from 1 Feb 1988 20:00, 60
+    // minutes a pass, continuous output.
+    Outcome fast = run_vistrak(folder, {"--interval", "30", "5"}, "m\n1\n1/2/88\n20:00\n60\n5\n\n",
+                               predicting);
+    EXPECT_FALSE(fast.timed_out);
+    EXPECT_EQ(fast.status, 0);
+    // The first pass's menu took AO-10's turn; four more passes print both.
+    EXPECT_EQ(count_of(fast.out, "\nUO-11 "), 5) << fast.out;
+    EXPECT_EQ(count_of(fast.out, "\nAO-10 "), 4) << fast.out;
 }
 
 // With the correction auto the fixed local clock goes through the zone of
