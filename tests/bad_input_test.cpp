@@ -226,7 +226,11 @@ TEST_F(BadElementFile, MissingFile) {
     TempFolder folder;
     Outcome run = run_program(folder, vistrak, {}, "");
     expect_clean_end(run, status_file_failure);
-    EXPECT_EQ(run.err, "\nFile vistrak.dat missing!\n\n");
+    EXPECT_EQ(run.err, "\nFile vistrak.dat missing!\n\nIt is read from the current folder, " +
+                           fs::canonical(folder.path()).string() +
+                           ": copy examples/vistrak.dat there and put your station in it, or make "
+                           "one with vistrak-tle --station \"LAT LON HEIGHT ID auto\" -o "
+                           "vistrak.dat FILE.\n\n");
 }
 
 TEST_F(BadElementFile, FolderOfThatName) {
