@@ -32,7 +32,7 @@ const vistrak_test::TempFolder& workspace() {
             const double eccentricity = (i % 4 == 3) ? 0.7 : 0.001 * i;
             const double mean_motion = (i % 4 == 3) ? 2.006 : 12.0 + 0.2 * i;
             file << "SAT-" << i + 1 << " 126 350.5 " << 40 + 3 * i << " " << 17 * i << " "
-                 << eccentricity << " " << 11 * i << " " << 23 * i << " " << mean_motion
+                 << eccentricity << " " << 11 * i << " " << (23 * i) % 360 << " " << mean_motion
                  << " 0.00001 " << 1000 * i << " " << 145.8 + i << "\n";
         }
         folder.write("vistrak.dat", file.str());

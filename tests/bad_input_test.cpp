@@ -35,6 +35,10 @@ constexpr int status_output_failure = 3;
 // the rows that root would read anyway.
 bool run_as_nobody = false;
 
+// Set while a test runs the program with some of descriptors 0, 1 and 2
+// closed, as "vistrak <&-" does.
+std::array<bool, 3> close_in_child = {false, false, false};
+
 // Runs program with args in the folder, input as standard input, standard
 // output to stdout_path (captured when empty) and VISTRAK_CLOCK set to clock.
 Outcome run_program(const TempFolder& folder, const std::string& program,
@@ -46,6 +50,7 @@ Outcome run_program(const TempFolder& folder, const std::string& program,
     child.clock = clock;
     child.stdout_file = stdout_path;
     child.as_nobody = run_as_nobody;
+    child.closed_descriptors = close_in_child;
     return vistrak_test::run_child(program, args, child);
 }
 
@@ -248,6 +253,47 @@ TEST_F(BadElementFile, UnreadableFile) {
               "(vistrak.dat is there but cannot be opened: Permission denied)\n\n");
 }
 
+// vistrak.dat must be a regular file, or a symlink to one: a FIFO without
+// a writer once blocked the open for ever, and a device was read as one.
+TEST_F(BadElementFile, AnythingButARegularFileIsRefused) {
+    struct Case {
+        const char* label;
+        void (*make)(const fs::path& name);
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"a FIFO without a writer", [](const fs::path& name) { mkfifo(name.c_str(), 0644); },
+         "a FIFO"},
+        {"a symlink to /dev/null",
+         [](const fs::path& name) { fs::create_symlink("/dev/null", name); }, "a device"},
+        {"a symlink to a FIFO",
+         [](const fs::path& name) {
+             mkfifo((name.string() + ".fifo").c_str(), 0644);
+             fs::create_symlink(name.filename().string() + ".fifo", name);
+         },
+         "a FIFO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        c.make(fs::path(folder.file("vistrak.dat")));
+        Outcome run = run_program(folder, vistrak, {}, "");
+        expect_clean_end(run, status_file_failure);
+        EXPECT_EQ(run.err,
+                  std::string("\nFile vistrak.dat missing!\n\n(vistrak.dat is there but is ") +
+                      c.kind + ", not a file to read)\n\n");
+    }
+}
+
+TEST_F(BadElementFile, SymlinkToARegularFileIsRead) {
+    TempFolder folder;
+    folder.write("elements.txt", good_file);
+    fs::create_symlink("elements.txt", fs::path(folder.file("vistrak.dat")));
+    Outcome run = run_program(folder, vistrak, {"0"}, "");
+    expect_clean_end(run, status_normal_end);
+    expect_contains(run.err, "Data for  2 satellites read.\r", "standard error");
+}
+
 // A name that fits in one piece of the line but not in the record is cut
 // to its first 9 characters in the table rows.
 TEST_F(BadElementFile, LongNameIsCutToNineCharacters) {
@@ -277,6 +323,47 @@ std::string prediction_from(const std::string& date, const std::string& time,
 bool ends_with(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Closed standard descriptors are opened on /dev/null before vistrak.dat
+// is. With standard input closed, vistrak.dat once became descriptor 0 and
+// its bytes past the first 4 KB were read as answers: here m, 4 and 0 would
+// print the element listing and quit.
+TEST_F(BadElementFile, ClosedStandardDescriptorsNeverBecomeTheFile) {
+    std::string padding;
+    while (padding.size() < 8192) padding += "; padding past the first buffer of the file\n";
+    const std::string file = good_file + "x\n" + padding + "m\n4\n0\n";
+    struct Case {
+        const char* label;
+        int closed;
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // all of standard error; unchecked where it is the one closed
+    };
+    const Case cases[] = {
+        // Reading a closed standard input is its end: the page prompt ends the run.
+        {"standard input", 0, {}, status_normal_end, ""},
+        {"standard output",
+         1,
+         {"1"},
+         status_output_failure,
+         "vistrak: error writing standard output: Bad file descriptor\n"},
+        {"standard error", 2, {"1"}, status_normal_end, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        folder.write("vistrak.dat", file);
+        close_in_child[c.closed] = true;
+        Outcome run = run_program(folder, vistrak, c.args, "");
+        close_in_child[c.closed] = false;
+        expect_clean_end(run, c.status);
+        EXPECT_EQ(run.out.find("Epoch orbit         :"), std::string::npos) << "the listing";
+        if (c.closed == 0) {
+            EXPECT_TRUE(ends_with(run.err, page_prompt + closing_text)) << run.err;
+        }
+        if (!c.err.empty()) expect_contains(run.err, c.err, "standard error");
+    }
 }
 
 // The end of standard input at any question ends the program with the
@@ -358,6 +445,68 @@ TEST_F(BadAnswers, EachCaseEndsCleanlyAtTheEndOfInput) {
         expect_contains(run.out, c.out_part, "standard output");
         EXPECT_TRUE(ends_with(run.err, closing_text));
     }
+}
+
+// The clock's years end at 9999 (and, stepping backwards, begin at 1900):
+// the run ends with a message and status 0 where the next step would leave
+// them, before any row shows a five-digit year or a wrapped 16-bit one
+// (steps of 32767 minutes once gave dates such as 02-Jul--21800).
+TEST_F(BadAnswers, TheRunEndsAtTheEdgeOfTheClocksYears) {
+    const std::string past_9999 =
+        "\nvistrak: the next step would take the clock past the end of year 9999; the run ends "
+        "here.\n";
+    const std::string before_1900 =
+        "\nvistrak: the next step would take the clock back before the start of year 1900; the "
+        "run ends here.\n";
+    struct Case {
+        const char* label;
+        std::string answers;
+        std::string last_row_time;  // the time of the last row printed
+        std::string message;
+    };
+    const Case cases[] = {
+        {"forwards into year 10000", prediction_from("31/12/9999", "23:30", "10") + "\n",
+         "23:50:00", past_9999},
+        {"backwards into 1899", prediction_from("01/01/1900", "00:20", "-10") + "\n", "00:00:00",
+         before_1900},
+        // Continuous output: some 128,000 passes of 32767 minutes from 2026.
+        {"steps of 32767 minutes", "m\n5\n1\n22/12/2026\n12:00\n32767\n\n", "", past_9999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        folder.write("vistrak.dat", good_file);
+        Outcome run = run_program(folder, vistrak, {}, c.answers);
+        expect_clean_end(run, status_normal_end);
+        EXPECT_TRUE(ends_with(run.err, c.message)) << run.err.substr(run.err.size() - 300);
+        const std::size_t last_row = run.out.rfind("\nMOLNIYA ");
+        ASSERT_NE(last_row, std::string::npos);
+        if (!c.last_row_time.empty()) {
+            EXPECT_EQ(run.out.substr(run.out.find('\n', last_row + 1) - 8, 8), c.last_row_time);
+        }
+        EXPECT_TRUE(ends_with(run.out, "\n"));
+        // The header dates run from 1900 to 9999: two or three digits after the month.
+        EXPECT_EQ(run.out.find("--"), std::string::npos);
+        EXPECT_EQ(run.out.find("-8100"), std::string::npos);
+        EXPECT_NE(run.out.find(c.label[0] == 'b' ? "-Jan-00" : "-Dec-8099"), std::string::npos);
+    }
+}
+
+// e = 0.999 just before perigee: Newton's method from the usual starting
+// value needs 283 steps here, and the row must hold its own answer (AltKm
+// -4647, tests/reference/core_reference.py with the iteration unbounded),
+// not the bisection's, which rounds to -4646.
+TEST_F(BadAnswers, EccentricOrbitNearPerigeeKeepsNewtonsAnswer) {
+    TempFolder folder;
+    folder.write("vistrak.dat",
+                 "51.5 0.12 45 G4TST 0\n"
+                 "HE07 126 152.5 63.4 100.0 0.999 270.0 359.536794 2.0 0 1000 145.000\n");
+    Outcome run = run_program(folder, vistrak, {"3"}, prediction_from("01/06/2026", "12:00", "0"),
+                              "", "2026-06-01 06:00:00");
+    expect_clean_end(run, status_normal_end);
+    expect_contains(run.out,
+                    "\nHE07        16 -74  5872 -4647  60.2 210.9   1000  255 145.000  12:00:00\n",
+                    "standard output");
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -51,15 +52,16 @@ inline constexpr uid_t nobody_id = 65534;
 
 // How to run one child, besides its program and arguments.
 struct Child {
-    std::string folder;                // its current folder; empty: the test's own
-    std::string input;                 // the whole of standard input
-    std::string input_file;            // standard input from this file instead
-    std::optional<std::string> clock;  // VISTRAK_CLOCK; nullopt: removed
-    std::vector<std::string> env;      // "NAME=value" set, "NAME" removed; after TZ=UTC
-    std::string stdout_file;           // standard output to this file; empty: captured
-    bool stdout_closed_pipe = false;   // standard output a pipe nobody reads
-    std::string stderr_file;           // standard error to this file; empty: captured
-    bool as_nobody = false;            // when root, run as uid and gid nobody_id
+    std::string folder;                        // its current folder; empty: the test's own
+    std::string input;                         // the whole of standard input
+    std::string input_file;                    // standard input from this file instead
+    std::optional<std::string> clock;          // VISTRAK_CLOCK; nullopt: removed
+    std::vector<std::string> env;              // "NAME=value" set, "NAME" removed; after TZ=UTC
+    std::string stdout_file;                   // standard output to this file; empty: captured
+    bool stdout_closed_pipe = false;           // standard output a pipe nobody reads
+    std::string stderr_file;                   // standard error to this file; empty: captured
+    bool as_nobody = false;                    // when root, run as uid and gid nobody_id
+    std::array<bool, 3> closed_descriptors{};  // 0, 1, 2 left closed (vistrak <&-)
     std::chrono::milliseconds time_limit = default_time_limit;
 };
 
@@ -206,6 +208,9 @@ inline Outcome run_child(const std::string& program, const std::vector<std::stri
         dup2(err, 2);
         for (int fd : {in, out, err}) {
             if (fd > 2) close(fd);
+        }
+        for (int fd = 0; fd < 3; ++fd) {
+            if (child.closed_descriptors[static_cast<std::size_t>(fd)]) close(fd);
         }
         launch.exec();
     }

@@ -539,8 +539,9 @@ TEST(Output, AFailedWriteOfStandardOutputEndsWithStatusThree) {
 }
 
 // With nobody reading standard output (vistrak | head, once head has
-// ended), an endless continuous run ends at its first pass, and ends
-// with a message rather than by SIGPIPE.
+// ended), an endless run ends at its first page, quietly (the
+// reader that left has met no error worth a message) and with status 3
+// rather than by SIGPIPE.
 TEST(Output, AClosedPipeOnStandardOutputEndsAnEndlessRunWithStatusThree) {
     TempFolder folder;
     folder.write("vistrak.dat", fixture_a);
@@ -550,8 +551,9 @@ TEST(Output, AClosedPipeOnStandardOutputEndsAnEndlessRunWithStatusThree) {
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 3);
-    EXPECT_TRUE(ends_with(run.err, "vistrak: error writing standard output: Broken pipe\n"))
-        << run.err;
+    EXPECT_EQ(run.err.find("error writing standard output"), std::string::npos) << run.err;
+    // The pipe is found closed before the first page prompt, which is not shown.
+    EXPECT_TRUE(ends_with(run.err, "Data for  2 satellites read.\r")) << run.err;
 }
 
 }  // namespace

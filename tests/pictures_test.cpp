@@ -21,7 +21,7 @@ using vistrak::GroundPoint;
 using vistrak::MapPass;
 using vistrak::MapPeriod;
 using vistrak::SkyPass;
-using vistrak::SkyPoint;
+using vistrak::ChartPoint;
 using vistrak_test::Image;
 using vistrak_test::Rgb;
 using vistrak_test::TempFolder;

@@ -5,17 +5,18 @@
 // rule (1900 has a 29 February there). The computer's clock, VISTRAK_CLOCK
 // and the published element sets that vistrak-tle reads follow the Gregorian
 // calendar (1900 has none, 2000 has one). Both rules, and the one table of
-// month lengths, live here; the header needs nothing else, so that
+// month lengths, live here; the header needs only the limits, so that
 // vistrak-tle includes it as well.
 #pragma once
 
 #include <cstdint>
 
+#include "records/limits.h"
+
 namespace vistrak {
 
-// Two-digit years are the year minus this: 88 for 1988, 100 for 2000, 126
-// for 2026 (the scale of ElementSet.epoch_year and of clock_year_yy()).
-inline constexpr int century_base = 1900;
+// Two-digit years are the year minus limits::century_base (1900).
+using limits::century_base;
 
 enum class LeapRule {
     every_fourth_year,  // the clock and the orbit model: year divisible by 4

@@ -125,13 +125,17 @@ void date_of_day(long count, long& year, long& month, long& day) {
     day = rest + 1;
 }
 
-// Brings the given fields onto the calendar and stores them in sim_clock.
-// Wide arguments, so that a typed minute plus a step cannot overflow.
-void carry_into_clock(long year, long month, long day, long hour, long minute) {
+// Clock fields wide enough that no carry can wrap them.
+struct WideFields {
+    long year, month, day, hour, minute;
+};
+
+// The given fields brought onto the calendar. Wide arguments, so that a
+// typed minute plus a step cannot overflow.
+WideFields carried(long year, long month, long day, long hour, long minute) {
     // A month outside 1..12 never indexes the tables: carry it into the year.
     year += floor_div(month - 1, 12);
     month = floor_mod(month - 1, 12) + 1;
-    month_length[2] = static_cast<std::int16_t>(clock_days_in_month(year, 2));
 
     const bool day_was_zero = day == 0;
     hour += floor_div(minute, 60);
@@ -140,15 +144,24 @@ void carry_into_clock(long year, long month, long day, long hour, long minute) {
     hour = floor_mod(hour, 24);
     if (day_was_zero && day == 0) day = 1;  // day 0 from the menu reads as day 1
 
-    if (day < 1 || day > month_length[month]) {
+    if (day < 1 || day > clock_days_in_month(year, month)) {
         long count = days_before_year(year) + days_before_month(year, month) + day - 1;
         date_of_day(count, year, month, day);
     }
-    sim_clock.year = static_cast<std::int16_t>(year);
-    sim_clock.month = static_cast<std::int16_t>(month);
-    sim_clock.day = static_cast<std::int16_t>(day);
-    sim_clock.hour = static_cast<std::int16_t>(hour);
-    sim_clock.minute = static_cast<std::int16_t>(minute);
+    return {year, month, day, hour, minute};
+}
+
+// Brings the given fields onto the calendar and stores them in sim_clock;
+// February's entry of month_length follows the year of the month's carry.
+void carry_into_clock(long year, long month, long day, long hour, long minute) {
+    month_length[2] =
+        static_cast<std::int16_t>(clock_days_in_month(year + floor_div(month - 1, 12), 2));
+    const WideFields f = carried(year, month, day, hour, minute);
+    sim_clock.year = static_cast<std::int16_t>(f.year);
+    sim_clock.month = static_cast<std::int16_t>(f.month);
+    sim_clock.day = static_cast<std::int16_t>(f.day);
+    sim_clock.hour = static_cast<std::int16_t>(f.hour);
+    sim_clock.minute = static_cast<std::int16_t>(f.minute);
 }
 
 }  // namespace
@@ -267,6 +280,12 @@ void advance_clock() {
         minute += settings.step_minutes;
     }
     carry_into_clock(year, month, day, hour, minute);
+}
+
+long year_after_step() {
+    return carried(sim_clock.year, sim_clock.month, sim_clock.day, sim_clock.hour,
+                   static_cast<long>(sim_clock.minute) + settings.step_minutes)
+        .year;
 }
 
 std::int16_t clock_second() { return sim_clock.second; }

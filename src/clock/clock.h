@@ -95,6 +95,12 @@ long days_before_year(long year);
 // simple forward carry chain wherever that chain is exact.
 void advance_clock();
 
+// The year that the clock would show after one prediction step of
+// Settings.step_minutes from sim_clock, carried on wide fields (no 16-bit
+// wrap); sim_clock is not changed. The run ends rather than step past the
+// clock's last year, or, stepping backwards, before its first.
+long year_after_step();
+
 std::int16_t clock_second();
 std::int16_t clock_minute();
 std::int16_t clock_hour();

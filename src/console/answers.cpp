@@ -47,13 +47,13 @@ bool scan_one(const char* text, int& pos, int width, std::int16_t& value) {
 
 Flow end_session() {
     say("%s", closing_text);
-    std::fflush(streams.out);
+    flush_out();
     std::fflush(streams.err);
     return Flow::quit;
 }
 
 bool read_answer(char* buffer, int size) {
-    std::fflush(streams.out);
+    flush_out();
     std::fflush(streams.err);
     terminal_line_mode();
     bool got = std::fgets(buffer, size, streams.in) != nullptr;

@@ -18,7 +18,7 @@ namespace vistrak {
 
 // One point of a pass as seen from the station. Degrees: azimuth 0..360
 // from north through east, elevation -90..90.
-struct SkyPoint {
+struct ChartPoint {
     double utc_s = 0.0;
     double azimuth = 0.0;
     double elevation = 0.0;
@@ -35,10 +35,10 @@ struct SkyPass {
     std::string satellite;  // any bytes; escaped when written
     std::string station;
     double horizon = 0.0;  // degrees: the elevation of rise and set
-    SkyPoint rise, culmination, set;
+    ChartPoint rise, culmination, set;
     bool rise_at_start = false;   // already up when the period starts
     bool set_at_end = false;      // still up when the period ends
-    std::vector<SkyPoint> track;  // rise to set, in time order
+    std::vector<ChartPoint> track;  // rise to set, in time order
     TimeScale scale;
 };
 

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 
 #include "clock/clock.h"
@@ -56,6 +57,9 @@ Flow print_pass_line(std::int16_t slot) {
         header_day = clock_day();
         lines_left = rows_after_header;
         if (settings.paged != 0) {
+            // No prompt for a table whose reader has closed the pipe.
+            flush_out();
+            if (streams.out_errno == EPIPE) return Flow::quit;
             say("%s", page_prompt);
             char answer[page_answer_chars];
             if (!read_answer(answer, page_answer_chars)) return end_session();

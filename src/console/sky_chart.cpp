@@ -17,7 +17,6 @@ namespace {
 constexpr double radians_per_degree = 3.14159265358979323846 / 180.0;
 constexpr std::size_t max_track_points = 1500;  // keeps a long pass well under the size cap
 constexpr int max_ticks = 90;
-constexpr double label_spacing_px = 18.0;  // minute labels closer than this are left out
 constexpr double lowest_drawn_elevation = -30.0;
 
 struct Xy {
@@ -32,11 +31,11 @@ Xy sky_xy(double azimuth, double elevation) {
 }
 
 // The screen point of the track at time t, linear between samples.
-Xy track_at(const std::vector<SkyPoint>& track, const std::vector<Xy>& xy, double t) {
+Xy track_at(const std::vector<ChartPoint>& track, const std::vector<Xy>& xy, double t) {
     if (t <= track.front().utc_s) return xy.front();
     if (t >= track.back().utc_s) return xy.back();
     const auto after = std::upper_bound(track.begin(), track.end(), t,
-                                        [](double v, const SkyPoint& p) { return v < p.utc_s; });
+                                        [](double v, const ChartPoint& p) { return v < p.utc_s; });
     const std::size_t j = static_cast<std::size_t>(after - track.begin());
     const std::size_t i = j - 1;
     const double span = track[j].utc_s - track[i].utc_s;
@@ -45,7 +44,8 @@ Xy track_at(const std::vector<SkyPoint>& track, const std::vector<Xy>& xy, doubl
 }
 
 // A unit normal of the track at t, turned away from the zenith.
-Xy outward_normal(const std::vector<SkyPoint>& track, const std::vector<Xy>& xy, double t, Xy at) {
+Xy outward_normal(const std::vector<ChartPoint>& track, const std::vector<Xy>& xy, double t,
+                  Xy at) {
     const Xy a = track_at(track, xy, t - 3.0);
     const Xy b = track_at(track, xy, t + 3.0);
     double nx = -(b.y - a.y), ny = b.x - a.x;
@@ -58,6 +58,36 @@ Xy outward_normal(const std::vector<SkyPoint>& track, const std::vector<Xy>& xy,
     nx /= length, ny /= length;
     if (nx * (at.x - sky_centre_x) + ny * (at.y - sky_centre_y) < 0.0) nx = -nx, ny = -ny;
     return {nx, ny};
+}
+
+// The box a label takes, from its anchor point and its size: labels that
+// would cover one already placed are left out (the legend has the times).
+struct Box {
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+};
+
+class Placed {
+  public:
+    // True, and the box kept, when it is clear of every box placed so far.
+    bool take(const Box& b) {
+        for (const Box& o : boxes_) {
+            if (b.x0 < o.x1 + 2.0 && o.x0 < b.x1 + 2.0 && b.y0 < o.y1 + 2.0 && o.y0 < b.y1 + 2.0)
+                return false;
+        }
+        boxes_.push_back(b);
+        return true;
+    }
+
+  private:
+    std::vector<Box> boxes_;
+};
+
+// Digits and colons of DejaVu Sans are about 0.64 em wide, bold ones 0.7.
+Box text_box(double x, double baseline, const char* anchor, std::size_t chars, double size_px,
+             bool bold) {
+    const double width = static_cast<double>(chars) * size_px * (bold ? 0.7 : 0.64);
+    const double left = anchor[0] == 's' ? x : anchor[0] == 'e' ? x - width : x - width / 2.0;
+    return {left, baseline - 0.75 * size_px, left + width, baseline + 0.2 * size_px};
 }
 
 const char* anchor_for(double nx) {
@@ -139,8 +169,8 @@ void draw_grid(svg::Document& doc, double horizon) {
     }
 }
 
-void draw_track(svg::Document& doc, const SkyPass& pass, const std::vector<SkyPoint>& track,
-                const std::vector<Xy>& xy) {
+void draw_track(svg::Document& doc, const SkyPass& pass, const std::vector<ChartPoint>& track,
+                const std::vector<Xy>& xy, Placed& placed) {
     std::string colour = sky_track_colour;
     doc.raw("<polyline fill=\"none\" stroke=\"").raw(colour);
     doc.raw("\" stroke-width=\"3\" stroke-linejoin=\"round\" stroke-linecap=\"round\" points=\"");
@@ -155,7 +185,6 @@ void draw_track(svg::Document& doc, const SkyPass& pass, const std::vector<SkyPo
     const double step_s = 60.0 * tick_minutes(end - start);
     const double offset = pass.scale.offset_s;
     double t = std::ceil((start + offset) / step_s) * step_s - offset;
-    Xy last_label{-1e9, -1e9};
     const std::string tick_style = "stroke=\"" + colour + "\" stroke-width=\"2\"";
     const std::string label_style = "font-size=\"13\" fill=\"" + colour + "\" text-anchor=\"";
     for (; t <= end; t += step_s) {
@@ -163,38 +192,59 @@ void draw_track(svg::Document& doc, const SkyPass& pass, const std::vector<SkyPo
         const Xy n = outward_normal(track, xy, t, p);
         doc.line(p.x - 6.0 * n.x, p.y - 6.0 * n.y, p.x + 6.0 * n.x, p.y + 6.0 * n.y, tick_style);
         const Xy at{p.x + 12.0 * n.x, p.y + 12.0 * n.y + 4.5 + 4.0 * n.y};
-        if (std::hypot(at.x - last_label.x, at.y - last_label.y) < label_spacing_px) continue;
-        doc.text(at.x, at.y, label_style + anchor_for(n.x) + "\"",
+        const char* anchor = anchor_for(n.x);
+        if (!placed.take(text_box(at.x, at.y, anchor, 5, 13.0, false))) continue;
+        doc.text(at.x, at.y, label_style + anchor + "\"",
                  svg::minute_text(svg::shown_time(t, offset)));
-        last_label = at;
     }
 }
 
-void draw_mark(svg::Document& doc, const SkyPoint& point, const char* colour, double radius) {
+void draw_mark(svg::Document& doc, const ChartPoint& point, const char* colour, double radius) {
     const Xy p = sky_xy(point.azimuth, point.elevation);
     doc.circle(p.x, p.y, radius,
                std::string("fill=\"") + colour + "\" stroke=\"#ffffff\" stroke-width=\"1.5\"");
 }
 
-void draw_mark_label(svg::Document& doc, const SkyPass& pass, const SkyPoint& point,
-                     const char* colour, const std::vector<SkyPoint>& track,
-                     const std::vector<Xy>& xy, bool on_track_normal) {
+// Where the time label of a mark goes: beside the culmination on the
+// inner side of the track (the minute labels take the outer one), inward
+// from the rise and the set.
+struct MarkLabel {
+    Xy at;
+    const char* anchor = "middle";
+    std::string text;
+    const char* colour = "";
+    bool shown = false;
+};
+
+MarkLabel place_mark_label(const SkyPass& pass, const ChartPoint& point, const char* colour,
+                           const std::vector<ChartPoint>& track, const std::vector<Xy>& xy,
+                           bool on_track_normal, Placed& placed) {
     const Xy p = sky_xy(point.azimuth, point.elevation);
     Xy n{0.0, 0.0};
     if (on_track_normal) {
         n = outward_normal(track, xy, point.utc_s, p);
-        n = {-n.x, -n.y};  // the minute labels take the outer side
+        n = {-n.x, -n.y};
     } else {
         const double dx = sky_centre_x - p.x, dy = sky_centre_y - p.y;
         const double r = std::hypot(dx, dy);
         n = r < 1e-9 ? Xy{1.0, 0.0} : Xy{dx / r, dy / r};
     }
-    const Xy at{p.x + 16.0 * n.x, p.y + 16.0 * n.y + 5.0 + 5.0 * n.y};
-    doc.text(at.x, at.y,
-             std::string("font-size=\"14\" font-weight=\"bold\" fill=\"") + colour +
+    MarkLabel label;
+    label.at = {p.x + 16.0 * n.x, p.y + 16.0 * n.y + 5.0 + 5.0 * n.y};
+    label.anchor = anchor_for(n.x);
+    label.text = svg::time_text(svg::shown_time(point.utc_s, pass.scale.offset_s));
+    label.colour = colour;
+    label.shown = placed.take(text_box(label.at.x, label.at.y, label.anchor, 8, 14.0, true));
+    return label;
+}
+
+void draw_mark_label(svg::Document& doc, const MarkLabel& label) {
+    if (!label.shown) return;
+    doc.text(label.at.x, label.at.y,
+             std::string("font-size=\"14\" font-weight=\"bold\" fill=\"") + label.colour +
                  "\" stroke=\"#ffffff\" stroke-width=\"3\" paint-order=\"stroke\" text-anchor=\"" +
-                 anchor_for(n.x) + "\"",
-             svg::time_text(svg::shown_time(point.utc_s, pass.scale.offset_s)));
+                 label.anchor + "\"",
+             label.text);
 }
 
 std::string duration_text(double seconds) {
@@ -233,21 +283,28 @@ std::string sky_chart_svg(const SkyPass& pass) {
 
     // The track from rise to set; a pass with no samples is drawn through
     // its three events.
-    std::vector<SkyPoint> track = pass.track;
+    std::vector<ChartPoint> track = pass.track;
     if (track.size() < 2) track = {pass.rise, pass.culmination, pass.set};
     std::vector<Xy> xy;
     xy.reserve(track.size());
-    for (const SkyPoint& p : track) xy.push_back(sky_xy(p.azimuth, p.elevation));
-    draw_track(doc, pass, track, xy);
+    for (const ChartPoint& p : track) xy.push_back(sky_xy(p.azimuth, p.elevation));
+    // The marks' labels first claim their room, the culmination's before
+    // all; the minute labels fit round them.
+    Placed placed;
+    const MarkLabel top =
+        place_mark_label(pass, pass.culmination, sky_culmination_colour, track, xy, true, placed);
+    const MarkLabel up =
+        place_mark_label(pass, pass.rise, sky_rise_colour, track, xy, false, placed);
+    const MarkLabel down =
+        place_mark_label(pass, pass.set, sky_set_colour, track, xy, false, placed);
+    draw_track(doc, pass, track, xy, placed);
 
     draw_mark(doc, pass.rise, sky_rise_colour, 7.0);
     draw_mark(doc, pass.set, sky_set_colour, 7.0);
     draw_mark(doc, pass.culmination, sky_culmination_colour, 8.0);
-    draw_mark_label(doc, pass, pass.rise, sky_rise_colour, track, xy, false);
-    draw_mark_label(doc, pass, pass.set, sky_set_colour, track, xy, false);
-    draw_mark_label(doc, pass, pass.culmination, sky_culmination_colour, track, xy, true);
+    for (const MarkLabel* label : {&up, &down, &top}) draw_mark_label(doc, *label);
 
-    const auto when = [&](const SkyPoint& p) {
+    const auto when = [&](const ChartPoint& p) {
         return svg::time_text(svg::shown_time(p.utc_s, offset));
     };
     double y = 806.0;
@@ -268,8 +325,8 @@ std::string sky_chart_svg(const SkyPass& pass) {
     y += 30.0;
     const int step = tick_minutes(track.back().utc_s - track.front().utc_s);
     doc.text(44.0, y, "font-size=\"14\" fill=\"#444444\"",
-             "Zenith at the centre, the horizon at the edge, rings at 30\u00B0 and 60\u00B0 "
-             "elevation; north up, east to the right.");
+             "Zenith at the centre, horizon at the edge, rings at 30\u00B0 and 60\u00B0 "
+             "elevation; north up, east right.");
     y += 20.0;
     std::string ticks = "A tick every ";
     ticks += step == 1 ? std::string("minute") : std::to_string(step) + " minutes";

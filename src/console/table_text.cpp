@@ -42,7 +42,7 @@ constexpr char digit_pairs[] =
 
 // magnitude * 10^precision rounded to the nearest integer, half to even, on
 // the exact binary value. magnitude is finite, 0 <= magnitude < fast_limit.
-std::uint64_t scaled_nearest(double magnitude, int precision) {
+[[gnu::always_inline]] inline std::uint64_t scaled_nearest(double magnitude, int precision) {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
     const int biased_exponent = static_cast<int>(bits >> 52);
     std::uint64_t significand = bits & ((std::uint64_t{1} << 52) - 1);
@@ -94,6 +94,28 @@ char* put_word(char* out, const char* word, int width) { return put_right(out, w
 
 // put_fixed with the number of decimals known to the compiler, so that
 // every division below is by a constant.
+// The digits of scaled / 10^precision with precision decimals, in exactly
+// digits characters ending at end; returns the start.
+template <int precision, typename Unsigned>
+char* put_digits_before(char* end, Unsigned scaled) {
+    char* p = end;
+    if constexpr (precision > 0) {
+        for (int i = 0; i < precision; ++i) {
+            *--p = static_cast<char>('0' + scaled % 10);
+            scaled /= 10;
+        }
+        *--p = '.';
+    }
+    char* const point = p;
+    while (scaled >= 10) {
+        p -= 2;
+        std::memcpy(p, digit_pairs + 2 * (scaled % 100), 2);
+        scaled /= 100;
+    }
+    if (p == point || scaled != 0) *--p = static_cast<char>('0' + scaled);
+    return p;
+}
+
 template <int precision>
 char* put_fixed_with(char* out, double value, int width) {
     const double magnitude = std::fabs(value);
@@ -104,30 +126,20 @@ char* put_fixed_with(char* out, double value, int width) {
         // Beyond the exact integer path: the C library's own conversion.
         return out + std::snprintf(out, fixed_text_chars + 1, "%*.*f", width, precision, value);
     }
-    std::uint64_t scaled = scaled_nearest(magnitude, precision);
+    const std::uint64_t scaled = scaled_nearest(magnitude, precision);
     const std::uint64_t whole = scaled / power_of_ten[precision];
     int whole_digits = 1;
     while (whole_digits < 19 && whole >= power_of_ten[whole_digits]) ++whole_digits;
     const int length = negative + whole_digits + (precision > 0 ? precision + 1 : 0);
     out = put_blanks(out, width - length);
     if (negative) *out++ = '-';
-
-    // The digits, written backwards from the end of the text.
     char* const text_end = out + (length - negative);
-    char* p = text_end;
-    if constexpr (precision > 0) {
-        for (int i = 0; i < precision; ++i) {
-            *--p = static_cast<char>('0' + scaled % 10);
-            scaled /= 10;
-        }
-        *--p = '.';
+    // Table values nearly always fit 32 bits, whose divisions are quicker.
+    if (scaled <= 0xFFFFFFFFu) {
+        put_digits_before<precision>(text_end, static_cast<std::uint32_t>(scaled));
+    } else {
+        put_digits_before<precision>(text_end, scaled);
     }
-    while (scaled >= 10) {
-        p -= 2;
-        std::memcpy(p, digit_pairs + 2 * (scaled % 100), 2);
-        scaled /= 100;
-    }
-    if (p != out) *--p = static_cast<char>('0' + scaled);
     return text_end;
 }
 

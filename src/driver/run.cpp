@@ -1,44 +1,53 @@
 #include "driver/run.h"
 
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "clock/clock.h"
 #include "console/console.h"
+#include "console/pass_list.h"
 #include "console/terminal.h"
 #include "elements/elements.h"
 #include "orbit/orbit.h"
+#include "orbit/pass_search.h"
+#include "records/limits.h"
 #include "records/records.h"
 
 namespace vistrak {
 namespace {
 
-// errno of the first failed write to streams.out that the run loop saw.
-int output_errno = 0;
-
+// After a failed write to streams.out: flushing again repeats the write
+// and keeps its errno, the true reason, in streams.out_errno.
 bool output_failed() {
-    if (!std::ferror(streams.out)) return false;
-    if (output_errno == 0) output_errno = errno != 0 ? errno : EIO;
+    if (!std::ferror(streams.out) && streams.out_errno == 0) return false;
+    flush_out();
     return true;
 }
 
 // The one way out of vistrak_main: terminal mode back, element file
 // closed, streams.out flushed and checked. A failed write turns a normal
-// end into exit_output; a failure of the file or the command line keeps
-// its own status.
+// end into exit_output, with its reason on streams.err; a failure of the
+// file or the command line keeps its own status. A reader that closed the
+// pipe (EPIPE, vistrak | head) has met no error worth reporting: the run
+// ends quietly, still with exit_output, since the table did not all reach
+// it (other programs die of SIGPIPE there, status 141).
 int finish(int status, std::FILE* element_file) {
     terminal_restore();
     if (element_file != nullptr) std::fclose(element_file);
-    errno = 0;
-    int flushed = std::fflush(streams.out);
-    int flush_errno = errno;
-    if (flushed != 0 || std::ferror(streams.out)) {
-        int cause = output_errno != 0 ? output_errno : flush_errno != 0 ? flush_errno : EIO;
-        std::fprintf(streams.err, "vistrak: error writing standard output: %s\n",
-                     std::strerror(cause));
+    flush_out();
+    if (std::ferror(streams.out) || streams.out_errno != 0) {
+        const int cause = streams.out_errno != 0 ? streams.out_errno : EIO;
+        if (cause != EPIPE)
+            std::fprintf(streams.err, "vistrak: error writing standard output: %s\n",
+                         std::strerror(cause));
         if (status == exit_normal) status = exit_output;
     }
     std::fflush(streams.err);
@@ -63,13 +72,38 @@ Flow report_slot(std::int16_t slot) {
     return Flow::go_on;
 }
 
-// Passes until the count is used up, the menu quits or standard output
-// fails. The choice between one satellite and all is made once per pass.
+// In prediction mode: false, after saying so, when the next step would
+// take the clock past the end of its last year (or, stepping backwards,
+// before the start of its first), where the dates stop having four digits
+// and the 16-bit year would in the end wrap round.
+bool next_step_within_clock_years() {
+    const long year = year_after_step();
+    if (settings.step_minutes > 0 && year > limits::last_clock_year) {
+        say("\nvistrak: the next step would take the clock past the end of year %d; "
+            "the run ends here.\n",
+            limits::last_clock_year);
+        return false;
+    }
+    if (settings.step_minutes < 0 && year < limits::first_clock_year) {
+        say("\nvistrak: the next step would take the clock back before the start of year %d; "
+            "the run ends here.\n",
+            limits::first_clock_year);
+        return false;
+    }
+    return true;
+}
+
+// Passes until the count is used up, the menu quits, standard output fails
+// or the clock reaches the end of its years. The choice between one
+// satellite and all is made once per pass.
 int run_passes(CommandLine line) {
     settings.realtime = 1;
     terminal_start();
     while (line.passes_left != 0) {
-        if (settings.realtime == 0) advance_clock();
+        if (settings.realtime == 0) {
+            if (!next_step_within_clock_years()) return exit_normal;
+            advance_clock();
+        }
         Flow flow = Flow::go_on;
         if (settings.selected != 0) {
             flow = menu_on_key();
@@ -91,7 +125,72 @@ int run_passes(CommandLine line) {
     return exit_normal;
 }
 
+// The slots that --satellite names: a number is a loaded slot, a name the
+// first slot of that name (exactly, else ignoring case). Says which choice
+// matches nothing and returns false.
+bool chosen_slots(const Options& options, std::vector<std::int16_t>& slots) {
+    for (const SatelliteChoice& choice : options.satellites) {
+        std::int16_t found = 0;
+        if (choice.slot != 0) {
+            if (choice.slot < element_table.next_slot)
+                found = static_cast<std::int16_t>(choice.slot);
+        } else {
+            for (std::int16_t s = 1; s < element_table.next_slot && found == 0; ++s)
+                if (choice.name == element_table.sets[s].name) found = s;
+            for (std::int16_t s = 1; s < element_table.next_slot && found == 0; ++s)
+                if (strcasecmp(choice.name.c_str(), element_table.sets[s].name) == 0) found = s;
+        }
+        if (found == 0) {
+            say("vistrak: --satellite %s: vistrak.dat has %s; its satellites are:",
+                choice.name.c_str(),
+                choice.slot != 0 ? "no satellite of that number" : "no satellite of that name");
+            for (std::int16_t s = 1; s < element_table.next_slot; ++s)
+                say(" %d %s", s, element_table.sets[s].name);
+            say("\n");
+            return false;
+        }
+        slots.push_back(found);
+    }
+    return true;
+}
+
+// The pass list in place of the table: the period from --from (or the
+// clock start-up set) for --hours.
+int run_pass_list(const Options& options) {
+    PassListRequest request;
+    if (options.from_given) {
+        const LocalReading& f = options.from_utc;
+        request.from_utc_s = utc_seconds_of(f.year, f.month, f.day, f.hour, f.minute, f.second);
+    } else {
+        request.from_utc_s = utc_seconds_of(sim_clock.year, sim_clock.month, sim_clock.day,
+                                            sim_clock.hour, sim_clock.minute, sim_clock.second);
+    }
+    request.to_utc_s = request.from_utc_s + options.hours * 3600.0;
+    request.horizon_deg = options.horizon_deg;
+    request.min_elevation_deg =
+        options.min_elevation_given ? options.min_elevation_deg : options.horizon_deg;
+    if (!chosen_slots(options, request.slots)) return exit_usage;
+    request.local = options.local;
+    request.json = options.json;
+    request.track_s = options.track_s;
+    request.model = options.model;
+    write_pass_list(request);
+    if (output_failed()) return exit_output;
+    return exit_normal;
+}
+
 }  // namespace
+
+void open_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
 
 int poll_key() { return terminal_read_key(); }
 
@@ -100,7 +199,6 @@ void reset_program() {
     reset_clock_state();
     reset_console();
     reset_element_reader();
-    output_errno = 0;
 }
 
 int vistrak_main(int argc, char** argv) {
@@ -119,24 +217,24 @@ int vistrak_main(int argc, char** argv) {
         case Request::run:
             break;
     }
-    // Features whose options are read but whose work is still to come.
-    const char* missing = line.options.passes ? "--passes" : nullptr;
-    if (missing != nullptr) {
-        std::fprintf(streams.err, "vistrak: %s is not built yet\n", missing);
-        return finish(exit_usage, nullptr);
-    }
-
     if (!take_clock_from_environment()) return finish(exit_usage, nullptr);
 
-    // A closed pipe on standard output shows as a failed write (exit status
-    // 3, terminal mode restored) rather than killing the program.
+    // A closed pipe on standard output shows as a failed write (EPIPE),
+    // which ends the run quietly with the terminal restored and status 3,
+    // rather than killing the program.
     std::signal(SIGPIPE, SIG_IGN);
-    output_errno = 0;
+    streams.out_errno = 0;
 
-    // Start-up.
+    // Start-up. For the pass list, standard output carries the list alone:
+    // the banner and the shown comments go to standard error.
+    std::FILE* const table_out = streams.out;
+    if (line.options.passes) streams.out = streams.err;
     std::fprintf(streams.out, "\nVistrak  version %s\n\n", version_text);
     std::FILE* element_file = read_station();
-    if (element_file == nullptr) return finish(exit_element_file, nullptr);
+    if (element_file == nullptr) {
+        streams.out = table_out;
+        return finish(exit_element_file, nullptr);
+    }
     setup_station();
     settings.realtime = 1;
     advance_clock();
@@ -146,9 +244,12 @@ int vistrak_main(int argc, char** argv) {
     require_drag_term(line.options.model == OrbitModel::sgp4);
     set_table_model(line.options.model);
     for (bool& told : model_failure_told) told = false;
-    if (!read_element_sets(element_file)) return finish(exit_element_file, element_file);
-    std::fputs("\n", streams.out);
+    const bool loaded = read_element_sets(element_file);
+    if (loaded) std::fputs("\n", streams.out);
+    streams.out = table_out;
+    if (!loaded) return finish(exit_element_file, element_file);
 
+    if (line.options.passes) return finish(run_pass_list(line.options), element_file);
     return finish(run_passes(line), element_file);
 }
 

@@ -16,6 +16,14 @@ inline constexpr int exit_output = 3;        // writing standard output failed
 
 inline constexpr const char* version_text = "1.0";
 
+// Makes sure descriptors 0, 1 and 2 are open before anything else is:
+// each one that is closed is opened on /dev/null, in the direction that
+// makes its use fail (standard input for writing, the output streams for
+// reading), so that vistrak.dat can never become standard input and a
+// closed standard output still reports its write error ("Bad file
+// descriptor"). Called first thing by main().
+void open_standard_descriptors();
+
 // The whole program: command line, start-up, run loop. Returns the exit
 // status; nothing else decides it. The terminal's mode is put back and
 // streams.out flushed on every way out.

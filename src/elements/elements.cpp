@@ -2,7 +2,9 @@
 // lines, with every check of the file and its messages.
 #include "elements/elements.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -228,20 +230,6 @@ bool element_set_is_sound(int slot, const LineScan& scan, long long line) {
     return true;
 }
 
-// Opens vistrak.dat as a text file: a folder of that name counts as one
-// that cannot be opened. nullptr with errno set otherwise.
-std::FILE* open_element_file() {
-    std::FILE* file = std::fopen(element_file_name, "r");
-    if (file == nullptr) return nullptr;
-    struct stat info;
-    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(file);
-        errno = EISDIR;
-        return nullptr;
-    }
-    return file;
-}
-
 }  // namespace
 
 bool load_station(LineReader& reader) {
@@ -293,13 +281,55 @@ bool load_element_sets(LineReader& reader) {
     return false;
 }
 
+// What a name that is not a regular file stands for, after symlinks.
+static const char* kind_of_file(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// Opens vistrak.dat as a text file. Only a regular file (or a symlink to
+// one) is read: the open never waits (a FIFO without a writer would block
+// it for ever) and never makes a terminal the controlling one. Returns
+// nullptr with errno set (EISDIR for a folder) or, for anything else that
+// is there, with kind naming what it is.
+static std::FILE* open_element_file(const char*& kind) {
+    kind = nullptr;
+    const int fd = open(element_file_name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int cause = errno;
+        struct stat info;
+        if (stat(element_file_name, &info) == 0 && S_ISSOCK(info.st_mode))
+            kind = kind_of_file(info.st_mode);
+        errno = cause;
+        return nullptr;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const bool folder = S_ISDIR(info.st_mode);
+        if (!folder) kind = kind_of_file(info.st_mode);
+        close(fd);
+        errno = folder ? EISDIR : EINVAL;
+        return nullptr;
+    }
+    // Reads of a regular file never wait; blocking mode back all the same.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, "r");
+    if (file == nullptr) close(fd);
+    return file;
+}
+
 std::FILE* read_station() {
-    std::FILE* file = open_element_file();
+    const char* kind = nullptr;
+    std::FILE* file = open_element_file(kind);
     if (file == nullptr) {
         const int cause = errno;
         say("\nFile %s missing!\n\n", element_file_name);
         // There, but not to be read: say why, so that "missing" misleads nobody.
-        if (cause != ENOENT)
+        if (kind != nullptr)
+            say("(%s is there but is %s, not a file to read)\n\n", element_file_name, kind);
+        else if (cause != ENOENT)
             say("(%s is there but cannot be opened: %s)\n\n", element_file_name,
                 std::strerror(cause));
         return nullptr;

@@ -34,12 +34,22 @@ struct Range {
 // the dates it shows have a four-digit year: a run that would step past the
 // last year (or, stepping backwards, before the first) ends there.
 
-inline constexpr int first_clock_year = 1900;  // the two-digit years count from it
-inline constexpr int last_clock_year = 9999;   // the last year with four digits
+// Two-digit years are the year minus this: 88 for 1988, 100 for 2000, 126
+// for 2026 (ElementSet.epoch_year, clock_year_yy(), the dates shown).
+inline constexpr int century_base = 1900;
+
+inline constexpr int first_clock_year = century_base;  // the two-digit years count from it
+inline constexpr int last_clock_year = 9999;           // the last year with four digits
 
 // Largest |clock time - epoch| in days: from Jan 0.0 of the year before
 // 1900 (an epoch year the clock of 1900 accepts) to the end of 9999.
 inline constexpr double longest_span_days = (9999 - 1899 + 1) * 366.0;  // 2.96e6 days
+
+// ---------------------------------------------------------------------------
+// The element file as a whole.
+
+inline constexpr int max_sets = 20;   // element sets that vistrak loads at most
+inline constexpr int name_chars = 9;  // longest satellite name or station ID
 
 // ---------------------------------------------------------------------------
 // The station line.
@@ -66,8 +76,8 @@ inline constexpr Range height_m{-11000.0, 384400000.0, true, "from -11000 to 384
 
 // Epoch year, year - 1900: the years whose sets some clock year accepts
 // (the clock's year or the one before it).
-inline constexpr int epoch_year_lowest_yy = first_clock_year - 1 - 1900;  // -1: 1899
-inline constexpr int epoch_year_highest_yy = last_clock_year - 1900;      // 8099: 9999
+inline constexpr int epoch_year_lowest_yy = first_clock_year - 1 - century_base;  // -1: 1899
+inline constexpr int epoch_year_highest_yy = last_clock_year - century_base;      // 8099: 9999
 
 // Epoch day, day of the year with fraction (1.0 = 1 January 0h UT): from
 // the first instant of the year to the end of a leap year's 366th day.

@@ -1,5 +1,6 @@
 #include "records/records.h"
 
+#include <cerrno>
 #include <cstdarg>
 
 namespace vistrak {
@@ -16,8 +17,14 @@ SiderealTable sidereal_table;
 PassResult pass_result;
 Streams streams;
 
+void flush_out() {
+    errno = 0;
+    if (std::fflush(streams.out) != 0 && streams.out_errno == 0)
+        streams.out_errno = errno != 0 ? errno : EIO;
+}
+
 void say(const char* format, ...) {
-    std::fflush(streams.out);
+    flush_out();
     std::va_list args;
     va_start(args, format);
     std::vfprintf(streams.err, format, args);

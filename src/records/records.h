@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "records/limits.h"
+
 namespace vistrak {
 
 // ---------------------------------------------------------------------------
@@ -33,8 +35,8 @@ extern double flattening;  // 298.16 until setup_station(), then 1.0 / 298.16
 // ---------------------------------------------------------------------------
 // Records.
 
-inline constexpr int max_sets = 20;   // element sets loaded at most
-inline constexpr int name_chars = 9;  // longest satellite name or station ID
+using limits::max_sets;    // element sets loaded at most (20)
+using limits::name_chars;  // longest satellite name or station ID (9)
 
 struct Settings {
     std::int16_t realtime = 1;       // 1 realtime mode, 0 prediction mode
@@ -126,7 +128,14 @@ struct Streams {
     std::FILE* in = stdin;    // answers, one line each; keys when a terminal
     std::FILE* out = stdout;  // banner, shown comments, table, listing
     std::FILE* err = stderr;  // prompts, menu, messages
+    int out_errno = 0;        // errno of the first failed flush of out, 0 while none
 };
+
+// flush_out
+//   Returned: streams.out flushed; the errno of its first failure kept in
+//             streams.out_errno, the true reason that the closing message
+//             names
+void flush_out();
 
 // say
 //   Given:    a printf format and its arguments

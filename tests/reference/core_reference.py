@@ -139,7 +139,7 @@ def newton_kepler(e, M, limit=1000000):
     return None, E
 
 
-def propagate(el, days):
+def propagate(el, days, max_iterations=KEPLER_MAX_ITERATIONS):
     r = {"days": days}
     e = el["ecc"]
     dt = days - el["epoch_day"]
@@ -168,7 +168,7 @@ def propagate(el, days):
         iterations += 1
         if not (math.fabs(res) >= 1e-06):
             break
-        if iterations >= KEPLER_MAX_ITERATIONS:
+        if iterations >= max_iterations:
             raise RuntimeError("no convergence")
         E = E - (res / d)
     xw = (cE - e) * a
@@ -187,8 +187,8 @@ def propagate(el, days):
     return r
 
 
-def compute_pass(el, days, st, g0):
-    r = propagate(el, days)
+def compute_pass(el, days, st, g0, max_iterations=KEPLER_MAX_ITERATIONS):
+    r = propagate(el, days, max_iterations)
     x, y, z = r["x_km"], r["y_km"], r["z_km"]
     gg = (days * SIDEREAL_RATIO) + g0
     theta = (gg - fl(gg)) * TWO_PI
@@ -268,6 +268,27 @@ def print_pass(label, el, clock, station_name):
         print("  %-16s %s" % (k, g(r[k])))
 
 
+# A highly eccentric set near perigee, where Newton's method from the usual
+# starting value needs thousands of steps; evaluated with the iteration
+# unbounded, as the table row that bad_input_test.cpp expects.
+HE07 = dict(epoch_yy=126, epoch_day=152.5, incl=63.4, raan=100.0, ecc=0.999,
+            argp=270.0, mean_anomaly=359.536794, mean_motion=2.0, decay=0.0,
+            epoch_orbit=1000.0)
+HE07_CLOCK = (2026, 6, 1, 12, 0, 0)
+HE07_STATION = (51.5, 0.12, 45.0)
+
+
+def print_he07_row():
+    g0 = gmst_rev(HE07["epoch_yy"] + 1900)
+    days = days_since(HE07_CLOCK, HE07["epoch_yy"])
+    r = compute_pass(HE07, days, station(*HE07_STATION), g0, max_iterations=10**7)
+    print("HE07 row (Newton unbounded, %d steps):" % r["iterations"])
+    print("  %-10s %3.0f %3.0f %5.0f %5.0f %5.1f %5.1f %6.0f %4.0f %7.3f  %02d:%02d:%02d" % (
+        "HE07", r["azimuth"], r["elevation"], r["range_km"], r["radius_km"] - EARTH_RADIUS_KM,
+        r["sub_lat"], r["sub_lon"], r["orbit_number"], r["phase"], 145.0,
+        HE07_CLOCK[3], HE07_CLOCK[4], HE07_CLOCK[5]))
+
+
 def main():
     print("== sidereal time at Jan 0.0 UT")
     for y in range(1981, 2000):
@@ -286,6 +307,9 @@ def main():
     print_pass("LEO_1988", LEO_1988, LEO_1988_CLOCK, "cambridge")
     print_pass("LEO_2026", LEO_2026, LEO_2026_CLOCK, "boulder")
     print_pass("MOLNIYA_1987", MOLNIYA_1987, MOLNIYA_1988_CLOCK, "south_west")
+
+    print("== a highly eccentric set near perigee")
+    print_he07_row()
 
     print("== Newton steps from the usual starting value near e = 1, 4096 mean anomalies")
     print("   (cases above %d steps; the unbounded iteration's E)" % KEPLER_MAX_ITERATIONS)

@@ -1,10 +1,12 @@
 // The element line of vistrak.dat.
 #include "element_line.h"
 
+#include "clock/calendar.h"
+
 namespace vistrak::tle {
 
 std::string element_line(const SourceSet& set, const std::string& name, const std::string& beacon) {
-    const std::string year = std::to_string(set.epoch_year - 1900);
+    const std::string year = std::to_string(set.epoch_year - century_base);
     // The fields in the order vistrak reads them; a new field goes in its place here.
     const std::string* const fields[] = {&name,
                                          &year,

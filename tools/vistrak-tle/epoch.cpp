@@ -27,16 +27,9 @@ bool fixed_digits(const std::string& text, std::size_t pos, int count, int& valu
 
 }  // namespace
 
-bool leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int days_in_month(int year, int month) {
-    static const int length[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && leap_year(year) ? 29 : length[month];
-}
-
 int day_of_year(int year, int month, int day) {
-    static const int before[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-    return before[month] + day + (month > 2 && leap_year(year) ? 1 : 0);
+    for (int m = 1; m < month; ++m) day += days_in_month(year, m, LeapRule::gregorian);
+    return day;
 }
 
 int full_year_from_tle(int yy) { return yy >= 57 ? 1900 + yy : 2000 + yy; }
@@ -64,16 +57,17 @@ bool omm_epoch_to_day(const std::string& epoch, int& year, std::string& day, std
     int month = 0, mday = 0;
     if (text.size() > 7 && text[7] == '-') {
         if (!fixed_digits(text, 5, 2, month) || !fixed_digits(text, 8, 2, mday)) return false;
-        if (month < 1 || month > 12 || mday < 1 || mday > days_in_month(yyyy, month)) {
+        if (month < 1 || month > 12 || mday < 1 ||
+            mday > days_in_month(yyyy, month, LeapRule::gregorian)) {
             reason = "EPOCH '" + epoch + "' names no day of the calendar";
             return false;
         }
         doy = mday;
-        for (int m = 1; m < month; ++m) doy += days_in_month(yyyy, m);
+        for (int m = 1; m < month; ++m) doy += days_in_month(yyyy, m, LeapRule::gregorian);
         pos = 10;
     } else {
         if (!fixed_digits(text, 5, 3, doy)) return false;
-        if (doy < 1 || doy > (leap_year(yyyy) ? 366 : 365)) {
+        if (doy < 1 || doy > (leap_year(yyyy, LeapRule::gregorian) ? 366 : 365)) {
             reason = "EPOCH '" + epoch + "' names no day of the year";
             return false;
         }

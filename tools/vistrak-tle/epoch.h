@@ -4,15 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "clock/calendar.h"
 #include "source_set.h"
 
 namespace vistrak::tle {
-
-// Gregorian leap year.
-bool leap_year(int year);
-
-// Days in a month (1-12) of a year.
-int days_in_month(int year, int month);
 
 // Day of the year of a valid calendar date, Jan 1 = 1.
 int day_of_year(int year, int month, int day);

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "clock/calendar.h"
+
 namespace vistrak::tle {
 
 namespace {
@@ -114,9 +116,9 @@ void convert_omm_record(const OmmRecord& record, const std::string& file, const 
     std::string reason;
     if (!omm_epoch_to_day(trimmed(*find(record, "EPOCH")), set.epoch_year, set.epoch_day, reason))
         return message(Severity::error, reason);
-    if (set.epoch_year < 1900)
-        return message(Severity::error,
-                       "EPOCH year " + std::to_string(set.epoch_year) + " lies before 1900");
+    if (set.epoch_year < century_base)
+        return message(Severity::error, "EPOCH year " + std::to_string(set.epoch_year) +
+                                            " lies before " + std::to_string(century_base));
 
     struct Number {
         const char* key;

@@ -206,7 +206,8 @@ void TleReader::convert(const Line* name, const Line& one, const Line& two) {
     std::string day = trim_left(columns(a, 21, 32));
     if (!plain_decimal(day) || day[0] == '.') return bad(one, 21, 32, "epoch day");
     double day_value = std::strtod(day.c_str(), nullptr);
-    if (day_value < 1.0 || day_value >= (leap_year(set.epoch_year) ? 367.0 : 366.0)) {
+    if (day_value < 1.0 ||
+        day_value >= (leap_year(set.epoch_year, LeapRule::gregorian) ? 367.0 : 366.0)) {
         std::snprintf(buf, sizeof buf, "epoch day %s is not a day of %d", day.c_str(),
                       set.epoch_year);
         error(one, 21, buf);
