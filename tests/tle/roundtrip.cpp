@@ -48,6 +48,27 @@ TEST_F(RoundTrip, VistrakLoadsTheConvertedFile) {
         << run.out;
 }
 
+TEST(RoundTripAuto, VistrakTakesUtcFromTheTimeZoneOfAConvertedAutoStation) {
+    TempFolder dir;
+    dir.write("iss.txt", iss_3le);
+    Outcome made =
+        vistrak_test::run_child(VISTRAK_TLE_BINARY,
+                                {"--now", "2008-09-25", "--station", "28.61 -77.21 216 DELHI auto",
+                                 "-o", "vistrak.dat", "iss.txt"},
+                                vistrak_test::in_folder(dir));
+    ASSERT_EQ(made.status, 0) << made.err;
+    vistrak_test::Child child = vistrak_test::in_folder(dir);
+    child.clock = "2008-09-25 12:00:00";
+    child.env = {"TZ=Asia/Kolkata"};
+    Outcome run = vistrak_test::run_child(VISTRAK_BINARY, {"0"}, child);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("Earth location data entered for 'DELHI'."), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("UTC comes from the computer's time zone"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("Data for  1 satellite  read.\r"), std::string::npos) << run.err;
+}
+
 TEST_F(RoundTrip, VistrakRefusesTheSameFileTwoYearsLater) {
     // With the clock in 2010, the first set (epoch 2008) is neither of the
     // clock's year nor of the year before: the check above is a real one.
