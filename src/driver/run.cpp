@@ -4,7 +4,9 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +75,25 @@ Flow report_slot(std::int16_t slot) {
     return Flow::go_on;
 }
 
+// Realtime pace: waits on the monotonic clock (never the simulation clock,
+// which a fixed VISTRAK_CLOCK or a clock set back would stall) until the
+// next pass may start. A key pressed meanwhile opens the menu at once; a
+// switch to prediction mode ends the wait. Returns the menu's quit.
+Flow wait_for_next_pass(std::chrono::steady_clock::time_point start) {
+    using std::chrono::steady_clock;
+    std::fflush(streams.out);  // the rows of the pass before are seen while it waits
+    for (;;) {
+        if (settings.realtime == 0) return Flow::go_on;
+        const steady_clock::duration left = start - steady_clock::now();
+        if (left <= steady_clock::duration::zero()) return Flow::go_on;
+        const auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        const int timeout_ms = static_cast<int>(std::min<long long>(left_ms, 60000));
+        if (terminal_wait_for_key(timeout_ms)) {
+            if (menu_on_key() == Flow::quit) return Flow::quit;
+        }
+    }
+}
+
 // In prediction mode: false, after saying so, when the next step would
 // take the clock past the end of its last year (or, stepping backwards,
 // before the start of its first), where the dates stop having four digits
@@ -98,9 +119,20 @@ bool next_step_within_clock_years() {
 // or the clock reaches the end of its years. The choice between one
 // satellite and all is made once per pass.
 int run_passes(CommandLine line) {
+    using std::chrono::steady_clock;
     settings.realtime = 1;
     terminal_start();
+    const auto interval = std::chrono::duration_cast<steady_clock::duration>(
+        std::chrono::duration<double>(line.options.interval_s));
+    bool first_pass = true;
+    steady_clock::time_point last_start;
     while (line.passes_left != 0) {
+        if (settings.realtime != 0 && !first_pass && interval > steady_clock::duration::zero()) {
+            if (wait_for_next_pass(last_start + interval) == Flow::quit) return exit_normal;
+            if (output_failed()) return exit_output;
+        }
+        first_pass = false;
+        last_start = steady_clock::now();
         if (settings.realtime == 0) {
             if (!next_step_within_clock_years()) return exit_normal;
             advance_clock();
