@@ -82,7 +82,7 @@ std::vector<vistrak::ElementSet> example_sets() {
                         &s.arg_perigee, &s.mean_anomaly, &s.mean_motion, &s.decay,
                         &s.epoch_orbit, &s.beacon) != 12)
             continue;
-        std::snprintf(s.name, sizeof s.name, "%s", name);
+        std::string(name).copy(s.name, sizeof s.name - 1);
         s.epoch_year = static_cast<std::int16_t>(year);
         sets.push_back(s);
     }
