@@ -138,10 +138,9 @@ TEST(Sgp4Table, RowsStayCloseToTheSecularOnesNearTheEpoch) {
 TEST(Sgp4Passes, AFailingSatelliteIsToldOnceAndTheOthersAreListed) {
     TempFolder folder;
     folder.write("vistrak.dat", station + iss + " 1e-4\n" + doomed + " 0.9\n" + noaa + " 1e-4\n");
-    const Outcome run = run_vistrak(folder,
-                                    {"--passes", "--model", "sgp4", "--from", "2026-03-05 00:00",
-                                     "--hours", "24", "--svg", svg},
-                                    "", at("2026-03-05 06:00:00"));
+    const Outcome run = run_vistrak(
+        folder, {"--passes", "--model", "sgp4", "--from", "2026-03-05 00:00", "--hours", "24"}, "",
+        at("2026-03-05 06:00:00"));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(count_of(run.err, "satellite #2 (DOOMED)"), 1) << run.err;
     EXPECT_EQ(count_of(run.out, "DOOMED    no passes (eccentricity out of range (0 to below 1))"),
