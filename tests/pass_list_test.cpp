@@ -120,17 +120,17 @@ TEST(PassListTest, DopplerIsTheBeaconTimesMinusRangeRateOverC) {
 // A station near Cambridge with a whole-hour correction of 0, so the
 // computer's clock is UTC: a low orbit with a beacon, a sun-synchronous one
 // without, and a geostationary one.
-const std::string kStation = "52.2053 -0.1218 24 CAMBRIDGE 0\n";
-const std::string kSets =
+const std::string station_line = "52.2053 -0.1218 24 CAMBRIDGE 0\n";
+const std::string set_lines =
     "ISS 126 355.5 51.64 120.3 0.0005 80.0 10.0 15.50 0.0002 48000 145.8\n"
     "SSO 126 350.25 98.2 45.0 0.0012 300.0 200.0 14.30 0.00001 12000 0\n"
     "GEO 126 354.0 0.05 90.0 0.0002 10.0 250.0 1.0027 0.0 3000 1691.0\n";
-const char* const kClock = "2026-12-22 06:00:00";
+const char* const fixed_clock_text = "2026-12-22 06:00:00";
 
 Outcome run_passes(const TempFolder& folder, std::vector<std::string> args,
                    std::vector<std::string> env = {}) {
     args.insert(args.begin(), "--passes");
-    Child child = vistrak_test::fixed_clock_child(kClock);
+    Child child = vistrak_test::fixed_clock_child(fixed_clock_text);
     child.env = std::move(env);
     return run_vistrak(folder, args, "", child);
 }
@@ -157,7 +157,7 @@ std::vector<dense::ReferencePass> dense_passes(const vistrak::ElementSet& set,
 
 TEST(PassListRunTest, JsonDocumentHoldsThePassesOfTheModel) {
     TempFolder folder;
-    folder.write("vistrak.dat", "|a shown comment\n" + kStation + kSets);
+    folder.write("vistrak.dat", "|a shown comment\n" + station_line + set_lines);
     const Outcome r = run_passes(folder, {"--from", "2026-12-22 06:00", "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
     // Standard output carries the document alone; the banner and the shown
@@ -233,7 +233,7 @@ TEST(PassListRunTest, JsonDocumentHoldsThePassesOfTheModel) {
 // columns that fit 100 characters; a satellite that never rises says so.
 TEST(PassListRunTest, TableAgreesWithTheDocument) {
     TempFolder folder;
-    folder.write("vistrak.dat", kStation + kSets);
+    folder.write("vistrak.dat", station_line + set_lines);
     const Outcome text = run_passes(folder, {"--from", "2026-12-22 06:00"});
     const Outcome doc_run = run_passes(folder, {"--from", "2026-12-22 06:00", "--json"});
     ASSERT_EQ(text.status, 0) << text.err;
@@ -277,7 +277,7 @@ TEST(PassListRunTest, TableAgreesWithTheDocument) {
 // pass each, under way at both ends, flagged in the table and the document.
 TEST(PassListRunTest, AlwaysUpGivesOnePassUnderWayAtBothEnds) {
     TempFolder folder;
-    folder.write("vistrak.dat", kStation + kSets);
+    folder.write("vistrak.dat", station_line + set_lines);
     const Outcome r = run_passes(
         folder, {"--from", "2026-12-22 06:00", "--hours", "3", "--horizon", "-90", "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -299,7 +299,7 @@ TEST(PassListRunTest, AlwaysUpGivesOnePassUnderWayAtBothEnds) {
 
 TEST(PassListRunTest, TrackLinesRunFromRiseToSet) {
     TempFolder folder;
-    folder.write("vistrak.dat", kStation + kSets);
+    folder.write("vistrak.dat", station_line + set_lines);
     const Outcome r = run_passes(folder, {"--from", "2026-12-22 06:00", "--hours", "12",
                                           "--satellite", "ISS", "--track", "30", "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -329,7 +329,7 @@ TEST(PassListRunTest, TrackLinesRunFromRiseToSet) {
 
 TEST(PassListRunTest, SatellitesByNumberOrNameAndTheLeastElevation) {
     TempFolder folder;
-    folder.write("vistrak.dat", kStation + kSets);
+    folder.write("vistrak.dat", station_line + set_lines);
     const Outcome all = run_passes(folder, {"--from", "2026-12-22 06:00", "--json"});
     const Outcome two = run_passes(
         folder, {"--from", "2026-12-22 06:00", "--satellite", "2", "--satellite", "iss", "--json"});
@@ -362,8 +362,8 @@ TEST(PassListRunTest, SatellitesByNumberOrNameAndTheLeastElevation) {
 // when the correction is auto; the document stays in UTC.
 TEST(PassListRunTest, LocalTimesFollowTheCorrectionOrTheZone) {
     TempFolder fixed, zone;
-    fixed.write("vistrak.dat", "40.0 75.0 10 EAST 5\n" + kSets);
-    zone.write("vistrak.dat", "40.0 75.0 10 EAST auto\n" + kSets);
+    fixed.write("vistrak.dat", "40.0 75.0 10 EAST 5\n" + set_lines);
+    zone.write("vistrak.dat", "40.0 75.0 10 EAST auto\n" + set_lines);
     const std::vector<std::string> args = {"--from", "2026-12-22 06:00", "--hours", "6", "--local"};
     const Outcome utc = run_passes(fixed, {"--from", "2026-12-22 06:00", "--hours", "6"});
     const Outcome local = run_passes(fixed, args);
@@ -391,8 +391,8 @@ TEST(PassListRunTest, LocalTimesFollowTheCorrectionOrTheZone) {
 TEST(PassListRunTest, NamesOfAnyBytesStayValidJson) {
     TempFolder folder;
     const std::string name = "A\"B\\\x01\xff";
-    folder.write("vistrak.dat",
-                 kStation + name + " 126 355.5 51.64 120.3 0.0005 80.0 10.0 15.50 0.0002 1 0\n");
+    folder.write("vistrak.dat", station_line + name +
+                                    " 126 355.5 51.64 120.3 0.0005 80.0 10.0 15.50 0.0002 1 0\n");
     const Outcome r = run_passes(folder, {"--from", "2026-12-22 06:00", "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
     const json doc = json::parse(r.out);

@@ -26,9 +26,9 @@ using dense::dense_passes;
 using dense::ReferencePass;
 
 // What the search promises against the dense sampling.
-constexpr double kCrossingS = 1.0;
-constexpr double kCulminationS = 2.0;
-constexpr double kMaxElevationDeg = 0.01;
+constexpr double crossing_tolerance_s = 1.0;
+constexpr double culmination_tolerance_s = 2.0;
+constexpr double max_elevation_tolerance_deg = 0.01;
 
 double utc(const Civil& c) { return static_cast<double>(coretest::utc_seconds(c)); }
 
@@ -46,10 +46,11 @@ Agreement expect_same_passes(const std::vector<Pass>& found,
     for (std::size_t i = 0; i < n; ++i) {
         const Pass& p = found[i];
         const ReferencePass& r = expected[i];
-        EXPECT_NEAR(p.rise.utc_s, r.rise, kCrossingS) << what << ", pass " << i;
-        EXPECT_NEAR(p.set.utc_s, r.set, kCrossingS) << what << ", pass " << i;
-        EXPECT_NEAR(p.culmination.utc_s, r.culmination, kCulminationS) << what << ", pass " << i;
-        EXPECT_NEAR(p.culmination.look.elevation, r.max_elevation, kMaxElevationDeg)
+        EXPECT_NEAR(p.rise.utc_s, r.rise, crossing_tolerance_s) << what << ", pass " << i;
+        EXPECT_NEAR(p.set.utc_s, r.set, crossing_tolerance_s) << what << ", pass " << i;
+        EXPECT_NEAR(p.culmination.utc_s, r.culmination, culmination_tolerance_s)
+            << what << ", pass " << i;
+        EXPECT_NEAR(p.culmination.look.elevation, r.max_elevation, max_elevation_tolerance_deg)
             << what << ", pass " << i;
         EXPECT_EQ(p.rise_at_start, r.rise_at_start) << what << ", pass " << i;
         EXPECT_EQ(p.set_at_end, r.set_at_end) << what << ", pass " << i;
@@ -81,7 +82,7 @@ ElementSet with_epoch(ElementSet set, int epoch_yy, double epoch_day) {
     return set;
 }
 
-const SearchCase kCases[] = {
+const SearchCase cases[] = {
     {"ISS-like from Cambridge",
      test_orbits::iss_like,
      test_orbits::cambridge,
@@ -156,7 +157,7 @@ const SearchCase kCases[] = {
 
 TEST(PassSearchTest, FindsThePassesOfADenseSampling) {
     Agreement worst;
-    for (const SearchCase& c : kCases) {
+    for (const SearchCase& c : cases) {
         const Station site = test_orbits::station_at(c.site);
         const SecularPropagator model(c.set);
         const SkyTrack reference_track(model, site), search_track(model, site);
