@@ -1040,6 +1040,35 @@ TEST_F(BadConverterInput, ForceThroughASymlinkWritesTheFileItPointsTo) {
     EXPECT_EQ(folder.read("target.dat"), iss_element_line);
 }
 
+// The comment that says where a set came from keeps "from FILE:LINE" whole
+// for a long path: the path loses its first components, not the line its
+// end (once cut at 130 characters).
+TEST_F(BadConverterInput, ProvenanceCommentsShortenTheLongPath) {
+    TempFolder folder;
+    const std::string deep = "a-folder-with-a-long-name-of-forty-chars/";
+    std::string path;
+    for (int i = 0; i < 4; ++i) path += deep;
+    fs::create_directories(folder.file(path));
+    folder.write(path + "stations.tle", iss_3le);
+    Outcome run = run_program(
+        folder, vistrak_tle,
+        {"--now", "2008-09-21", "--station", "52 0 10 TEST 0", path + "stations.tle"}, "");
+    expect_clean_end(run, 0);
+    const std::string comment =
+        "; ISS: ISS (ZARYA), catalogue 25544, epoch 2008 day 264.51782528, from "
+        ".../a-folder-with-a-long-name-of-forty-chars/stations.tle:1\n";
+    expect_contains(run.out, "\n" + comment, "standard output");
+    expect_contains(run.out,
+                    "| Elements converted 2008-09-21 by vistrak-tle from "
+                    ".../a-folder-with-a-long-name-of-forty-chars/stations.tle\n",
+                    "standard output");
+    expect_contains(run.out,
+                    "| Elements converted 2008-09-21 by vistrak-tle from "
+                    ".../a-folder-with-a-long-name-of-forty-chars/stations.tle\n",
+                    "standard output");
+    EXPECT_LE(comment.size() - 1, 130u);
+}
+
 TEST_F(BadConverterInput, MissingFileAndUnknownOption) {
     TempFolder folder;
     Outcome missing = run_program(folder, vistrak_tle, {"--now", "2008-09-21", "nowhere.txt"}, "");
