@@ -112,6 +112,9 @@ void TleReader::split_lines(const char* data, std::size_t size) {
         std::string text(data + start, end - start);
         while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
             text.pop_back();
+        // "#" begins a comment line (the published SGP4 verification file
+        // has them): passed over like a blank line.
+        if (!text.empty() && text[0] == '#') text.clear();
         lines_.push_back({++number, text});
         start = end + 1;
     }
