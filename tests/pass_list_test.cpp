@@ -16,6 +16,7 @@
 #include "child_process.h"
 #include "console/json_writer.h"
 #include "core_test_support.h"
+#include "dense_passes.h"
 #include "orbit/pass_search.h"
 #include "orbit/state.h"
 #include "test_orbits.h"
@@ -144,42 +145,14 @@ double utc_of(const std::string& iso) {
     return static_cast<double>(coretest::utc_seconds(c));
 }
 
-// The passes of one element set over the station by a scan every second of
-// the model's elevation, crossings interpolated between the seconds.
-struct DensePass {
-    double rise, set, top_time, top;
-};
-std::vector<DensePass> dense_passes(const vistrak::ElementSet& set, const test_orbits::Site& site,
-                                    double from, double to, double horizon) {
+// The passes of one element set over a station by the dense sampling.
+std::vector<dense::ReferencePass> dense_passes(const vistrak::ElementSet& set,
+                                               const test_orbits::Site& site, double from,
+                                               double to, double horizon) {
     const vistrak::Station station = test_orbits::station_at(site);
     const vistrak::SecularPropagator model(set);
     const vistrak::SkyTrack track(model, station);
-    std::vector<DensePass> out;
-    double previous = 0.0;
-    bool up = false;
-    DensePass current{};
-    for (double t = from; t <= to; t += 1.0) {
-        vistrak::SkyPoint p;
-        EXPECT_EQ(track.at(t, p), vistrak::ModelStatus::ok);
-        const double f = p.look.elevation - horizon;
-        if (f > 0.0 && !up) {
-            current = {t == from ? t : t - f / (f - previous), 0.0, t, p.look.elevation};
-            up = true;
-        }
-        if (up && p.look.elevation > current.top)
-            current = {current.rise, 0.0, t, p.look.elevation};
-        if (f <= 0.0 && up) {
-            current.set = t - 1.0 + previous / (previous - f);
-            out.push_back(current);
-            up = false;
-        }
-        previous = f;
-    }
-    if (up) {
-        current.set = to;
-        out.push_back(current);
-    }
-    return out;
+    return dense::dense_passes(track, from, to, horizon);
 }
 
 TEST(PassListRunTest, JsonDocumentHoldsThePassesOfTheModel) {
@@ -241,7 +214,7 @@ TEST(PassListRunTest, JsonDocumentHoldsThePassesOfTheModel) {
     // The ISS-like passes against a dense sampling of the model: the
     // document's times are rounded to the second.
     const double from = utc_of("2026-12-22T06:00:00Z");
-    const std::vector<DensePass> expected =
+    const std::vector<dense::ReferencePass> expected =
         dense_passes(test_orbits::iss_like, test_orbits::cambridge, from, from + 86400.0, 0.0);
     std::vector<json> found;
     for (const json& p : passes)
@@ -250,10 +223,8 @@ TEST(PassListRunTest, JsonDocumentHoldsThePassesOfTheModel) {
     for (std::size_t i = 0; i < found.size(); ++i) {
         EXPECT_NEAR(utc_of(found[i]["aos"]), expected[i].rise, 1.0) << i;
         EXPECT_NEAR(utc_of(found[i]["los"]), expected[i].set, 1.0) << i;
-        EXPECT_NEAR(utc_of(found[i]["tca"]), expected[i].top_time, 2.0) << i;
-        // The dense top is the highest whole second, a little below the true one.
-        EXPECT_NEAR(found[i]["max_elevation"].get<double>(), expected[i].top, 0.02) << i;
-        EXPECT_GE(found[i]["max_elevation"].get<double>(), expected[i].top - 1e-3) << i;
+        EXPECT_NEAR(utc_of(found[i]["tca"]), expected[i].culmination, 2.0) << i;
+        EXPECT_NEAR(found[i]["max_elevation"].get<double>(), expected[i].max_elevation, 0.01) << i;
     }
 }
 

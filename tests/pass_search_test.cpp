@@ -1,11 +1,6 @@
-// The pass search against a dense sampling of the same model.
-//
-// The reference is written here and shares nothing with the search but the
-// model's look angles: the elevation every second over the whole window,
-// each crossing of the horizon placed by linear interpolation between the
-// two seconds around it, each culmination found as the highest second of
-// the pass and then refined in hundredths of a second around it (near the
-// zenith the elevation changes by about a degree a second).
+// The pass search against a dense sampling of the same model
+// (dense_passes.h), which shares nothing with the search but the model's
+// look angles.
 
 #include "orbit/pass_search.h"
 
@@ -17,6 +12,7 @@
 #include <vector>
 
 #include "core_test_support.h"
+#include "dense_passes.h"
 #include "orbit/state.h"
 #include "records/records.h"
 #include "test_orbits.h"
@@ -25,81 +21,14 @@ namespace {
 
 using namespace vistrak;
 using coretest::Civil;
+using dense::dense_passes;
+using dense::ReferencePass;
 using test_orbits::Site;
 
 // What the search promises against the dense sampling.
 constexpr double crossing_tolerance_s = 1.0;
 constexpr double culmination_tolerance_s = 2.0;
 constexpr double max_elevation_tolerance_deg = 0.01;
-
-struct ReferencePass {
-    double rise = 0.0, set = 0.0, culmination = 0.0, max_elevation = 0.0;
-    bool rise_at_start = false, set_at_end = false;
-    int local_maxima = 0;  // of the one-second samples inside the pass
-};
-
-double elevation_at(const SkyTrack& track, double t) {
-    SkyPoint p;
-    EXPECT_EQ(track.at(t, p), ModelStatus::ok);
-    return p.look.elevation;
-}
-
-std::vector<ReferencePass> dense_passes(const SkyTrack& track, double from, double to,
-                                        double horizon) {
-    std::vector<double> times;
-    for (double t = from; t < to; t += 1.0) times.push_back(t);
-    times.push_back(to);
-    std::vector<double> f(times.size());
-    for (std::size_t i = 0; i < times.size(); ++i) f[i] = elevation_at(track, times[i]) - horizon;
-
-    std::vector<ReferencePass> passes;
-    ReferencePass current;
-    bool up = false;
-    std::size_t best = 0;
-    auto finish = [&](double set, bool at_end) {
-        current.set = set;
-        current.set_at_end = at_end;
-        // Refine the highest second in steps of 0.01 s, inside the window.
-        const double centre = times[best];
-        double top_t = centre, top = f[best];
-        for (int k = -100; k <= 100; ++k) {
-            const double t = centre + k * 0.01;
-            if (t < from || t > to) continue;
-            const double value = elevation_at(track, t) - horizon;
-            if (value > top) {
-                top = value;
-                top_t = t;
-            }
-        }
-        current.culmination = top_t;
-        current.max_elevation = top + horizon;
-        passes.push_back(current);
-    };
-    for (std::size_t i = 0; i < times.size(); ++i) {
-        const bool now_up = f[i] > 0.0;
-        if (now_up && !up) {
-            current = ReferencePass{};
-            if (i == 0) {
-                current.rise = times[0];
-                current.rise_at_start = true;
-            } else {
-                current.rise =
-                    times[i - 1] + (times[i] - times[i - 1]) * (-f[i - 1]) / (f[i] - f[i - 1]);
-            }
-            best = i;
-        }
-        if (now_up) {
-            if (f[i] > f[best]) best = i;
-            const bool peak = i > 0 && i + 1 < times.size() && f[i] > f[i - 1] && f[i] >= f[i + 1];
-            if (peak) ++current.local_maxima;
-        }
-        if (!now_up && up)
-            finish(times[i - 1] + (times[i] - times[i - 1]) * f[i - 1] / (f[i - 1] - f[i]), false);
-        up = now_up;
-    }
-    if (up) finish(to, true);
-    return passes;
-}
 
 double utc(const Civil& c) { return static_cast<double>(coretest::utc_seconds(c)); }
 
