@@ -59,10 +59,15 @@ std::string shortened_path(const std::string& path, std::size_t room) {
     std::size_t cut = path.find('/');
     while (cut != std::string::npos && mark.size() + (path.size() - cut - 1) > room)
         cut = path.find('/', cut + 1);
-    if (cut != std::string::npos) return mark + path.substr(cut + 1);
-    // Not even the last component fits: its end, which tells it apart.
-    const std::size_t keep = room > mark.size() ? room - mark.size() : 0;
-    return mark + path.substr(path.size() - keep);
+    std::string shortened = mark;
+    if (cut != std::string::npos) {
+        shortened.append(path, cut + 1, std::string::npos);
+    } else {
+        // Not even the last component fits: its end, which tells it apart.
+        const std::size_t keep = room > mark.size() ? room - mark.size() : 0;
+        shortened.append(path, path.size() - keep, keep);
+    }
+    return shortened;
 }
 
 Inputs read_sets(const std::vector<Input>& inputs, const FetchLimits& limits) {
@@ -201,14 +206,28 @@ std::vector<Entry> element_entries(const std::vector<NamedSet>& sets, const Date
                          where.c_str(), name.c_str(), static_cast<long long>(s.catalogue), age_days,
                          now.year, now.month, now.day);
         std::string source = s.source_name.empty() ? "no name" : s.source_name;
-        std::string head = "; " + name + ": " + printable(source, 40) + ", catalogue " +
-                           std::to_string(s.catalogue) + ", epoch " + std::to_string(s.epoch_year) +
-                           " day " + s.epoch_day + ", from ";
-        const std::string line_part = ":" + std::to_string(s.line);
+        // Appended piece by piece: long chains of + make g++ 12 -O3 warn
+        // with -Wrestrict inside std::string.
+        std::string head = "; ";
+        head += name;
+        head += ": ";
+        head += printable(source, 40);
+        head += ", catalogue ";
+        head += std::to_string(s.catalogue);
+        head += ", epoch ";
+        head += std::to_string(s.epoch_year);
+        head += " day ";
+        head += s.epoch_day;
+        head += ", from ";
+        std::string line_part = ":";
+        line_part += std::to_string(s.line);
         const std::size_t room = max_dat_line_chars > head.size() + line_part.size()
                                      ? max_dat_line_chars - head.size() - line_part.size()
                                      : 0;
-        entries.push_back({line, head + shortened_path(printable(s.file, 1000), room) + line_part});
+        std::string comment = head;
+        comment += shortened_path(printable(s.file, 1000), room);
+        comment += line_part;
+        entries.push_back({line, comment});
     }
     return entries;
 }
