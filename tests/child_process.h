@@ -4,7 +4,8 @@
 // standard output captured, sent to a file (/dev/full, /dev/null) or to a
 // pipe whose reading end is closed, standard error captured or sent to a
 // file, optionally as the unprivileged user "nobody" when the tests run as
-// root, and killed at a time limit in every case.
+// root, and killed at a time limit in every case. vistrak runs with
+// "--interval 0" first unless a test keeps its realtime pause.
 #pragma once
 
 #include <fcntl.h>
@@ -62,6 +63,10 @@ struct Child {
     std::string stderr_file;                   // standard error to this file; empty: captured
     bool as_nobody = false;                    // when root, run as uid and gid nobody_id
     std::array<bool, 3> closed_descriptors{};  // 0, 1, 2 left closed (vistrak <&-)
+    // vistrak only: keep its pause of a second between realtime passes.
+    // false: "--interval 0" leads the arguments, so that runs of many
+    // realtime passes take no longer than their output.
+    bool realtime_pause = false;
     std::chrono::milliseconds time_limit = default_time_limit;
 };
 
@@ -133,6 +138,10 @@ class Exec {
     Exec(const std::string& program, const std::vector<std::string>& args, const Child& child)
         : program_(program), folder_(child.folder), as_nobody_(child.as_nobody) {
         arg_text_.push_back(program);
+        if (!vistrak_binary.empty() && program == vistrak_binary && !child.realtime_pause) {
+            arg_text_.push_back("--interval");
+            arg_text_.push_back("0");
+        }
         arg_text_.insert(arg_text_.end(), args.begin(), args.end());
         for (std::string& a : arg_text_) argv_.push_back(a.data());
         argv_.push_back(nullptr);

@@ -4,10 +4,12 @@
 // the exit status are checked apart.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "golden.h"
 
 namespace {
 
@@ -16,10 +18,11 @@ using vistrak_test::count_of;
 using vistrak_test::ends_with;
 using vistrak_test::Outcome;
 using vistrak_test::run_vistrak;
+using vistrak_test::same_lines;
 using vistrak_test::TempFolder;
 
 // ---------------------------------------------------------------------------
-// Fixtures. tests/reference/pass_rows.py holds the same stations and sets.
+// Fixtures. tests/reference/core_reference.py holds the same stations and sets.
 
 // Station A, 1988 epochs: the sidereal table's years.
 const std::string fixture_a =
@@ -60,63 +63,22 @@ std::string header_b(const std::string& date) {
 }
 
 // ---------------------------------------------------------------------------
-// Expected rows, printed by tests/reference/pass_rows.py, which evaluates
-// the orbit model independently in Python.
+// Expected rows: the golden files, written and checked by the reference
+// model tests/reference/core_reference.py, which evaluates the orbit model
+// independently in Python.
 
 // realtime, fixture A, 1988-02-01 12:00:00
-const std::string realtime_a =
-    "AO-10      301 -44 36378 25933 -11.0 134.8   3504   58 145.810  12:00:00\n"
-    "UO-11       57 -56 11384   688  -2.0 229.4  20019  186 145.826  12:00:00\n";
+const std::string realtime_a = vistrak_test::golden("realtime_a.rows");
 
 // realtime, fixture B, 2026-03-05 06:00:00
-const std::string realtime_b =
-    "ISS        221 -76 12785   415  11.7 143.4  55062  213 145.800  06:00:00\n"
-    "NOAA-19    112  31  1445   846 -36.9 330.1  99109  204 137.100  06:00:00\n";
+const std::string realtime_b = vistrak_test::golden("realtime_b.rows");
 
 // prediction, fixture A, 01-Feb-88 20:00 step 60, 16 passes
-const std::vector<std::string> prediction_a = {
-    "UO-11      167 -48 10356   693 -48.0 340.7  20024  154 145.826  20:00:00\n",
-    "AO-10      243 -19 10652  4067  -3.8  58.9   3504  255 145.810  21:00:00\n",
-    "UO-11        4 -58 11602   685   9.2 183.4  20025   53 145.826  21:00:00\n",
-    "AO-10      153 -10 18366 11976 -24.4 330.5   3505   21 145.810  22:00:00\n",
-    "UO-11      228  -3  3358   683  29.3  24.2  20025  209 145.826  22:00:00\n",
-    "AO-10      133  -2 27141 21244 -15.7 312.0   3505   43 145.810  23:00:00\n",
-    "UO-11      142 -74 12960   694 -67.6 234.6  20026  109 145.826  23:00:00\n",
-    "AO-10      128   5 33085 27917  -8.9 310.5   3505   65 145.810  00:00:00\n",
-    "UO-11       10 -23  6429   678  70.2 206.7  20027    9 145.826  00:00:00\n",
-    "AO-10      129  13 36722 32324  -3.5 314.1   3505   87 145.810  01:00:00\n",
-    "UO-11      227 -47 10201   692 -32.5  59.5  20027  165 145.826  01:00:00\n",
-    "AO-10      132  21 38418 34759   1.1 319.7   3505  109 145.810  02:00:00\n",
-    "UO-11       86 -48 10376   687  -6.5 260.6  20028   65 145.826  02:00:00\n",
-    "AO-10      136  28 38360 35373   5.3 326.0   3505  131 145.810  03:00:00\n",
-    "UO-11      309 -27  7033   681  45.0 102.7  20028  221 145.826  03:00:00\n",
-    "AO-10      141  35 36604 34200   9.5 332.0   3505  153 145.810  04:00:00\n",
-    "UO-11      177 -65 12280   695 -80.5 346.6  20029  121 145.826  04:00:00\n",
-    "AO-10      145  41 33091 31172  13.8 336.7   3505  175 145.810  05:00:00\n",
-    "UO-11       57 -11  4503   679  55.1 293.0  20030   21 145.826  05:00:00\n",
-    "AO-10      144  45 27652 26097  18.6 338.4   3505  197 145.810  06:00:00\n",
-    "UO-11      300 -64 12257   690 -16.8 137.2  20030  177 145.826  06:00:00\n",
-    "AO-10      132  45 20121 18637  23.8 332.3   3505  219 145.810  07:00:00\n",
-    "UO-11      159 -34  8294   689 -22.2 338.0  20031   77 145.826  07:00:00\n",
-    "AO-10       96  12 12405  8702  24.1 298.9   3505  241 145.810  08:00:00\n",
-    "UO-11        2 -30  7551   679  60.4 184.0  20031  233 145.826  08:00:00\n",
-    "AO-10       24 -69 17548  5423 -21.5 193.2   3506    7 145.810  09:00:00\n",
-    "UO-11      195 -75 13035   695 -76.7 148.1  20032  133 145.826  09:00:00\n",
-    "AO-10      294 -54 26628 15396 -21.4 135.8   3506   29 145.810  10:00:00\n",
-    "UO-11      222  14  1854   681  39.6  13.0  20033   33 145.826  10:00:00\n",
-    "AO-10      291 -41 33980 23779 -13.1 125.9   3506   51 145.810  11:00:00\n",
-    "UO-11       42 -59 11756   687  -1.1 214.5  20033  189 145.826  11:00:00\n",
-};
+const std::vector<std::string> prediction_a =
+    vistrak_test::lines_of(vistrak_test::golden("prediction_a.rows"));
 
 // prediction, fixture B, 05-Mar-126 06:30 step 10, 4 passes
-const std::string prediction_b =
-    "NOAA-19    195 -52 11041   841 -35.9 144.1  99110   24 137.100  06:30:00\n"
-    "ISS        349 -16  4733   417   7.7 349.1  55063   67 145.800  06:40:00\n"
-    "NOAA-19    195 -71 12945   845  -1.0 153.1  99110   49 137.100  06:40:00\n"
-    "ISS         53   3  2044   419 -22.3 326.5  55063   95 145.800  06:50:00\n"
-    "NOAA-19    139 -90 13601   852  33.8 161.9  99110   74 137.100  06:50:00\n"
-    "ISS        124 -15  4486   420 -46.5 291.5  55063  122 145.800  07:00:00\n"
-    "NOAA-19     13 -71 12951   857  67.7 181.2  99110   99 137.100  07:00:00\n";
+const std::string prediction_b = vistrak_test::golden("prediction_b.rows");
 
 std::string rows(const std::vector<std::string>& all, size_t first, size_t end) {
     std::string text;
@@ -269,7 +231,8 @@ TEST(CommandLine, CountedRunsRunTheirPassesAndEnd) {
         SCOPED_TRACE(c.arg);
         Outcome run = run_vistrak(folder, {c.arg}, "\n\n\n");
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.out, startup_out_a + header_a("01-Feb-88") + repeat(realtime_a, c.passes));
+        EXPECT_TRUE(same_lines(
+            run.out, startup_out_a + header_a("01-Feb-88") + repeat(realtime_a, c.passes)));
         EXPECT_EQ(run.err, startup_err_a + page_prompt);
     }
 }
@@ -285,7 +248,7 @@ TEST(CommandLine, OptionsAnywhereLeaveThePassCountToTheRest) {
                                                  {"--model=secular", "3", "--interval=0"}}) {
         Outcome run = run_vistrak(folder, args, "\n\n\n");
         EXPECT_EQ(run.status, 0) << args[0];
-        EXPECT_EQ(run.out, three) << args[0];
+        EXPECT_TRUE(same_lines(run.out, three)) << args[0];
         EXPECT_EQ(run.err, startup_err_a + page_prompt) << args[0];
     }
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--interval"},
@@ -314,13 +277,13 @@ TEST(CommandLine, EndlessRunsEndOnlyByQuitOrEndOfInput) {
         SCOPED_TRACE(args.empty() ? std::string("no argument") : args[0]);
         Outcome run = run_vistrak(folder, args, "\n\n");
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.out, startup_out_a + page + page);
+        EXPECT_TRUE(same_lines(run.out, startup_out_a + page + page));
         EXPECT_EQ(count_of(run.err, page_prompt), 3);
         EXPECT_TRUE(ends_with(run.err, closing_text)) << run.err;
 
         Outcome quit = run_vistrak(folder, args, "\nm\n0\n");
         EXPECT_EQ(quit.status, 0);
-        EXPECT_EQ(quit.out, startup_out_a + page);
+        EXPECT_TRUE(same_lines(quit.out, startup_out_a + page));
         EXPECT_TRUE(ends_with(quit.err, first_menu_screen + closing_text)) << quit.err;
     }
 }
@@ -360,6 +323,34 @@ TEST(Realtime, RowsCarryTheFixedClockPlusTheUtcCorrection) {
     EXPECT_EQ(run.status, 0);
     ASSERT_NE(run.out.find(header_a("02-Feb-88")), std::string::npos) << run.out;
     EXPECT_EQ(count_of(run.out, "  03:30:15\n"), 2) << run.out;
+}
+
+// Standard input a file: the pause between realtime passes is a plain
+// sleep of the interval, and the rows stay what they are. Prediction mode
+// never waits: five passes 30 s apart would outlast the time limit.
+TEST(Realtime, PassesKeepTheirIntervalAndPredictionNeverWaits) {
+    TempFolder folder;
+    folder.write("vistrak.dat", fixture_a);
+    Child paced = vistrak_test::fixed_clock_child();
+    paced.realtime_pause = true;
+    const auto start = std::chrono::steady_clock::now();
+    Outcome run = run_vistrak(folder, {"--interval", "0.4", "4"}, "\n", paced);
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_GE(wall.count(), 1.2);  // three pauses of 0.4 s
+    EXPECT_EQ(run.out, startup_out_a + header_a("01-Feb-88") + repeat(realtime_a, 4));
+
+    Child predicting = paced;
+    predicting.time_limit = std::chrono::seconds(20);
+    // From the first page prompt: prediction from 1 Feb 1988 20:00, 60
+    // minutes a pass, continuous output.
+    Outcome fast = run_vistrak(folder, {"--interval", "30", "5"}, "m\n1\n1/2/88\n20:00\n60\n5\n\n",
+                               predicting);
+    EXPECT_FALSE(fast.timed_out);
+    EXPECT_EQ(fast.status, 0);
+    // The first pass's menu took AO-10's turn; four more passes print both.
+    EXPECT_EQ(count_of(fast.out, "\nUO-11 "), 5) << fast.out;
+    EXPECT_EQ(count_of(fast.out, "\nAO-10 "), 4) << fast.out;
 }
 
 // With the correction auto the fixed local clock goes through the zone of
@@ -469,9 +460,9 @@ TEST(Prediction, RowsAndHeadersEveryTwentyRowsAndAtAChangeOfDay1988) {
     folder.write("vistrak.dat", fixture_a);
     Outcome run = run_vistrak(folder, {"16"}, "m\n" + to_prediction_a + "\n");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, startup_out_a + rows(prediction_a, 0, 7) + header_a("02-Feb-88") +
-                           rows(prediction_a, 7, 27) + header_a("02-Feb-88") +
-                           rows(prediction_a, 27, 31));
+    EXPECT_TRUE(same_lines(run.out, startup_out_a + rows(prediction_a, 0, 7) +
+                                        header_a("02-Feb-88") + rows(prediction_a, 7, 27) +
+                                        header_a("02-Feb-88") + rows(prediction_a, 27, 31)));
     EXPECT_EQ(count_of(run.err, page_prompt), 1);  // continuous from then on
     EXPECT_EQ(count_of(run.err, closing_text), 0);
 }
@@ -483,11 +474,11 @@ TEST(Prediction, RowsOfAnEpochIn2026AndOneInThePrecedingYear) {
     launch.clock = "2026-03-05 06:00:00";
     Outcome realtime = run_vistrak(folder, {"1"}, "\n", launch);
     EXPECT_EQ(realtime.status, 0);
-    EXPECT_EQ(realtime.out, startup_out_b + header_b("05-Mar-126") + realtime_b);
+    EXPECT_TRUE(same_lines(realtime.out, startup_out_b + header_b("05-Mar-126") + realtime_b));
 
     Outcome run = run_vistrak(folder, {"4"}, "m\n1\n5/3/126\n06:30\n10\n5\n\n", launch);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, startup_out_b + prediction_b);
+    EXPECT_TRUE(same_lines(run.out, startup_out_b + prediction_b));
 }
 
 // Only rows at or above the horizon are printed and counted; the first one
@@ -498,12 +489,12 @@ TEST(Prediction, OnlyInViewPrintsRowsAtOrAboveTheHorizon) {
     Outcome run = run_vistrak(folder, {"16"}, "m\n2\n" + to_prediction_a + "\n");
     EXPECT_EQ(run.status, 0);
     // The filter keeps nine AO-10 rows and one UO-11 row of these passes.
-    EXPECT_EQ(run.out, startup_out_a + header_a("02-Feb-88") + rows(prediction_a, 7, 8) +
-                           rows(prediction_a, 9, 10) + rows(prediction_a, 11, 12) +
-                           rows(prediction_a, 13, 14) + rows(prediction_a, 15, 16) +
-                           rows(prediction_a, 17, 18) + rows(prediction_a, 19, 20) +
-                           rows(prediction_a, 21, 22) + rows(prediction_a, 23, 24) +
-                           rows(prediction_a, 28, 29));
+    EXPECT_TRUE(same_lines(run.out, startup_out_a + header_a("02-Feb-88") +
+                                        rows(prediction_a, 7, 8) + rows(prediction_a, 9, 10) +
+                                        rows(prediction_a, 11, 12) + rows(prediction_a, 13, 14) +
+                                        rows(prediction_a, 15, 16) + rows(prediction_a, 17, 18) +
+                                        rows(prediction_a, 19, 20) + rows(prediction_a, 21, 22) +
+                                        rows(prediction_a, 23, 24) + rows(prediction_a, 28, 29)));
     EXPECT_NE(run.err.find("\nNOTE: There will be NOTHING displayed when none are in view!\n"),
               std::string::npos);
 }
@@ -515,8 +506,8 @@ TEST(Prediction, OneSatelliteChosenDuringAPassOverAllTakesEffectNextPass) {
     folder.write("vistrak.dat", fixture_a);
     Outcome run = run_vistrak(folder, {"4"}, "m\n3\n1\n" + to_prediction_a + "\n");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, startup_out_a + prediction_a[0] + prediction_a[1] + prediction_a[3] +
-                           prediction_a[5]);
+    EXPECT_TRUE(same_lines(run.out, startup_out_a + prediction_a[0] + prediction_a[1] +
+                                        prediction_a[3] + prediction_a[5]));
 }
 
 // ---------------------------------------------------------------------------

@@ -207,3 +207,40 @@ TEST_F(PassPictures, NoPassesStillGiveTheMapWithTheStation) {
 }
 
 }  // namespace
+
+namespace {
+
+// The list's two local scales: a fixed whole-hour correction, and the
+// computer's time zone (here a POSIX rule, so no zone files are needed)
+// whose offset follows summer time.
+TEST_F(PassPictures, LocalTimeScaleFollowsTheCorrectionOrTheZone) {
+    EXPECT_EQ(vistrak::station_time_scale(false, start_utc()).name, "UTC");
+    EXPECT_EQ(vistrak::station_time_scale(false, start_utc()).offset_s, 0.0);
+
+    vistrak::station.utc_offset = 5;  // US Eastern Standard Time: UTC = local + 5 h
+    vistrak::TimeScale fixed = vistrak::station_time_scale(true, start_utc());
+    EXPECT_EQ(fixed.name, "local time: UTC-05:00");
+    EXPECT_EQ(fixed.offset_s, -5 * 3600.0);
+    vistrak::station.utc_offset = -1;  // Central European Time
+    fixed = vistrak::station_time_scale(true, start_utc());
+    EXPECT_EQ(fixed.name, "local time: UTC+01:00");
+    EXPECT_EQ(fixed.offset_s, 3600.0);
+
+    const char* saved = std::getenv("TZ");
+    const std::string saved_tz = saved ? saved : "";
+    setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
+    tzset();
+    vistrak::station.utc_from_zone = true;
+    const double july = start_utc() - 160 * 86400.0;  // mid-July 2026, summer time
+    EXPECT_EQ(vistrak::station_time_scale(true, start_utc()).offset_s, -5 * 3600.0);
+    EXPECT_EQ(vistrak::station_time_scale(true, july).offset_s, -4 * 3600.0);
+    EXPECT_EQ(vistrak::station_time_scale(true, july).name.rfind("local time: ", 0), 0u);
+    if (saved) {
+        setenv("TZ", saved_tz.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+}
+
+}  // namespace

@@ -17,11 +17,11 @@
 
 namespace {
 
+using vistrak::ChartPoint;
 using vistrak::GroundPoint;
 using vistrak::MapPass;
 using vistrak::MapPeriod;
 using vistrak::SkyPass;
-using vistrak::ChartPoint;
 using vistrak_test::Image;
 using vistrak_test::Rgb;
 using vistrak_test::TempFolder;

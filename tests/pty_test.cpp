@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -46,7 +47,10 @@ const std::string select_question = "Select satelite by number";
 // too, so that its mode can be read after the child has gone.
 class PtySession {
   public:
-    explicit PtySession(const TempFolder& folder) {
+    // args: vistrak's arguments; realtime_pause: keep its pause between
+    // realtime passes (otherwise "--interval 0" leads the arguments).
+    explicit PtySession(const TempFolder& folder, const std::vector<std::string>& args = {},
+                        bool realtime_pause = false) {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
         const char* name = ptsname(master_);
@@ -58,8 +62,10 @@ class PtySession {
         if (pipe(out) != 0 || pipe(err) != 0) return;
         vistrak_test::Child child = vistrak_test::fixed_clock_child();
         child.folder = folder.path();
-        const vistrak_test::Exec launch(vistrak_test::vistrak_binary, {}, child);
+        child.realtime_pause = realtime_pause;
+        const vistrak_test::Exec launch(vistrak_test::vistrak_binary, args, child);
         std::fflush(nullptr);
+        started_ = std::chrono::steady_clock::now();
         pid_ = fork();
         if (pid_ == 0) {
             // A process group of its own in the test's session, as a shell
@@ -164,8 +170,11 @@ class PtySession {
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_limit_ms);
         int status = 0;
         while (true) {
-            pid_t done = waitpid(pid_, &status, WNOHANG);
-            if (done == pid_) break;
+            pid_t done = wait4(pid_, &status, WNOHANG, &usage_);
+            if (done == pid_) {
+                wall_ = std::chrono::steady_clock::now() - started_;
+                break;
+            }
             if (std::chrono::steady_clock::now() > until) {
                 kill(pid_, SIGKILL);
                 waitpid(pid_, &status, 0);
@@ -183,6 +192,14 @@ class PtySession {
     }
 
     pid_t pid() const { return pid_; }
+
+    // After end(): seconds from just before the fork to the child's end, and
+    // the processor time (user and system) the child used.
+    double wall_seconds() const { return std::chrono::duration<double>(wall_).count(); }
+    double cpu_seconds() const {
+        auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+        return seconds(usage_.ru_utime) + seconds(usage_.ru_stime);
+    }
 
     // Waits, pumping the output, until the kernel reports the child
     // stopped (WIFSTOPPED) or continued (WIFCONTINUED); false after
@@ -215,6 +232,9 @@ class PtySession {
         }
     }
 
+    std::chrono::steady_clock::time_point started_;
+    std::chrono::steady_clock::duration wall_{};
+    struct rusage usage_ {};
     int master_ = -1, slave_ = -1, out_ = -1, err_ = -1;
     pid_t pid_ = -1;
     bool ready_ = false, ended_ = false;
@@ -408,3 +428,50 @@ TEST(PseudoTerminal, StopHandsBackLineModeAndContinueTakesKeyModeAgain) {
 }
 
 }  // namespace
+
+// Realtime pace: a counted run of three passes at the default interval
+// starts each pass a second after the one before, so it takes two seconds
+// at least; the waits cost no processor time.
+TEST(PseudoTerminal, RealtimePassesStartASecondApartAndWaitWithoutSpinning) {
+    TempFolder folder;
+    folder.write("vistrak.dat", fixture);
+    PtySession session(folder, {"3"}, true);
+    ASSERT_TRUE(session.ready());
+    ASSERT_TRUE(session.answer(page_prompt, 1, "\n")) << session.err();
+    Outcome run = session.end();
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_GE(session.wall_seconds(), 2.0);
+    EXPECT_LT(session.wall_seconds(), 15.0) << "far longer than two pauses of a second";
+    // Start-up and six rows are a few milliseconds of work, even under the
+    // sanitizers; a spinning wait would use about as much as the wall time.
+    EXPECT_LT(session.cpu_seconds(), session.wall_seconds() / 4)
+        << "processor " << session.cpu_seconds() << " s of " << session.wall_seconds() << " s";
+    EXPECT_EQ(count_of(run.err, page_prompt), 1);
+}
+
+// A key during the pause opens the menu at once, not when the pause ends:
+// with 30 s between passes the menu is there, and quit ends the program,
+// long before the next pass is due. The rows of the first pass are written
+// out before the pause.
+TEST(PseudoTerminal, AKeyDuringTheRealtimePauseOpensTheMenuAtOnce) {
+    TempFolder folder;
+    folder.write("vistrak.dat", fixture);
+    PtySession session(folder, {"--interval", "30"}, true);
+    ASSERT_TRUE(session.ready());
+    ASSERT_TRUE(session.answer(page_prompt, 1, "\n")) << session.err();
+    ASSERT_TRUE(session.wait_until([&] { return count_of(session.out_tail(), "\nUO-11 ") == 1; }))
+        << "the first pass's rows were not written before the pause";
+    ASSERT_TRUE(session.wait_until([&] { return session.key_mode(); }));
+    session.pump(200);  // well into the pause
+    ASSERT_TRUE(session.type("Z"));
+    ASSERT_TRUE(session.answer(menu_question, 1, "0\n")) << session.err();
+    Outcome run = session.end();
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_LT(session.wall_seconds(), 30.0);
+    EXPECT_TRUE(ends_with(run.err, "\n\nVisTrak: done.\n\n")) << run.err;
+    EXPECT_EQ(session.echo().find('Z'), std::string::npos) << "echoed: " << session.echo();
+    EXPECT_EQ(count_of(session.out_tail(), "\nUO-11 "), 1) << "a second pass was printed";
+    EXPECT_LT(session.cpu_seconds(), session.wall_seconds() / 4);
+}

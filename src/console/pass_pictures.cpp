@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
+
+#include "clock/clock.h"
+#include "records/records.h"
 
 namespace vistrak {
 
@@ -46,12 +51,34 @@ void sample(const ListedPass& listed, double from, double to, double step_s, Mak
 
 }  // namespace
 
+TimeScale station_time_scale(bool local, double utc_s) {
+    TimeScale scale;
+    if (!local) return scale;
+    if (station.utc_from_zone) {
+        // The zone's offset then: local calendar fields read back as UTC.
+        const std::time_t instant = static_cast<std::time_t>(std::floor(utc_s + 0.5));
+        std::tm parts{};
+        if (localtime_r(&instant, &parts) != nullptr) {
+            scale.offset_s = static_cast<double>(timegm(&parts) - instant);
+        }
+        scale.name = std::string("local time: ") + zone_description();
+        return scale;
+    }
+    const int east = -station.utc_offset;  // local = UTC - correction
+    char name[40];
+    std::snprintf(name, sizeof name, "local time: UTC%c%02d:00", east < 0 ? '-' : '+',
+                  east < 0 ? -east : east);
+    scale.offset_s = east * 3600.0;
+    scale.name = name;
+    return scale;
+}
+
 SkyPass sky_pass_of(const ListedPass& listed, const PicturePlan& plan, std::string& problem) {
     SkyPass sky;
     sky.satellite = listed.satellite;
     sky.station = plan.station;
     sky.horizon = plan.window.horizon_deg;
-    sky.scale = plan.scale;
+    sky.scale = station_time_scale(plan.local, listed.pass.rise.utc_s);
     const Pass& pass = listed.pass;
     sky.rise = chart_point(pass.rise);
     sky.culmination = chart_point(pass.culmination);
@@ -101,7 +128,7 @@ PicturesWritten write_pass_pictures(const PicturePlan& plan,
     period.from_utc_s = plan.window.from_utc_s;
     period.to_utc_s = plan.window.to_utc_s;
     period.horizon = plan.window.horizon_deg;
-    period.scale = plan.scale;
+    period.scale = station_time_scale(plan.local, plan.window.from_utc_s);
     std::vector<std::string> names;
     for (const ListedPass& listed : passes) {
         if (listed.track == nullptr) continue;

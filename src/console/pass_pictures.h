@@ -24,7 +24,7 @@ struct PicturePlan {
     std::string station;        // the station's ID
     GroundPoint station_point;  // its latitude and EAST longitude, degrees
     PassWindow window;          // the period searched and its horizon
-    TimeScale scale;            // how the list shows its times
+    bool local = false;         // times in the station's local time, as the list shows them
     double chart_step_s = 5.0;  // sky track: one point this often
     double map_step_s = 30.0;   // ground track: one point this often (at least)
 };
@@ -45,6 +45,12 @@ struct PicturesWritten {
 //             chart name another pass already took gets "-2", "-3" before
 //             ".svg". Nothing else in the folder is touched.
 PicturesWritten write_pass_pictures(const PicturePlan& plan, const std::vector<ListedPass>& passes);
+
+// The scale the list shows its times in, at the moment utc_s: UTC, or with
+// local the station's local time (its whole-hour correction, or the
+// computer's time zone when the correction is auto, whose offset may
+// differ from pass to pass across a change of summer time).
+TimeScale station_time_scale(bool local, double utc_s);
 
 // The sky chart record of one pass, its track sampled from rise to set every
 // step_s seconds (and at the rise, the culmination and the set).

@@ -36,8 +36,8 @@ struct SkyPass {
     std::string station;
     double horizon = 0.0;  // degrees: the elevation of rise and set
     ChartPoint rise, culmination, set;
-    bool rise_at_start = false;   // already up when the period starts
-    bool set_at_end = false;      // still up when the period ends
+    bool rise_at_start = false;     // already up when the period starts
+    bool set_at_end = false;        // still up when the period ends
     std::vector<ChartPoint> track;  // rise to set, in time order
     TimeScale scale;
 };

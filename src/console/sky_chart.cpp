@@ -247,8 +247,9 @@ void draw_mark_label(svg::Document& doc, const MarkLabel& label) {
              label.text);
 }
 
+// Whole seconds, cut down, as the pass list counts them.
 std::string duration_text(double seconds) {
-    const long s = static_cast<long>(std::llround(std::fmax(0.0, seconds)));
+    const long s = static_cast<long>(std::fmax(0.0, seconds));
     char buffer[40];
     if (s >= 3600) {
         std::snprintf(buffer, sizeof buffer, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);

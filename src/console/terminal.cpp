@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 
 #include "records/records.h"
 
@@ -94,6 +95,21 @@ void terminal_key_mode() {
     if (!active || key_mode) return;
     key_mode = 1;
     set_mode(raw_mode);
+}
+
+bool terminal_wait_for_key(int timeout_ms) {
+    if (timeout_ms <= 0) return false;
+    if (active) {
+        struct pollfd p = {terminal_fd, POLLIN, 0};
+        const int ready = poll(&p, 1, timeout_ms);
+        if (ready > 0 && (p.revents & POLLIN)) return true;
+        if (ready <= 0) return false;  // the timeout, or a signal
+        // A hung-up or failed terminal is "ready" at once without a key:
+        // sleep instead, so that the wait stays a wait.
+    }
+    struct timespec pause = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+    nanosleep(&pause, nullptr);
+    return false;
 }
 
 int terminal_read_key() {

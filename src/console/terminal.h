@@ -32,4 +32,11 @@ void terminal_key_mode();
 // character are read together, and the first byte's code is returned.
 int terminal_read_key();
 
+// Waits at most timeout_ms for a key. With the terminal active: true as
+// soon as a key is waiting (it is left for terminal_read_key()), false at
+// the timeout or when a signal ends the wait early. Without it: sleeps
+// the time and returns false. Either way no processor time is spent
+// waiting (poll and nanosleep, never a spin).
+bool terminal_wait_for_key(int timeout_ms);
+
 }  // namespace vistrak

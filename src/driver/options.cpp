@@ -167,7 +167,7 @@ const OptionRow option_table[] = {
     {"--track", "SECONDS", true, Request::run, take_track,
      "a track line every SECONDS (> 0) under each pass"},
     {"--svg", "DIR", true, Request::run, take_svg,
-     "one SVG sky chart per pass into the folder DIR"},
+     "SVG sky charts of the passes and a ground map into DIR"},
 };
 
 const OptionRow* find_option(const std::string& name) {

@@ -1,19 +1,25 @@
 #include "driver/run.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "clock/clock.h"
 #include "console/console.h"
+#include "console/pass_list.h"
 #include "console/terminal.h"
 #include "elements/elements.h"
 #include "orbit/orbit.h"
+#include "orbit/pass_search.h"
 #include "records/limits.h"
 #include "records/records.h"
 
@@ -68,6 +74,25 @@ Flow report_slot(std::int16_t slot) {
     return Flow::go_on;
 }
 
+// Realtime pace: waits on the monotonic clock (never the simulation clock,
+// which a fixed VISTRAK_CLOCK or a clock set back would stall) until the
+// next pass may start. A key pressed meanwhile opens the menu at once; a
+// switch to prediction mode ends the wait. Returns the menu's quit.
+Flow wait_for_next_pass(std::chrono::steady_clock::time_point start) {
+    using std::chrono::steady_clock;
+    std::fflush(streams.out);  // the rows of the pass before are seen while it waits
+    for (;;) {
+        if (settings.realtime == 0) return Flow::go_on;
+        const steady_clock::duration left = start - steady_clock::now();
+        if (left <= steady_clock::duration::zero()) return Flow::go_on;
+        const auto left_ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        const int timeout_ms = static_cast<int>(std::min<long long>(left_ms, 60000));
+        if (terminal_wait_for_key(timeout_ms)) {
+            if (menu_on_key() == Flow::quit) return Flow::quit;
+        }
+    }
+}
+
 // In prediction mode: false, after saying so, when the next step would
 // take the clock past the end of its last year (or, stepping backwards,
 // before the start of its first), where the dates stop having four digits
@@ -93,9 +118,20 @@ bool next_step_within_clock_years() {
 // or the clock reaches the end of its years. The choice between one
 // satellite and all is made once per pass.
 int run_passes(CommandLine line) {
+    using std::chrono::steady_clock;
     settings.realtime = 1;
     terminal_start();
+    const auto interval = std::chrono::duration_cast<steady_clock::duration>(
+        std::chrono::duration<double>(line.options.interval_s));
+    bool first_pass = true;
+    steady_clock::time_point last_start;
     while (line.passes_left != 0) {
+        if (settings.realtime != 0 && !first_pass && interval > steady_clock::duration::zero()) {
+            if (wait_for_next_pass(last_start + interval) == Flow::quit) return exit_normal;
+            if (output_failed()) return exit_output;
+        }
+        first_pass = false;
+        last_start = steady_clock::now();
         if (settings.realtime == 0) {
             if (!next_step_within_clock_years()) return exit_normal;
             advance_clock();
@@ -118,6 +154,60 @@ int run_passes(CommandLine line) {
         if (output_failed()) return exit_output;
         if (!line.endless) --line.passes_left;
     }
+    return exit_normal;
+}
+
+// The slots that --satellite names: a number is a loaded slot, a name the
+// first slot of that name (exactly, else ignoring case). Says which choice
+// matches nothing and returns false.
+bool chosen_slots(const Options& options, std::vector<std::int16_t>& slots) {
+    for (const SatelliteChoice& choice : options.satellites) {
+        std::int16_t found = 0;
+        if (choice.slot != 0) {
+            if (choice.slot < element_table.next_slot)
+                found = static_cast<std::int16_t>(choice.slot);
+        } else {
+            for (std::int16_t s = 1; s < element_table.next_slot && found == 0; ++s)
+                if (choice.name == element_table.sets[s].name) found = s;
+            for (std::int16_t s = 1; s < element_table.next_slot && found == 0; ++s)
+                if (strcasecmp(choice.name.c_str(), element_table.sets[s].name) == 0) found = s;
+        }
+        if (found == 0) {
+            say("vistrak: --satellite %s: vistrak.dat has %s; its satellites are:",
+                choice.name.c_str(),
+                choice.slot != 0 ? "no satellite of that number" : "no satellite of that name");
+            for (std::int16_t s = 1; s < element_table.next_slot; ++s)
+                say(" %d %s", s, element_table.sets[s].name);
+            say("\n");
+            return false;
+        }
+        slots.push_back(found);
+    }
+    return true;
+}
+
+// The pass list in place of the table: the period from --from (or the
+// clock start-up set) for --hours.
+int run_pass_list(const Options& options) {
+    PassListRequest request;
+    if (options.from_given) {
+        const LocalReading& f = options.from_utc;
+        request.from_utc_s = utc_seconds_of(f.year, f.month, f.day, f.hour, f.minute, f.second);
+    } else {
+        request.from_utc_s = utc_seconds_of(sim_clock.year, sim_clock.month, sim_clock.day,
+                                            sim_clock.hour, sim_clock.minute, sim_clock.second);
+    }
+    request.to_utc_s = request.from_utc_s + options.hours * 3600.0;
+    request.horizon_deg = options.horizon_deg;
+    request.min_elevation_deg =
+        options.min_elevation_given ? options.min_elevation_deg : options.horizon_deg;
+    if (!chosen_slots(options, request.slots)) return exit_usage;
+    request.local = options.local;
+    request.json = options.json;
+    request.track_s = options.track_s;
+    request.model = options.model;
+    write_pass_list(request);
+    if (output_failed()) return exit_output;
     return exit_normal;
 }
 
@@ -159,13 +249,6 @@ int vistrak_main(int argc, char** argv) {
         case Request::run:
             break;
     }
-    // Features whose options are read but whose work is still to come.
-    const char* missing = line.options.passes ? "--passes" : nullptr;
-    if (missing != nullptr) {
-        std::fprintf(streams.err, "vistrak: %s is not built yet\n", missing);
-        return finish(exit_usage, nullptr);
-    }
-
     if (!take_clock_from_environment()) return finish(exit_usage, nullptr);
 
     // A closed pipe on standard output shows as a failed write (EPIPE),
@@ -174,10 +257,16 @@ int vistrak_main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     streams.out_errno = 0;
 
-    // Start-up.
+    // Start-up. For the pass list, standard output carries the list alone:
+    // the banner and the shown comments go to standard error.
+    std::FILE* const table_out = streams.out;
+    if (line.options.passes) streams.out = streams.err;
     std::fprintf(streams.out, "\nVistrak  version %s\n\n", version_text);
     std::FILE* element_file = read_station();
-    if (element_file == nullptr) return finish(exit_element_file, nullptr);
+    if (element_file == nullptr) {
+        streams.out = table_out;
+        return finish(exit_element_file, nullptr);
+    }
     setup_station();
     settings.realtime = 1;
     advance_clock();
@@ -187,9 +276,12 @@ int vistrak_main(int argc, char** argv) {
     require_drag_term(line.options.model == OrbitModel::sgp4);
     set_table_model(line.options.model);
     for (bool& told : model_failure_told) told = false;
-    if (!read_element_sets(element_file)) return finish(exit_element_file, element_file);
-    std::fputs("\n", streams.out);
+    const bool loaded = read_element_sets(element_file);
+    if (loaded) std::fputs("\n", streams.out);
+    streams.out = table_out;
+    if (!loaded) return finish(exit_element_file, element_file);
 
+    if (line.options.passes) return finish(run_pass_list(line.options), element_file);
     return finish(run_passes(line), element_file);
 }
 

@@ -27,6 +27,8 @@ constexpr const char* session_file =
 
 // Passes of every session: at most 3 rows each.
 char passes_argument[] = "25";
+char interval_option[] = "--interval";
+char no_pause[] = "0";
 char program_name[] = "vistrak";
 
 }  // namespace
@@ -51,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     streams.in = in;
     streams.out = fuzz::null_output();
     streams.err = fuzz::null_output();
-    char* argv[] = {program_name, passes_argument, nullptr};
-    int status = vistrak_main(2, argv);
+    // No realtime pause between the passes: each input runs at full speed.
+    char* argv[] = {program_name, interval_option, no_pause, passes_argument, nullptr};
+    int status = vistrak_main(4, argv);
     std::fclose(in);
     // The element file and the clock are good and /dev/null takes every
     // byte: any status but a normal end is a fault.

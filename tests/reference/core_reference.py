@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Reference values for the orbit and clock core tests.
+"""The reference model of vistrak: values for the core tests, and the
+expected table rows of the end-to-end tests.
 
 An evaluation of vistrak's station geometry, sidereal time, day count,
 secular propagation and look angles written from the formulas alone, in
@@ -7,13 +8,23 @@ Python doubles, every expression in the bracket order that the C++ code
 is expected to use.  Python's math module calls the same C library (sin,
 cos, atan, sqrt, pow, floor) and Python never fuses a multiply and an add,
 so with -ffp-contract=off the C++ results should agree to the last bit.
+Shares no code with the program.
 
-Run:  python3 tests/reference/core_reference.py
-The printed values (17 significant digits) are pasted into
-tests/station_test.cpp, tests/sidereal_test.cpp and tests/orbit_test.cpp.
+    python3 tests/reference/core_reference.py
+        prints the core values (17 significant digits) that
+        tests/station_test.cpp, tests/sidereal_test.cpp and
+        tests/orbit_test.cpp hold;
+    python3 tests/reference/core_reference.py --check-goldens tests/golden
+        computes the table rows of every end-to-end scenario and compares
+        them line by line with the golden files there: the first line that
+        differs is named, and the exit status is 1 when any file differs;
+    python3 tests/reference/core_reference.py --write-goldens tests/golden
+        writes the golden files afresh.
 """
 
 import math
+import os
+import sys
 
 PI = 3.1415926535                 # ten decimals, as the program stores it
 TWO_PI = PI * 2.0
@@ -323,5 +334,140 @@ def main():
                 print("  e %s k %4d steps %5d E %s" % (g(e), k, steps, g(E)))
         print("  e %s worst %d steps" % (g(e), worst))
 
+# --------------------------------------------------------------------------
+# Table rows of the end-to-end scenarios (tests/e2e_test.cpp).
+
+def row(el, clock, r):
+    """One table row, as the report prints it."""
+    time = "%02d:%02d:%02d" % clock[3:6]
+    return "%-10s %3.0f %3.0f %5.0f %5.0f %5.1f %5.1f %6.0f %4.0f %7.3f  %s\n" % (
+        el["name"], r["azimuth"], r["elevation"], r["range_km"],
+        r["radius_km"] - EARTH_RADIUS_KM, r["sub_lat"], r["sub_lon"], r["orbit_number"],
+        r["phase"], el["beacon"], time)
+
+
+def table_row(st, el, clock):
+    g0 = gmst_rev(el["epoch_yy"] + 1900)
+    r = compute_pass(el, days_since(clock, el["epoch_yy"]), st, g0, max_iterations=10**7)
+    return r, row(el, clock, r)
+
+
+COMMON_YEAR_MONTH_DAYS = [0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31]
+
+
+def step(clock, minutes):
+    """Forward step of whole minutes (0 to 1440), seconds to 0."""
+    year, month, day, hour, minute, _ = clock
+    minute += minutes
+    hour += minute // 60
+    minute %= 60
+    day += hour // 24
+    hour %= 24
+    length = 29 if (month == 2 and year % 4 == 0) else COMMON_YEAR_MONTH_DAYS[month]
+    if day > length:
+        day -= length
+        month += 1
+        if month > 12:
+            month, year = 1, year + 1
+    return (year, month, day, hour, minute, 0)
+
+
+def element_set(name, yy, day, incl, raan, ecc, argp, ma, n, decay, orbit, beacon):
+    return dict(name=name, epoch_yy=yy, epoch_day=day, incl=incl, raan=raan, ecc=ecc,
+                argp=argp, mean_anomaly=ma, mean_motion=n, decay=decay, epoch_orbit=orbit,
+                beacon=beacon)
+
+
+# The same values as the vistrak.dat texts of tests/e2e_test.cpp.
+STATION_A = station(51.5, 0.12, 45.0)  # G4TST
+SETS_A = [
+    element_set("AO-10", 88, 30.5, 26.0, 200.0, 0.6, 190.0, 40.0, 2.058, 1.0e-06, 3500.0, 145.81),
+    element_set("UO-11", 88, 31.2, 98.0, 80.0, 0.0012, 100.0, 260.0, 14.62, 1.5e-05, 20000.0,
+                145.826),
+]
+STATION_B = station(-33.9, -18.4, 10.0)  # ZS1TST
+SETS_B = [
+    element_set("ISS", 126, 60.25, 51.64, 120.0, 0.0005, 60.0, 300.0, 15.5, 5.0e-05, 55000.0,
+                145.8),
+    element_set("NOAA-19", 125, 350.75, 99.1, 30.0, 0.0014, 150.0, 210.0, 14.13, 2.0e-06,
+                98000.0, 137.1),
+]
+
+
+def realtime_rows(st, sets, clock):
+    return [table_row(st, el, clock)[1] for el in sets]
+
+
+def prediction_rows(st, sets, start, step_minutes, passes, slots_first=(2,), slots_rest=(1, 2)):
+    """Pass 1 at the typed start time covers slots_first (slot 1's turn went
+    to the page prompt's menu); every later pass steps the clock first and
+    covers slots_rest."""
+    out = []
+    clock = start
+    for k in range(passes):
+        if k > 0:
+            clock = step(clock, step_minutes)
+        for slot in (slots_first if k == 0 else slots_rest):
+            out.append(table_row(st, sets[slot - 1], clock)[1])
+    return out
+
+
+# Golden file name: its rows, one table row a line.
+GOLDENS = {
+    "realtime_a.rows":  # fixture A, 1988-02-01 12:00:00
+        lambda: realtime_rows(STATION_A, SETS_A, (1988, 2, 1, 12, 0, 0)),
+    "realtime_b.rows":  # fixture B, 2026-03-05 06:00:00
+        lambda: realtime_rows(STATION_B, SETS_B, (2026, 3, 5, 6, 0, 0)),
+    "prediction_a.rows":  # fixture A, 01-Feb-88 20:00, step 60, 16 passes
+        lambda: prediction_rows(STATION_A, SETS_A, (1988, 2, 1, 20, 0, 0), 60, 16),
+    "prediction_b.rows":  # fixture B, 05-Mar-126 06:30, step 10, 4 passes
+        lambda: prediction_rows(STATION_B, SETS_B, (2026, 3, 5, 6, 30, 0), 10, 4),
+}
+
+
+def first_difference(expected, actual):
+    """(line number, expected line, actual line) of the first difference,
+    or None; a missing line shows as None."""
+    for i in range(max(len(expected), len(actual))):
+        e = expected[i] if i < len(expected) else None
+        a = actual[i] if i < len(actual) else None
+        if e != a:
+            return i + 1, e, a
+    return None
+
+
+def check_goldens(folder):
+    differing = 0
+    for name, rows in GOLDENS.items():
+        path = os.path.join(folder, name)
+        try:
+            with open(path, encoding="ascii", newline="") as f:
+                stored = f.read().splitlines(keepends=True)
+        except OSError as error:
+            print("%s: cannot be read: %s" % (path, error.strerror))
+            differing += 1
+            continue
+        difference = first_difference(rows(), stored)
+        if difference is not None:
+            line, model, golden = difference
+            print("%s:%d: differs from the reference model\n  model:  %r\n  golden: %r"
+                  % (path, line, model, golden))
+            differing += 1
+    return 1 if differing else 0
+
+
+def write_goldens(folder):
+    for name, rows in GOLDENS.items():
+        with open(os.path.join(folder, name), "w", encoding="ascii", newline="") as f:
+            f.writelines(rows())
+    return 0
+
+
 if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "--check-goldens":
+        sys.exit(check_goldens(sys.argv[2]))
+    if len(sys.argv) == 3 and sys.argv[1] == "--write-goldens":
+        sys.exit(write_goldens(sys.argv[2]))
+    if len(sys.argv) != 1:
+        sys.exit("usage: core_reference.py [--check-goldens FOLDER | --write-goldens FOLDER]")
     main()

@@ -16,14 +16,17 @@ constexpr int vistrak_max_sets = limits::max_sets;  // sets that vistrak loads a
 
 }  // namespace
 
-Inputs read_sets(const std::vector<std::string>& files) {
+Inputs read_sets(const std::vector<Input>& inputs, const FetchLimits& limits) {
     Inputs in;
-    for (const std::string& file : files) {
-        std::string shown = file == "-" ? "<stdin>" : file;
+    for (const Input& input : inputs) {
+        const std::string& file = input.name;
+        std::string shown = file == "-" && !input.is_url ? "<stdin>" : file;
         std::string data, reason;
-        if (!read_input(file, data, reason)) {
-            std::fprintf(stderr, "%s: error: cannot read: %s\n", printable(shown, 200).c_str(),
-                         reason.c_str());
+        bool got =
+            input.is_url ? fetch_url(file, limits, data, reason) : read_input(file, data, reason);
+        if (!got) {
+            std::fprintf(stderr, "%s: error: cannot %s: %s\n", printable(shown, 200).c_str(),
+                         input.is_url ? "fetch" : "read", printable(reason, 400).c_str());
             in.refused = true;
             continue;
         }

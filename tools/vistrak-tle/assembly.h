@@ -34,8 +34,8 @@ struct Entry {
     std::string comment;
 };
 
-// Reads and parses every file, printing the parsers' messages.
-Inputs read_sets(const std::vector<std::string>& files);
+// Reads or downloads and parses every input, printing the parsers' messages.
+Inputs read_sets(const std::vector<Input>& inputs, const FetchLimits& limits);
 
 // The sets that the keys name, in the order of the keys; a set matched twice
 // is taken once. A key that matches nothing is reported and sets `refused`.

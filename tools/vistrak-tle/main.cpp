@@ -35,7 +35,7 @@ int run(int argc, char** argv) {
         return exit_usage;
     }
 
-    Inputs in = read_sets(o.files);
+    Inputs in = read_sets(o.inputs, o.limits);
     bool refused = in.refused;
     std::vector<SourceSet> sets =
         o.select_given ? select_sets(in.sets, o.select, refused) : std::move(in.sets);

@@ -1,6 +1,7 @@
 // The converter's command line.
 #include "options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -27,12 +28,17 @@ const char* const usage_text =
     "  --name KEY=NAME         name of the set KEY (at most 9 characters, one word)\n"
     "  --beacon KEY=FREQUENCY  beacon of the set KEY, in your file's unit (default 0)\n"
     "  --select KEY[,KEY...]   write only these sets, in this order\n"
-    "  --now YYYY-MM-DD        conversion date for the age warnings and the comment\n"
-    "                          (default: today, UTC)\n"
+    "  --now YYYY-MM-DD        conversion date for the age warnings, the year rule\n"
+    "                          and the comment (default: today, UTC)\n"
+    "  --url URL               also read the sets at URL (http:// or https://)\n"
+    "  --timeout SECONDS       longest time for each --url (default 60; the\n"
+    "                          connection must be made within 10 s of it)\n"
+    "  --max-size BYTES        largest answer taken from a --url (default 268435456)\n"
     "  -h, --help              show this text\n"
     "\n"
     "KEY is a catalogue number (25544, 00005, Alpha-5 A0000) or a source name\n"
-    "(\"ISS (ZARYA)\") or the name it is given (ISS). --name and --beacon repeat.\n"
+    "(\"ISS (ZARYA)\") or the name it is given (ISS). --name, --beacon and --url\n"
+    "repeat.\n"
     "\n"
     "Exit status: 0 every set converted, 1 a set or file refused (the others are\n"
     "still written), 2 usage error.\n"
@@ -46,6 +52,8 @@ namespace {
 using limits::name_chars;  // longest name or station ID in vistrak.dat
 constexpr int max_utc_offset_h = 24;
 constexpr double max_latitude_deg = limits::latitude_deg.high;
+constexpr double max_timeout_s = 86400.0;
+constexpr double max_connect_s = 10.0;  // the connection is made within this, or --timeout
 // The UTC correction that has vistrak take UTC from the computer's time zone.
 constexpr const char* utc_from_time_zone = "auto";
 
@@ -173,7 +181,49 @@ std::vector<Key> keys_from(const std::string& value) {
 
 bool takes_value(const std::string& name) {
     return name == "-o" || name == "--station" || name == "--name" || name == "--beacon" ||
-           name == "--select" || name == "--now";
+           name == "--select" || name == "--now" || name == "--url" || name == "--timeout" ||
+           name == "--max-size";
+}
+
+// The address of --url: http:// or https://, and a converter built to fetch.
+// Throws UsageError.
+std::string url_from(const std::string& value) {
+    if (!fetch_built_in())
+        throw UsageError{
+            "--url is not built in: this vistrak-tle was built without libcurl "
+            "(install libcurl4-openssl-dev and build it again)"};
+    auto starts = [&](const char* scheme) {
+        std::size_t n = std::char_traits<char>::length(scheme);
+        if (value.size() <= n) return false;
+        for (std::size_t i = 0; i < n; ++i) {
+            char c = value[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c != scheme[i]) return false;
+        }
+        return true;
+    };
+    if (!starts("http://") && !starts("https://"))
+        throw UsageError{"--url needs an http:// or https:// address, got '" + value + "'"};
+    return value;
+}
+
+// SECONDS of --timeout: above 0, at most a day. Throws UsageError.
+double seconds_from(const std::string& value) {
+    std::string number;
+    double s = normalize_decimal(value, number) ? std::strtod(number.c_str(), nullptr) : -1.0;
+    if (!(s > 0.0 && s <= max_timeout_s))
+        throw UsageError{"--timeout needs SECONDS above 0 and at most 86400, got '" + value + "'"};
+    return s;
+}
+
+// BYTES of --max-size: a whole number from 1 up. Throws UsageError.
+std::size_t bytes_from(const std::string& value) {
+    bool digits = !value.empty() && value.size() <= 18;
+    for (char c : value) digits = digits && c >= '0' && c <= '9';
+    std::size_t bytes = digits ? std::strtoull(value.c_str(), nullptr, 10) : 0;
+    if (bytes == 0)
+        throw UsageError{"--max-size needs a whole number of BYTES, got '" + value + "'"};
+    return bytes;
 }
 
 }  // namespace
@@ -206,7 +256,7 @@ Options parse_options(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (options_end || arg == "-" || arg.empty() || arg[0] != '-') {
-            o.files.push_back(arg);
+            o.inputs.push_back({arg, false});
             continue;
         }
         if (arg == "--") {
@@ -251,10 +301,17 @@ Options parse_options(int argc, char** argv) {
             if (!parse_date(value, o.now))
                 throw UsageError{"--now needs a date YYYY-MM-DD, got '" + value + "'"};
             now_given = true;
+        } else if (name == "--url") {
+            o.inputs.push_back({url_from(value), true});
+        } else if (name == "--timeout") {
+            o.limits.total_s = seconds_from(value);
+            o.limits.connect_s = std::min(o.limits.total_s, max_connect_s);
+        } else if (name == "--max-size") {
+            o.limits.max_bytes = bytes_from(value);
         }
     }
     if (!now_given) o.now = today_utc();
-    if (o.files.empty()) o.files.push_back("-");
+    if (o.inputs.empty()) o.inputs.push_back({"-", false});
     return o;
 }
 

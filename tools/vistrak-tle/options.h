@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fetch.h"
 #include "tle_core.h"
 
 namespace vistrak::tle {
@@ -34,6 +35,12 @@ struct Date {
     int year = 0, month = 0, day = 0;
 };
 
+// A FILE ("-" is standard input) or a --url, in the order of the command line.
+struct Input {
+    std::string name;
+    bool is_url = false;
+};
+
 struct Options {
     bool help = false;        // -h or --help: print the usage text, nothing else
     std::string output;       // -o FILE; empty: standard output
@@ -44,8 +51,9 @@ struct Options {
     std::vector<Assignment> beacons;
     bool select_given = false;
     std::vector<Key> select;
-    Date now;                        // conversion date: --now, or today
-    std::vector<std::string> files;  // "-" is standard input; never empty
+    Date now;                   // conversion date: --now, or today
+    std::vector<Input> inputs;  // never empty: standard input when nothing is named
+    FetchLimits limits;         // --timeout, --max-size
 };
 
 struct UsageError {

@@ -1,0 +1,52 @@
+// A small writer of JSON text (RFC 8259) into a string: objects, arrays,
+// strings, numbers, booleans and null, with the commas and the escaping
+// done here so that no caller writes JSON by hand.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vistrak {
+
+// json_escaped
+//   Given:    text     any bytes
+//   Returned: (value)  a JSON string literal, quotes included: '"' and '\'
+//                      escaped, control characters as \n, \t, ... or
+//                      \u00XX, well-formed UTF-8 kept as it is, and every
+//                      byte that is not part of well-formed UTF-8 taken as
+//                      the Latin-1 character of that code (\u00XX), so the
+//                      result is always valid JSON text
+std::string json_escaped(std::string_view text);
+
+class JsonWriter {
+  public:
+    // Containers; a key is given before each value inside an object.
+    JsonWriter& begin_object();
+    JsonWriter& end_object();
+    JsonWriter& begin_array();
+    JsonWriter& end_array();
+    JsonWriter& key(std::string_view name);
+
+    // Values.
+    JsonWriter& string(std::string_view text);
+    // A number with the given decimals (rounded as printf rounds); a value
+    // that is not finite is written as null, which JSON has in its place.
+    JsonWriter& number(double value, int decimals);
+    JsonWriter& integer(long long value);
+    JsonWriter& boolean(bool value);
+    JsonWriter& null();
+
+    // The text so far; complete once every container is closed.
+    const std::string& text() const { return text_; }
+
+  private:
+    void before_value();
+    void newline();
+
+    std::string text_;
+    std::vector<bool> has_items_;  // per open container: holds an item already
+    bool after_key_ = false;
+};
+
+}  // namespace vistrak
