@@ -226,7 +226,11 @@ TEST_F(BadElementFile, MissingFile) {
     TempFolder folder;
     Outcome run = run_program(folder, vistrak, {}, "");
     expect_clean_end(run, status_file_failure);
-    EXPECT_EQ(run.err, "\nFile vistrak.dat missing!\n\n");
+    EXPECT_EQ(run.err, "\nFile vistrak.dat missing!\n\nIt is read from the current folder, " +
+                           fs::canonical(folder.path()).string() +
+                           ": copy examples/vistrak.dat there and put your station in it, or make "
+                           "one with vistrak-tle --station \"LAT LON HEIGHT ID auto\" -o "
+                           "vistrak.dat FILE.\n\n");
 }
 
 TEST_F(BadElementFile, FolderOfThatName) {
@@ -642,7 +646,8 @@ class BadConverterInput : public ::testing::Test {
 // The published ISS set of 2008 day 264 (a common worked example of the
 // format); its element line follows from the columns by hand: epoch year
 // 2008 - 1900, the eccentricity's implied point, the derivative ".00002182"
-// with its sign, revolution number 56353, beacon 0.
+// with its sign, revolution number 56353, beacon 0, and the drag term of
+// columns 54-61, "-11606-4".
 const std::string iss_name = "ISS (ZARYA)";
 const std::string iss_line1 =
     "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927";
@@ -650,7 +655,7 @@ const std::string iss_line2 =
     "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537";
 const std::string iss_element_line =
     "ISS 108 264.51782528 51.6416 247.4627 0.0006703 130.5360 325.0288 15.72125391 -0.00002182 "
-    "56353 0\n";
+    "56353 0 -0.11606e-4\n";
 const std::string iss_3le = iss_name + "\n" + iss_line1 + "\n" + iss_line2 + "\n";
 
 // A TLE line from its first 68 columns and the modulo-10 checksum of the

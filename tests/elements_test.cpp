@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -157,7 +158,12 @@ class ElementFile : public ::testing::Test {
 
 TEST_F(ElementFile, MissingFileIsReportedAndNothingElseIsWritten) {
     EXPECT_EQ(read_station(), nullptr);
-    EXPECT_EQ(err(), "\nFile vistrak.dat missing!\n\n");
+    // The folder as the system names it, links resolved.
+    const std::string here = std::filesystem::canonical(std::filesystem::current_path()).string();
+    EXPECT_EQ(err(), "\nFile vistrak.dat missing!\n\nIt is read from the current folder, " + here +
+                         ": copy examples/vistrak.dat there and put your station in it, or make "
+                         "one with vistrak-tle --station \"LAT LON HEIGHT ID auto\" -o "
+                         "vistrak.dat FILE.\n\n");
     EXPECT_EQ(out(), "");
 }
 

@@ -320,6 +320,17 @@ static std::FILE* open_element_file(const char*& kind) {
     return file;
 }
 
+// After "missing": the folder it was looked for in, and the two ways to make
+// one there.
+static void say_where_to_put_the_file() {
+    char folder[4096];
+    const char* where = getcwd(folder, sizeof folder) != nullptr ? folder : "(unknown)";
+    say("It is read from the current folder, %s: copy examples/vistrak.dat there and put your "
+        "station in it, or make one with vistrak-tle --station \"LAT LON HEIGHT ID auto\" -o "
+        "%s FILE.\n\n",
+        where, element_file_name);
+}
+
 std::FILE* read_station() {
     const char* kind = nullptr;
     std::FILE* file = open_element_file(kind);
@@ -332,6 +343,8 @@ std::FILE* read_station() {
         else if (cause != ENOENT)
             say("(%s is there but cannot be opened: %s)\n\n", element_file_name,
                 std::strerror(cause));
+        else
+            say_where_to_put_the_file();
         return nullptr;
     }
     open_file = LineReader{file, 1};

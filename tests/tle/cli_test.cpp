@@ -26,6 +26,10 @@ const std::string iss_line =
 const std::string sat5_line =
     "5 100 179.78495062 34.2682 348.7242 0.1859667 331.7664 19.3264 10.82419157 0.00000023 "
     "41366";
+// The drag term (B*) that ends a line made from a two-line set, from the
+// set's columns 54-61.
+const std::string iss_drag = " -0.11606e-4";  // "-11606-4"
+const std::string sat5_drag = " 0.28098e-4";  // " 28098-4"
 const std::string goes_line =
     "107 64.44075725 3.0539 81.7939 0.0005013 249.2363 150.1602 1.00273272 -0.00000113 4316";
 
@@ -38,7 +42,7 @@ TEST(Cli, StandardInputToStandardOutput) {
     TempFolder dir;
     Outcome o = tle(dir, {"--now", "2008-09-25"}, iss_3le);
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, iss_line + " 0\n");
+    EXPECT_EQ(o.out, iss_line + " 0" + iss_drag + "\n");
     EXPECT_EQ(o.err, "");
 }
 
@@ -55,7 +59,7 @@ TEST(Cli, MixedFormatsSelectionNamesAndBeacons) {
     EXPECT_EQ(o.status, 1);
     // Keys match a catalogue number, a source name or the name made from it;
     // GOES9, a name given by --name, is none of them and is reported.
-    EXPECT_EQ(o.out, "GOES9 " + goes_line + " 0\n" + iss_line + " 145.800\n");
+    EXPECT_EQ(o.out, "GOES9 " + goes_line + " 0\n" + iss_line + " 145.800" + iss_drag + "\n");
     // Age by hand: 2008-09-25 is day 244 + 25 = 269 of 2008. GOES 9:
     // 365 - 64.44075725 + 269 = 569.559 days.
     EXPECT_EQ(o.err,
@@ -74,7 +78,7 @@ TEST(Cli, ARefusedSetIsReportedLikeACompilerAndTheOthersAreWritten) {
     dir.write("two.tle", bad);
     Outcome o = tle(dir, {"--now", "2000-07-20", "two.tle"});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, sat5_line + " 0\n");
+    EXPECT_EQ(o.out, sat5_line + " 0" + sat5_drag + "\n");
     EXPECT_EQ(o.err,
               "two.tle:4:69: error: line 1: checksum is 7, but column 69 holds 8 (columns 1-68 "
               "sum to 157)\n"
@@ -98,7 +102,7 @@ TEST(Cli, WholeVistrakDatWithStationAndComments) {
               "; station: latitude (north) longitude (west) height (m) ID UTC-correction (h)\n"
               "; ISS: ISS (ZARYA), catalogue 25544, epoch 2008 day 264.51782528, from iss.txt:1\n"
               "52.2 -0.1 40 CAMBRIDGE 0\n" +
-                  iss_line + " 145.800\n");
+                  iss_line + " 145.800" + iss_drag + "\n");
     EXPECT_EQ(o.err, "");
 }
 
@@ -107,7 +111,8 @@ TEST(Cli, StationUtcCorrectionMayBeAuto) {
     Outcome o =
         tle(dir, {"--now", "2008-09-25", "--station", "28.6 -77.2 216 DELHI auto"}, iss_3le);
     EXPECT_EQ(o.status, 0);
-    EXPECT_NE(o.out.find("\n28.6 -77.2 216 DELHI auto\n" + iss_line + " 0\n"), std::string::npos)
+    EXPECT_NE(o.out.find("\n28.6 -77.2 216 DELHI auto\n" + iss_line + " 0" + iss_drag + "\n"),
+              std::string::npos)
         << o.out;
     EXPECT_EQ(o.err, "");
 }
@@ -119,16 +124,16 @@ TEST(Cli, OutputFileIsReplacedOnlyWithForceAndLeavesNoTemporaryFile) {
     Outcome first = tle(dir, {"--now", "2008-09-25", "-o", "vistrak.dat", "iss.txt"});
     EXPECT_EQ(first.status, 0);
     EXPECT_EQ(first.out, "");
-    EXPECT_EQ(dir.read("vistrak.dat"), iss_line + " 0\n");
+    EXPECT_EQ(dir.read("vistrak.dat"), iss_line + " 0" + iss_drag + "\n");
 
     Outcome refused = tle(dir, {"--now", "2008-09-25", "-o", "vistrak.dat", "old.tle"});
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.err, "vistrak-tle: vistrak.dat exists; use --force to replace it\n");
-    EXPECT_EQ(dir.read("vistrak.dat"), iss_line + " 0\n");
+    EXPECT_EQ(dir.read("vistrak.dat"), iss_line + " 0" + iss_drag + "\n");
 
     Outcome forced = tle(dir, {"--now", "2000-06-28", "-o", "vistrak.dat", "--force", "old.tle"});
     EXPECT_EQ(forced.status, 0);
-    EXPECT_EQ(dir.read("vistrak.dat"), sat5_line + " 0\n");
+    EXPECT_EQ(dir.read("vistrak.dat"), sat5_line + " 0" + sat5_drag + "\n");
 
     auto names = dir.names();
     std::sort(names.begin(), names.end());
@@ -302,7 +307,7 @@ TEST(Cli, SelectingASetThatIsNotThereIsARefusal) {
     dir.write("iss.txt", iss_3le);
     Outcome o = tle(dir, {"--now", "2008-09-25", "--select", "25544,A0000", "iss.txt"});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out, iss_line + " 0\n");
+    EXPECT_EQ(o.out, iss_line + " 0" + iss_drag + "\n");
     EXPECT_EQ(o.err, "vistrak-tle: error: --select A0000 matches no element set\n");
 }
 
@@ -316,12 +321,12 @@ TEST(Cli, TheReadmeExamplesGiveWhatTheReadmeShows) {
                                    dir.file(std::string("examples/tle/") + name));
     Outcome one = tle(dir, {"--now", "2008-09-25", "examples/tle/iss.3le"});
     EXPECT_EQ(one.status, 0);
-    EXPECT_EQ(one.out, iss_line + " 0\n");
+    EXPECT_EQ(one.out, iss_line + " 0" + iss_drag + "\n");
     Outcome json = tle(dir, {"--now", "2008-09-25", "examples/tle/iss.json"});
     EXPECT_EQ(json.status, 0);
     EXPECT_EQ(json.out,
               "ISS 108 264.51782528 51.6416 247.4627 0.0006703 130.536 325.0288 15.72125391 "
-              "-2.182e-5 56353 0\n");
+              "-2.182e-5 56353 0 -1.1606e-5\n");
     Outcome whole =
         tle(dir, {"--now", "2008-09-25", "--station", "52.21 -0.09 20 CAMBRIDGE 0", "--beacon",
                   "25544=145.800", "examples/tle/iss.3le", "examples/tle/goes9.kvn"});
@@ -335,7 +340,7 @@ TEST(Cli, TheReadmeExamplesGiveWhatTheReadmeShows) {
               "; GOES-9: GOES 9, catalogue 23581, epoch 2007 day 64.44075725, from "
               "examples/tle/goes9.kvn:1\n"
               "52.21 -0.09 20 CAMBRIDGE 0\n" +
-                  iss_line + " 145.800\nGOES-9 " + goes_line + " 0\n");
+                  iss_line + " 145.800" + iss_drag + "\nGOES-9 " + goes_line + " 0 0.0001\n");
 }
 
 }  // namespace

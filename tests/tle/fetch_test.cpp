@@ -19,9 +19,10 @@ using vistrak_test::Outcome;
 using vistrak_test::TempFolder;
 
 // The ISS set's element line, by hand from the columns of iss_3le.
+// Ending in the drag term of the set's columns 54-61, "-11606-4".
 const std::string iss_line =
     "ISS 108 264.51782528 51.6416 247.4627 0.0006703 130.5360 325.0288 15.72125391 "
-    "-0.00002182 56353 0\n";
+    "-0.00002182 56353 0 -0.11606e-4\n";
 
 // No proxy of the machine may stand between the program and 127.0.0.1.
 const std::vector<std::string> no_proxy = {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy",

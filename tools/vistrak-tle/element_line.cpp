@@ -19,9 +19,11 @@ std::string element_line(const SourceSet& set, const std::string& name, const st
                                          &set.mean_motion,
                                          &set.decay,
                                          &set.epoch_orbit,
-                                         &beacon};
+                                         &beacon,
+                                         &set.bstar};
     std::string line;
     for (const std::string* field : fields) {
+        if (field == &set.bstar && field->empty()) break;  // a source without B*
         if (field != fields[0]) line += ' ';
         line += *field;
     }

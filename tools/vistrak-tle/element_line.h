@@ -10,7 +10,8 @@ namespace vistrak::tle {
 
 // The element line without its line end: name, epoch year - 1900, epoch day,
 // inclination, RAAN, eccentricity, argument of perigee, mean anomaly, mean
-// motion, decay, epoch orbit, beacon; separated by one blank each.
+// motion, decay, epoch orbit, beacon, and the drag term B* (for vistrak's
+// SGP4 model) when the source gives one; separated by one blank each.
 std::string element_line(const SourceSet& set, const std::string& name, const std::string& beacon);
 
 // Longest line that vistrak reads whole, line end excluded.

@@ -38,7 +38,7 @@ std::string trimmed(const std::string& s) { return std::string(trimmed_view(s));
 constexpr const char* known_keys[] = {"OBJECT_NAME",     "NORAD_CAT_ID",      "EPOCH",
                                       "MEAN_MOTION",     "ECCENTRICITY",      "INCLINATION",
                                       "RA_OF_ASC_NODE",  "ARG_OF_PERICENTER", "MEAN_ANOMALY",
-                                      "MEAN_MOTION_DOT", "REV_AT_EPOCH"};
+                                      "MEAN_MOTION_DOT", "REV_AT_EPOCH",      "BSTAR"};
 constexpr std::size_t known_key_count = std::size(known_keys);
 
 // The record's fields by key, made in one pass: for each known key the
@@ -143,6 +143,13 @@ void convert_omm_record(const OmmRecord& record, const std::string& file, const 
         if (!std::isfinite(std::strtod(n.into->c_str(), nullptr)))
             return message(Severity::error,
                            std::string(n.key) + " '" + trimmed(*text) + "' is too large");
+    }
+    // The drag term is written only when the record gives one: vistrak's
+    // SGP4 model then refuses the set rather than take an invented 0.
+    if (const std::string* bstar = find(record, "BSTAR")) {
+        if (!normalize_decimal(trimmed(*bstar), set.bstar) ||
+            !std::isfinite(std::strtod(set.bstar.c_str(), nullptr)))
+            return message(Severity::error, "BSTAR '" + trimmed(*bstar) + "' is not a number");
     }
     if (std::strtod(set.mean_motion.c_str(), nullptr) <= 0.0)
         return message(Severity::error, "MEAN_MOTION " + set.mean_motion + " is not above 0");

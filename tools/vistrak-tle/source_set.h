@@ -25,6 +25,7 @@ struct SourceSet {
     std::string mean_motion;     // revolutions per day
     std::string decay;           // first derivative of mean motion / 2, rev/day^2
     std::string epoch_orbit;     // revolution number at the epoch
+    std::string bstar;           // drag term B* of SGP4, 1/earth radii; empty: not given
 };
 
 enum class Severity { warning, error };

@@ -236,6 +236,33 @@ void TleReader::convert(const Line* name, const Line& one, const Line& two) {
         return bad(one, 34, 43, "mean motion derivative");
     if (sign == '-') set.decay = "-";
     set.decay += with_leading_zero(trim_left(dot));
+    // Drag term B*: sign column 54, five digits after an implied point in
+    // 55-59, the power of ten in 60-61 (" 28098-4" is 0.28098e-4).
+    {
+        const std::string_view mantissa = columns(a, 55, 59);
+        const char bsign = a[53], esign = a[59], edigit = a[60];
+        bool digits = true;
+        for (char c : mantissa) digits = digits && (is_digit(c) || c == ' ');
+        if ((bsign != ' ' && bsign != '-' && bsign != '+') || !digits ||
+            (esign != '-' && esign != '+' && esign != ' ') || !(is_digit(edigit) || edigit == ' '))
+            return bad(one, 54, 61, "BSTAR");
+        std::string m;
+        for (char c : mantissa) m.push_back(c == ' ' ? '0' : c);
+        // Built by appending (g++ 12 -O3 warns with -Wrestrict on a sum of strings).
+        set.bstar.clear();
+        if (m.find_first_not_of('0') == std::string::npos) {
+            set.bstar.push_back('0');
+        } else {
+            if (bsign == '-') set.bstar.push_back('-');
+            set.bstar.append("0.");
+            set.bstar.append(m);
+            if (edigit != ' ' && edigit != '0') {
+                set.bstar.push_back('e');
+                if (esign == '-') set.bstar.push_back('-');
+                set.bstar.push_back(edigit);
+            }
+        }
+    }
     // Line 2: angles, eccentricity, mean motion, revolution number.
     struct Field {
         int first, last;

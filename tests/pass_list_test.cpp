@@ -1,0 +1,431 @@
+// The pass list: the JSON writer's escaping, the compass words and the
+// Doppler shift, and vistrak --passes end to end (every document it writes
+// is parsed with nlohmann-json; its passes are checked against a dense
+// sampling of the model written here).
+
+#include "console/pass_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "console/json_writer.h"
+#include "core_test_support.h"
+#include "orbit/pass_search.h"
+#include "orbit/state.h"
+#include "test_orbits.h"
+
+namespace {
+
+using json = nlohmann::json;
+using vistrak_test::Child;
+using vistrak_test::Outcome;
+using vistrak_test::run_vistrak;
+using vistrak_test::TempFolder;
+
+// ---------------------------------------------------------------------------
+// JSON text.
+
+TEST(JsonWriterTest, EscapesEveryByteSoThatTheTextParses) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string literal;  // what the writer must give
+        std::string decoded;  // what a JSON reader must read back (UTF-8)
+    };
+    const Case cases[] = {
+        {"plain", "ISS", "\"ISS\"", "ISS"},
+        {"quote and backslash", "A\"B\\C", "\"A\\\"B\\\\C\"", "A\"B\\C"},
+        {"named controls", "a\nb\tc\rd\be\ff", "\"a\\nb\\tc\\rd\\be\\ff\"", "a\nb\tc\rd\be\ff"},
+        {"other controls", std::string("x\x01y\x1f", 4) + std::string(1, '\0'),
+         "\"x\\u0001y\\u001F\\u0000\"", std::string("x\x01y\x1f", 4) + std::string(1, '\0')},
+        {"delete and slash kept", "a\x7f/b", "\"a\x7f/b\"", "a\x7f/b"},
+        {"UTF-8 kept", "T\xc3\xa9l\xc3\xa9sat \xe2\x82\xac \xf0\x9f\x9b\xb0",
+         "\"T\xc3\xa9l\xc3\xa9sat \xe2\x82\xac \xf0\x9f\x9b\xb0\"",
+         "T\xc3\xa9l\xc3\xa9sat \xe2\x82\xac \xf0\x9f\x9b\xb0"},
+        // Bytes outside UTF-8 read as Latin-1 characters.
+        {"stray byte", "A\xff", "\"A\\u00FF\"", "A\xc3\xbf"},
+        {"cut sequence", "\xc3", "\"\\u00C3\"", "\xc3\x83"},
+        {"overlong slash", "\xc0\xaf", "\"\\u00C0\\u00AF\"", "\xc3\x80\xc2\xaf"},
+        {"surrogate", "\xed\xa0\x80", "\"\\u00ED\\u00A0\\u0080\"", "\xc3\xad\xc2\xa0\xc2\x80"},
+        {"past U+10FFFF", "\xf4\x90\x80\x80", "\"\\u00F4\\u0090\\u0080\\u0080\"",
+         "\xc3\xb4\xc2\x90\xc2\x80\xc2\x80"},
+    };
+    for (const Case& c : cases) {
+        const std::string literal = vistrak::json_escaped(c.bytes);
+        EXPECT_EQ(literal, c.literal) << c.what;
+        const json parsed = json::parse(literal);
+        EXPECT_EQ(parsed.get<std::string>(), c.decoded) << c.what;
+    }
+}
+
+TEST(JsonWriterTest, WritesNestedContainersWithTheirCommas) {
+    vistrak::JsonWriter j;
+    j.begin_object();
+    j.key("empty").begin_array().end_array();
+    j.key("list").begin_array();
+    j.integer(-3).number(2.5, 2).number(-0.0001, 2).boolean(true).null().number(NAN, 1);
+    j.begin_object().key("k").string("v").end_object();
+    j.end_array();
+    j.key("nested").begin_object().key("x").number(1e6, 0).end_object();
+    j.end_object();
+    const json doc = json::parse(j.text());
+    EXPECT_TRUE(doc["empty"].is_array());
+    EXPECT_TRUE(doc["empty"].empty());
+    ASSERT_EQ(doc["list"].size(), 7u);
+    EXPECT_EQ(doc["list"][0], -3);
+    EXPECT_DOUBLE_EQ(doc["list"][1].get<double>(), 2.5);
+    EXPECT_DOUBLE_EQ(doc["list"][2].get<double>(), 0.0);
+    EXPECT_EQ(doc["list"][3], true);
+    EXPECT_TRUE(doc["list"][4].is_null());
+    EXPECT_TRUE(doc["list"][5].is_null()) << "nan has no JSON number";
+    EXPECT_EQ(doc["list"][6]["k"], "v");
+    EXPECT_DOUBLE_EQ(doc["nested"]["x"].get<double>(), 1e6);
+    EXPECT_EQ(j.text().find("-0.00"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Words and numbers of a pass line.
+
+TEST(PassListTest, CompassWordsSplitTheCircleIntoSixteen) {
+    struct Case {
+        double azimuth;
+        const char* word;
+    };
+    const Case cases[] = {{0.0, "N"},      {11.24, "N"},   {11.25, "NNE"}, {45.0, "NE"},
+                          {90.0, "E"},     {112.4, "ESE"}, {180.0, "S"},   {202.5, "SSW"},
+                          {247.5, "WSW"},  {270.0, "W"},   {315.0, "NW"},  {337.5, "NNW"},
+                          {348.74, "NNW"}, {348.75, "N"},  {359.99, "N"},  {360.0, "N"}};
+    for (const Case& c : cases) EXPECT_STREQ(vistrak::compass_word(c.azimuth), c.word) << c.azimuth;
+}
+
+TEST(PassListTest, DopplerIsTheBeaconTimesMinusRangeRateOverC) {
+    // By hand: 145.8e6 Hz * 7 / 299792.458 = 3404.3552 Hz, approaching;
+    // 437e6 Hz * 3.25 / 299792.458 = 4737.4441 Hz, receding.
+    EXPECT_NEAR(vistrak::doppler_shift_hz(145.8, -7.0), 3404.3552, 1e-3);
+    EXPECT_NEAR(vistrak::doppler_shift_hz(437.0, 3.25), -4737.4441, 1e-3);
+    EXPECT_NEAR(vistrak::received_mhz(437.0, 3.25), 437.0 - 4737.4441e-6, 1e-9);
+    EXPECT_EQ(vistrak::doppler_shift_hz(0.0, 5.0), 0.0);
+}
+
+// ---------------------------------------------------------------------------
+// vistrak --passes.
+
+// A station near Cambridge with a whole-hour correction of 0, so the
+// computer's clock is UTC: a low orbit with a beacon, a sun-synchronous one
+// without, and a geostationary one.
+const std::string kStation = "52.2053 -0.1218 24 CAMBRIDGE 0\n";
+const std::string kSets =
+    "ISS 126 355.5 51.64 120.3 0.0005 80.0 10.0 15.50 0.0002 48000 145.8\n"
+    "SSO 126 350.25 98.2 45.0 0.0012 300.0 200.0 14.30 0.00001 12000 0\n"
+    "GEO 126 354.0 0.05 90.0 0.0002 10.0 250.0 1.0027 0.0 3000 1691.0\n";
+const char* const kClock = "2026-12-22 06:00:00";
+
+Outcome run_passes(const TempFolder& folder, std::vector<std::string> args,
+                   std::vector<std::string> env = {}) {
+    args.insert(args.begin(), "--passes");
+    Child child = vistrak_test::fixed_clock_child(kClock);
+    child.env = std::move(env);
+    return run_vistrak(folder, args, "", child);
+}
+
+double utc_of(const std::string& iso) {
+    coretest::Civil c{};
+    EXPECT_EQ(std::sscanf(iso.c_str(), "%d-%d-%dT%d:%d:%dZ", &c.year, &c.month, &c.day, &c.hour,
+                          &c.minute, &c.second),
+              6)
+        << iso;
+    EXPECT_EQ(iso.back(), 'Z');
+    return static_cast<double>(coretest::utc_seconds(c));
+}
+
+// The passes of one element set over the station by a scan every second of
+// the model's elevation, crossings interpolated between the seconds.
+struct DensePass {
+    double rise, set, top_time, top;
+};
+std::vector<DensePass> dense_passes(const vistrak::ElementSet& set, const test_orbits::Site& site,
+                                    double from, double to, double horizon) {
+    const vistrak::Station station = test_orbits::station_at(site);
+    const vistrak::SecularPropagator model(set);
+    const vistrak::SkyTrack track(model, station);
+    std::vector<DensePass> out;
+    double previous = 0.0;
+    bool up = false;
+    DensePass current{};
+    for (double t = from; t <= to; t += 1.0) {
+        vistrak::SkyPoint p;
+        EXPECT_EQ(track.at(t, p), vistrak::ModelStatus::ok);
+        const double f = p.look.elevation - horizon;
+        if (f > 0.0 && !up) {
+            current = {t == from ? t : t - f / (f - previous), 0.0, t, p.look.elevation};
+            up = true;
+        }
+        if (up && p.look.elevation > current.top)
+            current = {current.rise, 0.0, t, p.look.elevation};
+        if (f <= 0.0 && up) {
+            current.set = t - 1.0 + previous / (previous - f);
+            out.push_back(current);
+            up = false;
+        }
+        previous = f;
+    }
+    if (up) {
+        current.set = to;
+        out.push_back(current);
+    }
+    return out;
+}
+
+TEST(PassListRunTest, JsonDocumentHoldsThePassesOfTheModel) {
+    TempFolder folder;
+    folder.write("vistrak.dat", "|a shown comment\n" + kStation + kSets);
+    const Outcome r = run_passes(folder, {"--from", "2026-12-22 06:00", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Standard output carries the document alone; the banner and the shown
+    // comment went to standard error.
+    EXPECT_NE(r.err.find("Vistrak  version"), std::string::npos);
+    EXPECT_NE(r.err.find("a shown comment"), std::string::npos);
+    const json doc = json::parse(r.out);
+
+    EXPECT_EQ(doc["station"]["id"], "CAMBRIDGE");
+    EXPECT_DOUBLE_EQ(doc["station"]["latitude"].get<double>(), 52.2053);
+    EXPECT_DOUBLE_EQ(doc["station"]["longitude_west"].get<double>(), -0.1218);
+    EXPECT_DOUBLE_EQ(doc["station"]["height_m"].get<double>(), 24.0);
+    EXPECT_EQ(doc["from"], "2026-12-22T06:00:00Z");
+    EXPECT_EQ(doc["to"], "2026-12-23T06:00:00Z");
+    EXPECT_EQ(doc["horizon"].get<double>(), 0.0);
+
+    const json& passes = doc["passes"];
+    ASSERT_GE(passes.size(), 8u);
+    double last_aos = 0.0;
+    int iss = 0;
+    for (const json& p : passes) {
+        for (const char* key :
+             {"satellite", "slot", "aos", "tca", "los", "aos_azimuth", "tca_azimuth", "los_azimuth",
+              "max_elevation", "duration_s", "orbit", "aos_at_start", "los_at_end", "beacon",
+              "aos_doppler_hz", "tca_doppler_hz", "los_doppler_hz"})
+            EXPECT_TRUE(p.contains(key)) << key;
+        const double aos = utc_of(p["aos"]), tca = utc_of(p["tca"]), los = utc_of(p["los"]);
+        EXPECT_GE(aos, last_aos) << "in order of rise";
+        last_aos = aos;
+        EXPECT_LE(aos, tca);
+        EXPECT_LE(tca, los);
+        EXPECT_EQ(p["duration_s"].get<double>(), los - aos);
+        const std::string name = p["satellite"];
+        if (name == "SSO") {
+            EXPECT_EQ(p["slot"], 2);
+            EXPECT_TRUE(p["beacon"].is_null());
+            EXPECT_TRUE(p["aos_doppler_hz"].is_null());
+            EXPECT_TRUE(p["los_doppler_hz"].is_null());
+        } else if (name == "ISS") {
+            ++iss;
+            EXPECT_EQ(p["slot"], 1);
+            EXPECT_DOUBLE_EQ(p["beacon"].get<double>(), 145.8);
+            // Approaching at rise, receding at set: at most 145.8 MHz times
+            // 8 km/s over c, about 3.9 kHz; near 0 at the closest point.
+            EXPECT_GT(p["aos_doppler_hz"].get<double>(), 0.0);
+            EXPECT_LT(p["aos_doppler_hz"].get<double>(), 3900.0);
+            EXPECT_LT(p["los_doppler_hz"].get<double>(), 0.0);
+            EXPECT_GT(p["los_doppler_hz"].get<double>(), -3900.0);
+            EXPECT_LT(std::fabs(p["tca_doppler_hz"].get<double>()), 500.0);
+        }
+    }
+    EXPECT_GE(iss, 3);
+
+    // The ISS-like passes against a dense sampling of the model: the
+    // document's times are rounded to the second.
+    const double from = utc_of("2026-12-22T06:00:00Z");
+    const std::vector<DensePass> expected =
+        dense_passes(test_orbits::iss_like, test_orbits::cambridge, from, from + 86400.0, 0.0);
+    std::vector<json> found;
+    for (const json& p : passes)
+        if (p["satellite"] == "ISS") found.push_back(p);
+    ASSERT_EQ(found.size(), expected.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_NEAR(utc_of(found[i]["aos"]), expected[i].rise, 1.0) << i;
+        EXPECT_NEAR(utc_of(found[i]["los"]), expected[i].set, 1.0) << i;
+        EXPECT_NEAR(utc_of(found[i]["tca"]), expected[i].top_time, 2.0) << i;
+        // The dense top is the highest whole second, a little below the true one.
+        EXPECT_NEAR(found[i]["max_elevation"].get<double>(), expected[i].top, 0.02) << i;
+        EXPECT_GE(found[i]["max_elevation"].get<double>(), expected[i].top - 1e-3) << i;
+    }
+}
+
+// The text table lists the same passes as the document, one line each, in
+// columns that fit 100 characters; a satellite that never rises says so.
+TEST(PassListRunTest, TableAgreesWithTheDocument) {
+    TempFolder folder;
+    folder.write("vistrak.dat", kStation + kSets);
+    const Outcome text = run_passes(folder, {"--from", "2026-12-22 06:00"});
+    const Outcome doc_run = run_passes(folder, {"--from", "2026-12-22 06:00", "--json"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    ASSERT_EQ(doc_run.status, 0) << doc_run.err;
+    const json doc = json::parse(doc_run.out);
+
+    EXPECT_EQ(text.out.rfind("Passes over CAMBRIDGE (52.2053 N, 0.1218 E, 24 m)\n", 0), 0u)
+        << text.out;
+    EXPECT_NE(text.out.find("From 2026-12-22 06:00:00 to 2026-12-23 06:00:00 UTC\n"),
+              std::string::npos);
+    EXPECT_NE(text.out.find("Times in UTC\n"), std::string::npos);
+
+    std::istringstream lines(text.out);
+    std::string line;
+    std::size_t row = 0;
+    bool in_table = false;
+    while (std::getline(lines, line)) {
+        EXPECT_LE(line.size(), 100u) << line;
+        if (line.rfind("Satellite ", 0) == 0) in_table = true;
+        if (!in_table) continue;
+        char name[16], date[16], rise[16];
+        if (std::sscanf(line.c_str(), "%15s %15s %15s", name, date, rise) != 3) continue;
+        if (std::string(date).size() != 10 || date[4] != '-') continue;  // not a pass line
+        ASSERT_LT(row, doc["passes"].size());
+        const json& p = doc["passes"][row];
+        EXPECT_EQ(p["satellite"], std::string(name));
+        const std::string aos = p["aos"];
+        EXPECT_EQ(aos.substr(0, 10), date);
+        EXPECT_EQ(aos.substr(11, 8), rise);
+        ++row;
+    }
+    EXPECT_EQ(row, doc["passes"].size());
+    // GEO stands below the horizon of Cambridge (it is over the Pacific).
+    bool geo_listed = false;
+    for (const json& p : doc["passes"]) geo_listed = geo_listed || p["satellite"] == "GEO";
+    EXPECT_FALSE(geo_listed);
+    EXPECT_NE(text.out.find("GEO       no passes\n"), std::string::npos) << text.out;
+}
+
+// Below a horizon of -90 degrees every satellite is up all the time: one
+// pass each, under way at both ends, flagged in the table and the document.
+TEST(PassListRunTest, AlwaysUpGivesOnePassUnderWayAtBothEnds) {
+    TempFolder folder;
+    folder.write("vistrak.dat", kStation + kSets);
+    const Outcome r = run_passes(
+        folder, {"--from", "2026-12-22 06:00", "--hours", "3", "--horizon", "-90", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json doc = json::parse(r.out);
+    ASSERT_EQ(doc["passes"].size(), 3u);
+    for (const json& p : doc["passes"]) {
+        EXPECT_TRUE(p["aos_at_start"].get<bool>());
+        EXPECT_TRUE(p["los_at_end"].get<bool>());
+        EXPECT_EQ(p["aos"], "2026-12-22T06:00:00Z");
+        EXPECT_EQ(p["los"], "2026-12-22T09:00:00Z");
+        EXPECT_EQ(p["duration_s"], 3 * 3600);
+    }
+    const Outcome text =
+        run_passes(folder, {"--from", "2026-12-22 06:00", "--hours", "3", "--horizon", "-90"});
+    EXPECT_NE(text.out.find("06:00:00*"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("* under way at the start or at the end of the period"),
+              std::string::npos);
+}
+
+TEST(PassListRunTest, TrackLinesRunFromRiseToSet) {
+    TempFolder folder;
+    folder.write("vistrak.dat", kStation + kSets);
+    const Outcome r = run_passes(folder, {"--from", "2026-12-22 06:00", "--hours", "12",
+                                          "--satellite", "ISS", "--track", "30", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json doc = json::parse(r.out);
+    ASSERT_FALSE(doc["passes"].empty());
+    for (const json& p : doc["passes"]) {
+        EXPECT_EQ(p["satellite"], "ISS");
+        const json& track = p["track"];
+        ASSERT_GE(track.size(), 3u);
+        EXPECT_EQ(track.front()["time"], p["aos"]);
+        EXPECT_EQ(track.back()["time"], p["los"]);
+        EXPECT_NEAR(track.front()["elevation"].get<double>(), 0.0, 0.01);
+        EXPECT_NEAR(track.back()["elevation"].get<double>(), 0.0, 0.01);
+        for (std::size_t i = 0; i < track.size(); ++i) {
+            const json& t = track[i];
+            if (i + 1 < track.size() && i > 0) {
+                EXPECT_NEAR(utc_of(t["time"]) - utc_of(track[i - 1]["time"]), 30.0, 1.0);
+            }
+            EXPECT_LE(t["elevation"].get<double>(), p["max_elevation"].get<double>() + 1e-3);
+            // The received frequency from the printed range rate.
+            const double rr = t["range_rate_km_s"];
+            EXPECT_NEAR(t["frequency"].get<double>(), 145.8 * (1.0 - rr / 299792.458), 2e-6);
+            EXPECT_GT(t["range_km"].get<double>(), 300.0);
+        }
+    }
+}
+
+TEST(PassListRunTest, SatellitesByNumberOrNameAndTheLeastElevation) {
+    TempFolder folder;
+    folder.write("vistrak.dat", kStation + kSets);
+    const Outcome all = run_passes(folder, {"--from", "2026-12-22 06:00", "--json"});
+    const Outcome two = run_passes(
+        folder, {"--from", "2026-12-22 06:00", "--satellite", "2", "--satellite", "iss", "--json"});
+    const Outcome high =
+        run_passes(folder, {"--from", "2026-12-22 06:00", "--min-elevation", "30", "--json"});
+    ASSERT_EQ(all.status, 0);
+    ASSERT_EQ(two.status, 0) << two.err;
+    ASSERT_EQ(high.status, 0);
+    const json a = json::parse(all.out), t = json::parse(two.out), h = json::parse(high.out);
+    EXPECT_EQ(t["passes"], a["passes"]) << "GEO has no pass, so ISS and SSO are all of them";
+
+    std::size_t climbing = 0;
+    for (const json& p : a["passes"]) climbing += p["max_elevation"].get<double>() >= 30.0;
+    EXPECT_EQ(h["passes"].size(), climbing);
+    EXPECT_LT(climbing, a["passes"].size());
+    for (const json& p : h["passes"]) EXPECT_GE(p["max_elevation"].get<double>(), 30.0);
+
+    const Outcome unknown = run_passes(folder, {"--satellite", "HUBBLE"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("--satellite HUBBLE: vistrak.dat has no satellite of that name"),
+              std::string::npos)
+        << unknown.err;
+    EXPECT_NE(unknown.err.find("1 ISS 2 SSO 3 GEO"), std::string::npos) << unknown.err;
+    const Outcome beyond = run_passes(folder, {"--satellite", "7"});
+    EXPECT_EQ(beyond.status, 2);
+    EXPECT_TRUE(beyond.out.empty());
+}
+
+// --local: the station's whole-hour correction, or the computer's time zone
+// when the correction is auto; the document stays in UTC.
+TEST(PassListRunTest, LocalTimesFollowTheCorrectionOrTheZone) {
+    TempFolder fixed, zone;
+    fixed.write("vistrak.dat", "40.0 75.0 10 EAST 5\n" + kSets);
+    zone.write("vistrak.dat", "40.0 75.0 10 EAST auto\n" + kSets);
+    const std::vector<std::string> args = {"--from", "2026-12-22 06:00", "--hours", "6", "--local"};
+    const Outcome utc = run_passes(fixed, {"--from", "2026-12-22 06:00", "--hours", "6"});
+    const Outcome local = run_passes(fixed, args);
+    const Outcome zoned = run_passes(zone, args, {"TZ=America/New_York"});
+    ASSERT_EQ(local.status, 0) << local.err;
+    ASSERT_EQ(zoned.status, 0) << zoned.err;
+    EXPECT_NE(local.out.find("From 2026-12-22 01:00:00 to 2026-12-22 07:00:00 local time\n"),
+              std::string::npos)
+        << local.out;
+    EXPECT_NE(local.out.find("Times in local time: UTC-05:00\n"), std::string::npos);
+    EXPECT_NE(zoned.out.find("Times in local time: America/New_York"), std::string::npos)
+        << zoned.out;
+    // New York keeps standard time in December: the same table below the header.
+    const auto body = [](const std::string& s) { return s.substr(s.find("\n\n")); };
+    EXPECT_EQ(body(local.out), body(zoned.out));
+    EXPECT_NE(body(local.out), body(utc.out));
+
+    const Outcome document =
+        run_passes(fixed, {"--from", "2026-12-22 06:00", "--hours", "6", "--local", "--json"});
+    EXPECT_EQ(json::parse(document.out)["from"], "2026-12-22T06:00:00Z");
+}
+
+// A name may hold any byte the element file lets through: the document
+// still parses and gives the name back.
+TEST(PassListRunTest, NamesOfAnyBytesStayValidJson) {
+    TempFolder folder;
+    const std::string name = "A\"B\\\x01\xff";
+    folder.write("vistrak.dat",
+                 kStation + name + " 126 355.5 51.64 120.3 0.0005 80.0 10.0 15.50 0.0002 1 0\n");
+    const Outcome r = run_passes(folder, {"--from", "2026-12-22 06:00", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json doc = json::parse(r.out);
+    ASSERT_FALSE(doc["passes"].empty());
+    EXPECT_EQ(doc["passes"][0]["satellite"], "A\"B\\\x01\xc3\xbf");
+}
+
+}  // namespace
