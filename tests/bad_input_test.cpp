@@ -748,6 +748,21 @@ std::vector<ConverterCase> converter_cases() {
         {"a file that ends in the middle of a set", iss_3le + iss_name + "\n" + iss_line1 + "\n",
          refused, ":5:1: error: line 1 without a line 2 after it", good},
         {"a CRLF file", "ISS (ZARYA)\r\n" + iss_line1 + "\r\n" + iss_line2 + "\r\n", 0, "", good},
+        // Comment lines, as the published SGP4 verification file has them,
+        // once read as names such as #-MOLNIYA.
+        {"# comment lines", "# MOLNIYA 2-14   mod 12\n#   with its comment\n" + iss_3le + "#end\n",
+         0, "", good},
+        {"UTF-16 text is said once, for the whole file",
+         [] {
+             std::string wide = "\xFF\xFE";
+             for (char c : iss_3le) wide += std::string{c, '\0'};
+             return wide;
+         }(),
+         refused,
+         "sets.txt: error: the file is UTF-16 text (it begins with the bytes FF FE), an encoding "
+         "vistrak-tle does not read: convert it to ASCII or UTF-8 first (iconv -f UTF-16 -t "
+         "UTF-8)\n",
+         ""},
         // Any other line is taken as the name of a set to follow.
         {"NUL and other bytes that are not text", std::string("\0\x01\xff\xfe", 4) + "\n", refused,
          ":1:1: error: name line without an element set after it", ""},
@@ -791,6 +806,29 @@ std::vector<ConverterCase> converter_cases() {
              return record;
          }(),
          refused, "RA_OF_ASC_NODE '81e7939' is too large", ""},
+        // Values that vistrak refuses (they once converted with status 0,
+        // and vistrak printed rows of -nan): refused by the same bounds.
+        {"OMM mean motion 1e300", omm_json("2008-09-20T12:00:00", "1e300", "0.1"), refused,
+         ":1: error: the elements of X (catalogue 5) have a mean motion of 1e300; vistrak "
+         "refuses it: it must be from 0.01 to 20 revolutions per day\n",
+         ""},
+        {"OMM mean motion derivative 1e300",
+         [] {
+             std::string record = omm_json("2008-09-20T12:00:00", "10", "0.1");
+             record.replace(record.find("\"MEAN_MOTION_DOT\":0"), 19, "\"MEAN_MOTION_DOT\":1e300");
+             return record;
+         }(),
+         refused, "have a decay rate of ", ""},
+        {"OMM inclination 200",
+         [] {
+             std::string record = omm_json("2008-09-20T12:00:00", "10", "0.1");
+             record.replace(record.find("\"INCLINATION\":1"), 15, "\"INCLINATION\":200");
+             return record;
+         }(),
+         refused,
+         "have an inclination of 200; vistrak refuses it: it must be from 0 to 180 degrees", ""},
+        {"TLE mean motion of 25", bad_then_iss(iss_line1, patched(iss_line2, 53, "25.00000000")),
+         refused, "have a mean motion of 25.00000000; vistrak refuses it", good},
         {"OMM element line longer than vistrak reads",
          omm_json("2008-09-20T12:00:00", "10", "0.1", "\"325." + std::string(100, '0') + "\""),
          refused, "error: the element line of X would be ", ""},
@@ -802,6 +840,19 @@ std::vector<ConverterCase> converter_cases() {
         {"OMM CSV that ends inside a quoted field",
          omm_csv_header + "5,\"X,2008-09-20T12:00:00,10,0.1,1,1,1,1\n", refused,
          "a quoted field is not closed before the end of the file", ""},
+        {"OMM CSV header in lower case",
+         "norad_cat_id,object_name,epoch,mean_motion,eccentricity,inclination,ra_of_asc_node,"
+         "arg_of_pericenter,mean_anomaly,mean_motion_dot,rev_at_epoch\n"
+         "5,X,2008-09-20T12:00:00,10,0.1,1,1,1,1,0,0\n",
+         0, "", "X 108 264.5 1 1 0.1 1 1 10 0 0 0\n"},
+        {"OMM CSV separated by semicolons",
+         "NORAD_CAT_ID;OBJECT_NAME;EPOCH;MEAN_MOTION\n5;X;2008-09-20T12:00:00;10\n", refused,
+         "sets.txt:1: error: the header row of this OMM CSV is separated by semicolons (;); OMM "
+         "CSV is read with commas between the fields\n",
+         ""},
+        {"OMM CSV separated by tabs",
+         "norad_cat_id\tobject_name\tepoch\tmean_motion\n5\tX\t2008-09-20T12:00:00\t10\n", refused,
+         "is separated by tabs; OMM CSV is read with commas", ""},
         {"OMM CSV with CRLF line ends",
          "NORAD_CAT_ID,OBJECT_NAME,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,"
          "ARG_OF_PERICENTER,MEAN_ANOMALY,MEAN_MOTION_DOT,REV_AT_EPOCH\r\n"
@@ -834,6 +885,9 @@ TEST_F(BadConverterInput, EachCaseGivesItsStatusAndMessage) {
         expect_contains(run.out, c.out_part, "standard output");
         if (c.status == 0) {
             EXPECT_EQ(run.err.find("error"), std::string::npos) << run.err;
+        } else {
+            // One message for each fault: the first line of the file says it.
+            EXPECT_EQ(vistrak_test::count_of(run.err, c.err_part), 1) << run.err;
         }
     }
 }

@@ -51,6 +51,23 @@ void sample(const ListedPass& listed, double from, double to, double step_s, Mak
 
 }  // namespace
 
+PicturesWritten write_list_pictures(const std::string& folder, const PassPlan& plan) {
+    PicturePlan pictures;
+    pictures.folder = folder;
+    pictures.station = station.id;
+    pictures.station_point = {station.latitude, -station.longitude};
+    pictures.window = {plan.request.from_utc_s, plan.request.to_utc_s, plan.request.horizon_deg};
+    pictures.local = plan.request.local && !plan.request.json;
+    std::vector<ListedPass> passes;
+    passes.reserve(plan.listed.size());
+    for (const ListEntry& entry : plan.listed) {
+        if (entry.satellite == nullptr || entry.pass == nullptr || !entry.satellite->track)
+            continue;
+        passes.push_back({entry.satellite->set.name, entry.satellite->track.get(), *entry.pass});
+    }
+    return write_pass_pictures(pictures, passes);
+}
+
 TimeScale station_time_scale(bool local, double utc_s) {
     TimeScale scale;
     if (!local) return scale;

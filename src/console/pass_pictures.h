@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/pass_list.h"
 #include "console/pictures.h"
 #include "orbit/pass_search.h"
 
@@ -45,6 +46,14 @@ struct PicturesWritten {
 //             chart name another pass already took gets "-2", "-3" before
 //             ".svg". Nothing else in the folder is touched.
 PicturesWritten write_pass_pictures(const PicturePlan& plan, const std::vector<ListedPass>& passes);
+
+// write_list_pictures
+//   Given:    folder   --svg DIR
+//             plan     the passes the list has just shown, and its request
+//             station  as start-up left it (name, latitude, longitude)
+//   Returned: the pictures of write_pass_pictures() for plan.listed, in the
+//             list's time scale (UTC for a JSON list)
+PicturesWritten write_list_pictures(const std::string& folder, const PassPlan& plan);
 
 // The scale the list shows its times in, at the moment utc_s: UTC, or with
 // local the station's local time (its whole-hour correction, or the

@@ -247,8 +247,10 @@ void draw_mark_label(svg::Document& doc, const MarkLabel& label) {
              label.text);
 }
 
-// Whole seconds, cut down, as the pass list counts them.
-std::string duration_text(double seconds) {
+// The time from rise to set as the pass list gives it: the difference of
+// the two times shown, each rounded to the second.
+std::string duration_text(double rise_utc_s, double set_utc_s) {
+    const double seconds = std::floor(set_utc_s + 0.5) - std::floor(rise_utc_s + 0.5);
     const long s = static_cast<long>(std::fmax(0.0, seconds));
     char buffer[40];
     if (s >= 3600) {
@@ -292,6 +294,10 @@ std::string sky_chart_svg(const SkyPass& pass) {
     // The marks' labels first claim their room, the culmination's before
     // all; the minute labels fit round them.
     Placed placed;
+    for (double el : {30.0, 60.0}) {  // the rings' labels, drawn with the grid
+        const double r = sky_radius_px * (90.0 - el) / 90.0;
+        placed.take(text_box(sky_centre_x + 4.0, sky_centre_y - r - 4.0, "start", 3, 13.0, false));
+    }
     const MarkLabel top =
         place_mark_label(pass, pass.culmination, sky_culmination_colour, track, xy, true, placed);
     const MarkLabel up =
@@ -322,7 +328,7 @@ std::string sky_chart_svg(const SkyPass& pass) {
     legend_line(doc, y, sky_set_colour, pass.set_at_end ? "Up at end" : "Set",
                 when(pass.set) + ",   azimuth " + azimuth_text(pass.set.azimuth) +
                     (pass.set_at_end ? ", elevation " + degrees_text(pass.set.elevation, 1) : "") +
-                    ",   duration " + duration_text(pass.set.utc_s - pass.rise.utc_s));
+                    ",   duration " + duration_text(pass.rise.utc_s, pass.set.utc_s));
     y += 30.0;
     const int step = tick_minutes(track.back().utc_s - track.front().utc_s);
     doc.text(44.0, y, "font-size=\"14\" fill=\"#444444\"",

@@ -16,6 +16,7 @@
 #include "clock/clock.h"
 #include "console/console.h"
 #include "console/pass_list.h"
+#include "console/pass_pictures.h"
 #include "console/terminal.h"
 #include "elements/elements.h"
 #include "orbit/orbit.h"
@@ -206,9 +207,17 @@ int run_pass_list(const Options& options) {
     request.json = options.json;
     request.track_s = options.track_s;
     request.model = options.model;
-    write_pass_list(request);
+    const PassPlan plan = write_pass_list(request);
     if (output_failed()) return exit_output;
-    return exit_normal;
+    if (options.svg_dir.empty()) return exit_normal;
+    // The pictures of the same passes, after the list; a picture that cannot
+    // be written is an output that failed.
+    const PicturesWritten pictures = write_list_pictures(options.svg_dir, plan);
+    for (const std::string& problem : pictures.problems)
+        say("vistrak: --svg: %s\n", problem.c_str());
+    say("Pictures: %zu sky chart%s and the ground-track map written into %s\n", plan.listed.size(),
+        plan.listed.size() == 1 ? "" : "s", options.svg_dir.c_str());
+    return pictures.problems.empty() ? exit_normal : exit_output;
 }
 
 }  // namespace

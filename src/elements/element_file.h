@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "records/limits.h"
 #include "records/records.h"
 
 namespace vistrak {
@@ -51,6 +52,47 @@ struct ScannedField {
     const char* text = nullptr;  // the field as it stands in the line (not terminated)
     int length = 0;              // bytes of text
     FieldFault fault = FieldFault::none;
+};
+
+// The fields of an element line, in line order: how each is scanned, the
+// ElementSet field it fills, how a message names it and the bound it is
+// checked against. The scanner and the checks both walk this one table; a
+// field after the last one here (the drag term) is the scanner's own.
+enum class FieldKind : std::uint8_t { word, integer, real };
+
+struct ElementField {
+    FieldKind kind;
+    const char* with_article;                  // "an eccentricity"; nullptr for the name
+    char (ElementSet::*word)[name_chars + 1];  // the record field of the word
+    std::int16_t ElementSet::*integer;         // ... of the integer
+    double ElementSet::*real;                  // ... of a real
+    const limits::Range* range;                // a real's bound; nullptr: checked on its own
+};
+
+inline constexpr ElementField word_field(char (ElementSet::*into)[name_chars + 1]) {
+    return {FieldKind::word, nullptr, into, nullptr, nullptr, nullptr};
+}
+inline constexpr ElementField integer_field(const char* name, std::int16_t ElementSet::*into) {
+    return {FieldKind::integer, name, nullptr, into, nullptr, nullptr};
+}
+inline constexpr ElementField real_field(const char* name, double ElementSet::*into,
+                                         const limits::Range* range) {
+    return {FieldKind::real, name, nullptr, nullptr, into, range};
+}
+
+inline constexpr ElementField element_line_fields[element_fields] = {
+    word_field(&ElementSet::name),
+    integer_field("an epoch year", &ElementSet::epoch_year),  // against the clock
+    real_field("an epoch day", &ElementSet::epoch_day, &limits::epoch_day),
+    real_field("an inclination", &ElementSet::inclination, &limits::inclination_deg),
+    real_field("a right ascension of node", &ElementSet::raan, &limits::angle_deg),
+    real_field("an eccentricity", &ElementSet::eccentricity, &limits::eccentricity),
+    real_field("an argument of perigee", &ElementSet::arg_perigee, &limits::angle_deg),
+    real_field("a mean anomaly", &ElementSet::mean_anomaly, &limits::angle_deg),
+    real_field("a mean motion", &ElementSet::mean_motion, &limits::mean_motion_rev_per_day),
+    real_field("a decay rate", &ElementSet::decay, &limits::decay_rev_per_day2),
+    real_field("an epoch orbit number", &ElementSet::epoch_orbit, &limits::epoch_orbit),
+    real_field("a beacon frequency", &ElementSet::beacon, &limits::beacon),
 };
 
 struct LineScan {

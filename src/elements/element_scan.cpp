@@ -213,16 +213,14 @@ LineScan scan_station_line(const char* text, Station& into) {
 LineScan scan_element_line(const char* text, ElementSet& into) {
     LineScan scan;
     FieldScanner fields(text);
-    if (!fields.word(into.name, scan.fields[0])) return scan;
-    scan.converted = 1;
-    if (!fields.integer(into.epoch_year, scan.fields[1])) return scan;
-    scan.converted = 2;
-    double* const reals[] = {
-        &into.epoch_day,    &into.inclination, &into.raan,  &into.eccentricity, &into.arg_perigee,
-        &into.mean_anomaly, &into.mean_motion, &into.decay, &into.epoch_orbit,  &into.beacon};
     into.has_drag_term = false;
-    for (double* real : reals) {
-        if (!fields.real(*real, scan.fields[scan.converted])) return scan;
+    for (const ElementField& field : element_line_fields) {
+        ScannedField& scanned = scan.fields[scan.converted];
+        const bool converted =
+            field.kind == FieldKind::word      ? fields.word(into.*field.word, scanned)
+            : field.kind == FieldKind::integer ? fields.integer(into.*field.integer, scanned)
+                                               : fields.real(into.*field.real, scanned);
+        if (!converted) return scan;
         ++scan.converted;
     }
     double drag = 0.0;

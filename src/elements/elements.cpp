@@ -33,23 +33,6 @@ constexpr FieldName station_field_names[station_fields] = {
     {"a UTC correction", true},  // 5
 };
 
-constexpr int mean_motion_field = 8;  // place in the element line, from 0
-
-constexpr FieldName element_field_names[element_fields] = {
-    {nullptr, false},  // name
-    {"an epoch year", true},
-    {"an epoch day", false},
-    {"an inclination", false},
-    {"a right ascension of node", false},
-    {"an eccentricity", false},
-    {"an argument of perigee", false},
-    {"a mean anomaly", false},
-    {"a mean motion", false},
-    {"a decay rate", false},
-    {"an epoch orbit number", false},
-    {"a beacon frequency", false},
-};
-
 // The second line of a refusal: what the field must hold.
 constexpr const char* must_be_finite = "it must be a finite number.";
 constexpr const char* must_be_whole_hours =
@@ -62,21 +45,6 @@ constexpr const char* must_be_mean_motion = "above 0 revolutions per day";
 // words and the integers, which are checked on their own.
 constexpr const limits::Range* station_ranges[station_fields] = {
     &limits::latitude_deg, &limits::longitude_deg, &limits::height_m, nullptr, nullptr};
-
-constexpr const limits::Range* element_ranges[element_fields] = {
-    nullptr,                           // name
-    nullptr,                           // epoch year, against the clock
-    &limits::epoch_day,                //
-    &limits::inclination_deg,          //
-    &limits::angle_deg,                // right ascension of node
-    &limits::eccentricity,             //
-    &limits::angle_deg,                // argument of perigee
-    &limits::angle_deg,                // mean anomaly
-    &limits::mean_motion_rev_per_day,  //
-    &limits::decay_rev_per_day2,       //
-    &limits::epoch_orbit,              //
-    &limits::beacon,                   //
-};
 
 constexpr const char* must_have_drag_term =
     "the SGP4 model needs the drag term B* (1/earth radii) as the thirteenth field.";
@@ -98,10 +66,10 @@ bool pass_comment(const LinePiece& piece) {
 }
 
 // The requirement broken by a converted field that its record cannot hold.
-const char* fault_requirement(const ScannedField& field, const FieldName& name) {
+const char* fault_requirement(const ScannedField& field, bool integer) {
     if (field.fault == FieldFault::not_finite) return must_be_finite;
     if (field.fault == FieldFault::fraction) return must_be_whole_hours;
-    return name.integer ? must_fit_16bit : must_fit_double;
+    return integer ? must_fit_16bit : must_fit_double;
 }
 
 // First field of a full scan whose value its record cannot hold, or -1.
@@ -122,7 +90,7 @@ void refuse_element_set(int slot, long long line, int field, const ScannedField&
                         const char* requirement) {
     say("\nThe elements for satellite #%d (%s) on line %lld of %s have %s of %.*s;\n %s\n\n", slot,
         element_table.sets[slot].name, line, element_file_name,
-        element_field_names[field].with_article, value.length, value.text, requirement);
+        element_line_fields[field].with_article, value.length, value.text, requirement);
 }
 
 void report_bad_station_line() {
@@ -153,7 +121,7 @@ bool station_is_sound(const LineScan& scan, long long line) {
     int faulty = first_faulty_field(scan);
     if (faulty >= 0) {
         refuse_station(line, faulty, scan.fields[faulty],
-                       fault_requirement(scan.fields[faulty], station_field_names[faulty]));
+                       fault_requirement(scan.fields[faulty], station_field_names[faulty].integer));
         return false;
     }
     const double reals[station_fields] = {station.latitude, station.longitude, station.height_m,
@@ -167,24 +135,6 @@ bool station_is_sound(const LineScan& scan, long long line) {
     return true;
 }
 
-// The real fields of an element set by their place in the line (0.0 for
-// the name and the epoch year).
-void element_reals(const ElementSet& set, double (&reals)[element_fields]) {
-    const double values[element_fields] = {0.0,
-                                           0.0,
-                                           set.epoch_day,
-                                           set.inclination,
-                                           set.raan,
-                                           set.eccentricity,
-                                           set.arg_perigee,
-                                           set.mean_anomaly,
-                                           set.mean_motion,
-                                           set.decay,
-                                           set.epoch_orbit,
-                                           set.beacon};
-    for (int i = 0; i < element_fields; ++i) reals[i] = values[i];
-}
-
 // The checks of a loaded element set, in this order: values its fields
 // cannot hold, the epoch year against the clock, then each field against
 // its bound, in line order.
@@ -192,8 +142,10 @@ bool element_set_is_sound(int slot, const LineScan& scan, long long line) {
     const ElementSet& set = element_table.sets[slot];
     int faulty = first_faulty_field(scan);
     if (faulty >= 0) {
-        refuse_element_set(slot, line, faulty, scan.fields[faulty],
-                           fault_requirement(scan.fields[faulty], element_field_names[faulty]));
+        refuse_element_set(
+            slot, line, faulty, scan.fields[faulty],
+            fault_requirement(scan.fields[faulty],
+                              element_line_fields[faulty].kind == FieldKind::integer));
         return false;
     }
     int year_yy = clock_year_yy();
@@ -201,14 +153,15 @@ bool element_set_is_sound(int slot, const LineScan& scan, long long line) {
         report_stale_elements(slot);
         return false;
     }
-    double reals[element_fields];
-    element_reals(set, reals);
     for (int i = 0; i < element_fields; ++i) {
-        const limits::Range* range = element_ranges[i];
-        if (range == nullptr || range->holds(reals[i])) continue;
+        const ElementField& field = element_line_fields[i];
+        if (field.range == nullptr) continue;
+        const double value = set.*field.real;
+        if (field.range->holds(value)) continue;
         // A mean motion of 0 or less is no orbit at all: say so plainly.
-        const char* requirement =
-            i == mean_motion_field && !(reals[i] > 0.0) ? must_be_mean_motion : range->requirement;
+        const char* requirement = field.real == &ElementSet::mean_motion && !(value > 0.0)
+                                      ? must_be_mean_motion
+                                      : field.range->requirement;
         refuse_element_set(slot, line, i, scan.fields[i], must_be(requirement));
         return false;
     }

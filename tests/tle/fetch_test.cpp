@@ -50,6 +50,11 @@ HttpReply route(const std::string& path) {
     if (path == "/big-unannounced")
         return {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(300, 'x'), false};
     if (path == "/silent") return {"", true};
+    if (path == "/page")
+        return {
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
+            "27\r\n\r\n<html><p>Sign in</p></html>",
+            false};
     return {"HTTP/1.1 404 Not Found\r\nContent-Length: 10\r\n\r\nnot found\n", false};
 }
 
@@ -87,6 +92,7 @@ TEST(Fetch, EveryFailureSaysWhatWentWrongAndTheOtherSetsAreStillWritten) {
     } cases[] = {
         {server.url("/missing"), {}, "the server answered HTTP 404 (Not Found)"},
         {server.url("/cut"), {}, "the answer was cut short: 100 of 1000 bytes received"},
+        {server.url("/page"), {}, "the answer is a web page (text/html), not element sets"},
         {server.url("/silent"),
          {"--timeout", "0.5"},
          "no complete answer within 0.5 s (--timeout)"},

@@ -2,6 +2,7 @@
 #include "assembly.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "output.h"
@@ -13,6 +14,41 @@ namespace {
 
 constexpr double stale_after_days = 14.0;           // older elements drift by minutes a day
 constexpr int vistrak_max_sets = limits::max_sets;  // sets that vistrak loads at most
+
+// The first field of the set (or its beacon) outside the bound that
+// vistrak's reader puts on it: its name with an article, its text and the
+// bound; false when every field is within its bound.
+struct OutOfBound {
+    const char* field;
+    std::string text;
+    const limits::Range* range;
+};
+
+bool out_of_bound(const SourceSet& s, const std::string& beacon, OutOfBound& found) {
+    const struct {
+        const char* field;
+        const std::string& text;
+        const limits::Range& range;
+    } fields[] = {
+        {"an epoch day", s.epoch_day, limits::epoch_day},
+        {"an inclination", s.inclination, limits::inclination_deg},
+        {"a right ascension of node", s.raan, limits::angle_deg},
+        {"an eccentricity", s.eccentricity, limits::eccentricity},
+        {"an argument of perigee", s.arg_perigee, limits::angle_deg},
+        {"a mean anomaly", s.mean_anomaly, limits::angle_deg},
+        {"a mean motion", s.mean_motion, limits::mean_motion_rev_per_day},
+        {"a decay rate", s.decay, limits::decay_rev_per_day2},
+        {"an epoch orbit number", s.epoch_orbit, limits::epoch_orbit},
+        {"a beacon frequency", beacon, limits::beacon},
+    };
+    for (const auto& f : fields) {
+        if (!f.range.holds(std::strtod(f.text.c_str(), nullptr))) {
+            found = {f.field, f.text, &f.range};
+            return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -116,6 +152,16 @@ std::vector<Entry> element_entries(const std::vector<NamedSet>& sets, const Date
                          "(%d or %d on %04d-%02d-%02d)\n",
                          where.c_str(), name.c_str(), static_cast<long long>(s.catalogue),
                          s.epoch_year, now.year, now.year - 1, now.year, now.month, now.day);
+            refused = true;
+            continue;
+        }
+        OutOfBound bad;
+        if (out_of_bound(s, n.beacon, bad)) {
+            std::fprintf(stderr,
+                         "%s: error: the elements of %s (catalogue %lld) have %s of %s; vistrak "
+                         "refuses it: it must be %s\n",
+                         where.c_str(), name.c_str(), static_cast<long long>(s.catalogue),
+                         bad.field, printable(bad.text, 40).c_str(), bad.range->requirement);
             refused = true;
             continue;
         }

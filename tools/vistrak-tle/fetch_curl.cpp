@@ -140,6 +140,15 @@ std::string failure(CURLcode code, CURL* curl, const std::string& url, const Fet
     }
 }
 
+bool web_page(CURL* curl) {
+    char* type = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) != CURLE_OK || !type) return false;
+    std::string t = type;
+    for (char& c : t)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return t.compare(0, 9, "text/html") == 0 || t.compare(0, 21, "application/xhtml+xml") == 0;
+}
+
 }  // namespace
 
 bool fetch_built_in() { return true; }
@@ -187,6 +196,11 @@ bool fetch_url(const std::string& url, const FetchLimits& limits, std::string& b
         const char* phrase = http_phrase(status);
         reason = "the server answered HTTP " + std::to_string(status) +
                  (phrase ? std::string(" (") + phrase + ")" : std::string());
+    } else if (web_page(curl)) {
+        // A sign-in page of a hotel network or a catalogue's front page, not
+        // elements: one message rather than one per line of HTML.
+        ok = false;
+        reason = "the answer is a web page (text/html), not element sets";
     }
     curl_easy_cleanup(curl);
     if (!ok) body.clear();

@@ -17,9 +17,15 @@ InputFormat detect_format(const char* data, std::size_t size) {
     while (end < size && data[end] != '\n') ++end;
     std::string first(data + i, end - i);
     if (first.compare(0, 14, "CCSDS_OMM_VERS") == 0) return InputFormat::omm_kvn;
-    if (first.find(',') != std::string::npos)
+    // A header row of OMM keys, in any case, between commas (or the
+    // semicolons or tabs that the CSV reader then names).
+    if (first.find_first_of(",;\t") != std::string::npos) {
+        std::string upper = first;
+        for (char& c : upper)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         for (const char* key : {"NORAD_CAT_ID", "OBJECT_NAME", "EPOCH", "MEAN_MOTION"})
-            if (first.find(key) != std::string::npos) return InputFormat::omm_csv;
+            if (upper.find(key) != std::string::npos) return InputFormat::omm_csv;
+    }
     return InputFormat::tle;
 }
 
@@ -41,6 +47,20 @@ const char* format_name(InputFormat format) {
 
 ParseResult parse_any(const char* data, std::size_t size, const std::string& file,
                       std::size_t room) {
+    // UTF-16 text starts with its byte-order mark; every line would read as
+    // a name line without its set. Said once, for the whole file.
+    if (size >= 2 && ((data[0] == '\xFF' && data[1] == '\xFE') ||
+                      (data[0] == '\xFE' && data[1] == '\xFF'))) {
+        ParseResult r;
+        Message m;
+        m.file = file;
+        m.text = std::string("the file is UTF-16 text (it begins with the bytes ") +
+                 (data[0] == '\xFF' ? "FF FE" : "FE FF") +
+                 "), an encoding vistrak-tle does not read: convert it to ASCII or UTF-8 "
+                 "first (iconv -f UTF-16 -t UTF-8)";
+        r.messages.push_back(m);
+        return r;
+    }
     switch (detect_format(data, size)) {
         case InputFormat::omm_json:
             return parse_omm_json(data, size, file, room);

@@ -71,6 +71,24 @@ ParseResult parse_omm_csv(const char* data, std::size_t size, const std::string&
         if (pos >= size) return result;
         header = read_row(data, size, pos, line);
     } while (blank_row(header));
+    // Fields are separated by commas; a header row that holds none but
+    // semicolons or tabs is named for what it holds.
+    if (header.fields.size() == 1) {
+        const std::string& h = header.fields[0];
+        const char* found = h.find(';') != std::string::npos    ? "semicolons (;)"
+                            : h.find('\t') != std::string::npos ? "tabs"
+                                                                : nullptr;
+        if (found != nullptr) {
+            Message m;
+            m.file = file;
+            m.line = header.line;
+            m.text = std::string("the header row of this OMM CSV is separated by ") + found +
+                     "; OMM CSV is read with commas between the fields";
+            m.source = header.text;
+            result.messages.push_back(m);
+            return result;
+        }
+    }
     int index = 0;
     while (pos < size) {
         Row row = read_row(data, size, pos, line);

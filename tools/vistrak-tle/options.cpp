@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "output.h"
 #include "records/limits.h"
 
 namespace vistrak::tle {
@@ -51,7 +52,6 @@ namespace {
 
 using limits::name_chars;  // longest name or station ID in vistrak.dat
 constexpr int max_utc_offset_h = 24;
-constexpr double max_latitude_deg = limits::latitude_deg.high;
 constexpr double max_timeout_s = 86400.0;
 constexpr double max_connect_s = 10.0;  // the connection is made within this, or --timeout
 // The UTC correction that has vistrak take UTC from the computer's time zone.
@@ -88,6 +88,15 @@ bool valid_word(const std::string& w) {
     return true;
 }
 
+// Only printable ASCII: letters, digits and punctuation.
+bool ascii_word(const std::string& w) {
+    for (char c : w) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x21 || u > 0x7e) return false;
+    }
+    return true;
+}
+
 std::vector<std::string> words_of(const std::string& text) {
     std::vector<std::string> words;
     std::size_t i = 0;
@@ -107,6 +116,9 @@ std::string station_from(const std::string& text) {
     const char* layout = "--station needs \"LAT LON HEIGHT ID UTC\"";
     if (words.size() != 5) throw UsageError{std::string(layout) + ", five fields"};
     const char* what[] = {"latitude", "longitude", "height"};
+    // The bounds that vistrak's reader puts on the station line.
+    const limits::Range* bounds[] = {&limits::latitude_deg, &limits::longitude_deg,
+                                     &limits::height_m};
     std::string line;
     for (int k = 0; k < 3; ++k) {
         std::string number;
@@ -114,11 +126,14 @@ std::string station_from(const std::string& text) {
             !std::isfinite(std::strtod(number.c_str(), nullptr)))
             throw UsageError{std::string(layout) + ": the " + what[k] + " '" + words[k] +
                              "' is not a number"};
-        if (k == 0 && std::fabs(std::strtod(number.c_str(), nullptr)) > max_latitude_deg)
-            throw UsageError{std::string(layout) + ": the latitude '" + words[k] +
-                             "' is not from -90 to 90 degrees"};
+        if (!bounds[k]->holds(std::strtod(number.c_str(), nullptr)))
+            throw UsageError{std::string(layout) + ": the " + what[k] + " '" + words[k] +
+                             "' is not " + bounds[k]->requirement};
         line += number + " ";
     }
+    if (!ascii_word(words[3]))
+        throw UsageError{std::string(layout) + ": the station ID '" + printable(words[3], 40) +
+                         "' may hold only ASCII letters, digits and punctuation"};
     if (!valid_word(words[3]))
         throw UsageError{std::string(layout) + ": the station ID '" + words[3] +
                          "' must be one word of 1 to 9 characters not starting with ';' or '|'"};

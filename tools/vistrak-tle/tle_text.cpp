@@ -123,6 +123,9 @@ void TleReader::split_lines(const char* data, std::size_t size) {
         std::string_view text(data + start, stop - start);
         while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
             text.remove_suffix(1);
+        // "#" begins a comment line (the published SGP4 verification file
+        // has them): passed over like a blank line.
+        if (!text.empty() && text[0] == '#') text = {};
         lines_.push_back({++number, text});
         start = stop + 1;
     }
