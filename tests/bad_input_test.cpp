@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -890,6 +891,124 @@ TEST_F(BadConverterInput, EachCaseGivesItsStatusAndMessage) {
             EXPECT_EQ(vistrak_test::count_of(run.err, c.err_part), 1) << run.err;
         }
     }
+}
+
+// Inputs past the cap of 256 MiB, and inputs without an end, are refused
+// with the file's name and the cap, once the cap is passed: /dev/zero once
+// took 8.4 GB in 20 s. The large regular file is sparse and never read.
+TEST_F(BadConverterInput, InputsBeyondTheCapAreRefused) {
+    TempFolder folder;
+    {
+        std::ofstream big(folder.file("big.tle"), std::ios::binary);
+        big.seekp((std::streamoff{256} << 20));  // one byte past 256 MiB
+        big.put('\n');
+    }
+    for (const std::string& input :
+         {folder.file("big.tle"), std::string("/dev/zero"), std::string("/dev/urandom")}) {
+        SCOPED_TRACE(input);
+        Outcome run = run_program(folder, vistrak_tle, {"--now", "2008-09-21", input}, "");
+        expect_clean_end(run, 1);
+        EXPECT_EQ(run.err, input +
+                               ": error: cannot read: larger than 256 MiB, the most vistrak-tle "
+                               "reads from one input\n"
+                               "vistrak-tle: error: no element set to write\n");
+    }
+}
+
+// Out of memory is a message and status 1, not SIGABRT: a file of 200 MiB
+// (below the cap) read under an address-space limit of 150 MB.
+TEST_F(BadConverterInput, OutOfMemoryIsAMessage) {
+    TempFolder folder;
+    {
+        std::ofstream big(folder.file("big.tle"), std::ios::binary);
+        big.seekp((std::streamoff{200} << 20) - 1);
+        big.put('\n');
+    }
+    vistrak_test::Child child = vistrak_test::in_folder(folder);
+    Outcome run = vistrak_test::run_child("/bin/sh",
+                                          {"-c", "ulimit -v 150000 && exec \"$0\" \"$@\"",
+                                           vistrak_tle, "--now", "2008-09-21", "big.tle"},
+                                          child);
+    if (run.err.find("Sanitizer") != std::string::npos)
+        GTEST_SKIP() << "a sanitizer build cannot run under an address-space limit";
+    expect_clean_end(run, 1);
+    EXPECT_EQ(run.err,
+              "vistrak-tle: error: out of memory; convert fewer or smaller inputs at a time\n");
+}
+
+// vistrak-tle ... | head -1 once died of SIGPIPE (status 141): a reader that
+// closed the pipe ends the program quietly, with the status of an output
+// not written.
+TEST_F(BadConverterInput, AClosedPipeEndsQuietly) {
+    TempFolder folder;
+    folder.write("iss.tle", iss_3le);
+    vistrak_test::Child child = vistrak_test::in_folder(folder);
+    child.stdout_closed_pipe = true;
+    Outcome run = vistrak_test::run_child(vistrak_tle, {"--now", "2008-09-21", "iss.tle"}, child);
+    expect_clean_end(run, 1);
+    EXPECT_EQ(run.err, "");
+}
+
+// -o replaces only a regular file (with --force), through a symbolic link
+// the file it points to; whatever else stands at the name is refused, with
+// status 2 and with or without --force, and is left as it was.
+TEST_F(BadConverterInput, OutputOnlyEverReplacesARegularFile) {
+    struct Case {
+        const char* label;
+        void (*make)(const TempFolder& folder);  // what stands at out.dat
+        std::string output;                      // -o
+        std::string message;                     // all of standard error
+    };
+    const Case cases[] = {
+        {"a symlink to a device",
+         [](const TempFolder& f) { fs::create_symlink("/dev/null", f.file("out.dat")); }, "out.dat",
+         "vistrak-tle: -o out.dat is a device, not a regular file; vistrak-tle writes only regular "
+         "files\n"},
+        {"a folder", [](const TempFolder& f) { fs::create_directory(f.file("out.dat")); },
+         "out.dat",
+         "vistrak-tle: -o out.dat is a folder, not a regular file; vistrak-tle writes only regular "
+         "files\n"},
+        {"a FIFO", [](const TempFolder& f) { mkfifo(f.file("out.dat").c_str(), 0644); }, "out.dat",
+         "vistrak-tle: -o out.dat is a FIFO, not a regular file; vistrak-tle writes only regular "
+         "files\n"},
+        {"a dangling symlink",
+         [](const TempFolder& f) { fs::create_symlink("nowhere/vistrak.dat", f.file("out.dat")); },
+         "out.dat",
+         "vistrak-tle: -o out.dat is a symbolic link to nothing (No such file or directory); "
+         "remove it or name another file\n"},
+        {"a trailing slash", [](const TempFolder&) {}, "adir/",
+         "vistrak-tle: -o adir/ ends in '/', which names a folder; -o needs a file name\n"},
+        {"the input itself",
+         [](const TempFolder& f) { fs::create_symlink("iss.tle", f.file("out.dat")); }, "out.dat",
+         "vistrak-tle: -o out.dat is the input iss.tle; writing it would lose the sets it holds: "
+         "name another file\n"},
+    };
+    for (const Case& c : cases) {
+        for (bool force : {false, true}) {
+            SCOPED_TRACE(std::string(c.label) + (force ? " with --force" : ""));
+            TempFolder folder;
+            folder.write("iss.tle", iss_3le);
+            c.make(folder);
+            std::vector<std::string> args = {"--now", "2008-09-21", "-o", c.output, "iss.tle"};
+            if (force) args.insert(args.begin(), "--force");
+            Outcome run = run_program(folder, vistrak_tle, args, "");
+            expect_clean_end(run, 2);
+            EXPECT_EQ(run.err, c.message);
+            EXPECT_EQ(folder.read("iss.tle"), iss_3le);
+        }
+    }
+}
+
+TEST_F(BadConverterInput, ForceThroughASymlinkWritesTheFileItPointsTo) {
+    TempFolder folder;
+    folder.write("iss.tle", iss_3le);
+    folder.write("target.dat", "old text\n");
+    fs::create_symlink("target.dat", folder.file("out.dat"));
+    Outcome run = run_program(folder, vistrak_tle,
+                              {"--force", "--now", "2008-09-21", "-o", "out.dat", "iss.tle"}, "");
+    expect_clean_end(run, 0);
+    EXPECT_TRUE(fs::is_symlink(folder.file("out.dat")));
+    EXPECT_EQ(folder.read("target.dat"), iss_element_line);
 }
 
 TEST_F(BadConverterInput, MissingFileAndUnknownOption) {

@@ -64,7 +64,7 @@ struct StepCase {
     Civil expected;
 };
 
-const StepCase kChainSteps[] = {
+const StepCase chain_steps[] = {
     {"year end", {1988, 12, 31, 23, 55, 0}, 10, {1989, 1, 1, 0, 5, 0}},
     {"28 Feb, leap year", {1988, 2, 28, 23, 50, 0}, 10, {1988, 2, 29, 0, 0, 0}},
     {"28 Feb, common year", {1989, 2, 28, 23, 50, 0}, 10, {1989, 3, 1, 0, 0, 0}},
@@ -84,7 +84,7 @@ const StepCase kChainSteps[] = {
 };
 
 TEST_F(ClockTest, PredictionStepsWithinADayFollowTheCarryChain) {
-    for (const StepCase& c : kChainSteps) {
+    for (const StepCase& c : chain_steps) {
         step_prediction(c.start, c.step_minutes);
         EXPECT_EQ(clock_fields(), c.expected)
             << c.what << ": from " << c.start << " step " << c.step_minutes;
@@ -95,7 +95,7 @@ TEST_F(ClockTest, PredictionStepsWithinADayFollowTheCarryChain) {
 // Beyond the chain's exact range: the clock lands on the true calendar.
 // Each expected value worked by hand (leap years divisible by 4).
 
-const StepCase kCalendarSteps[] = {
+const StepCase calendar_steps[] = {
     {"3 days across the year end", {1988, 12, 30, 10, 0, 0}, 4320, {1989, 1, 2, 10, 0, 0}},
     {"3 days across 29 Feb", {1988, 2, 27, 10, 0, 0}, 4320, {1988, 3, 1, 10, 0, 0}},
     {"3 days across 28 Feb", {1989, 2, 27, 10, 0, 0}, 4320, {1989, 3, 2, 10, 0, 0}},
@@ -116,7 +116,7 @@ const StepCase kCalendarSteps[] = {
 };
 
 TEST_F(ClockTest, PredictionStepsBeyondADayLandOnTheCalendar) {
-    for (const StepCase& c : kCalendarSteps) {
+    for (const StepCase& c : calendar_steps) {
         step_prediction(c.start, c.step_minutes);
         EXPECT_EQ(clock_fields(), c.expected)
             << c.what << ": from " << c.start << " step " << c.step_minutes;
@@ -171,7 +171,7 @@ struct RealtimeCase {
     Civil expected;
 };
 
-const RealtimeCase kRealtime[] = {
+const RealtimeCase realtime_cases[] = {
     {"offset 5 across the year end", {1988, 12, 31, 22, 30, 15}, 5, {1989, 1, 1, 3, 30, 15}},
     {"offset 5 into 29 Feb", {1988, 2, 28, 21, 0, 0}, 5, {1988, 2, 29, 2, 0, 0}},
     {"offset 5 into 1 Mar", {1989, 2, 28, 21, 0, 0}, 5, {1989, 3, 1, 2, 0, 0}},
@@ -188,7 +188,7 @@ const RealtimeCase kRealtime[] = {
 TEST_F(ClockTest, RealtimeAddsTheUtcOffsetAndLandsOnTheUtcDate) {
     settings.realtime = 1;
     settings.step_minutes = 10;  // no part in realtime
-    for (const RealtimeCase& c : kRealtime) {
+    for (const RealtimeCase& c : realtime_cases) {
         use_fixed_reading(c.local);
         station.utc_offset = static_cast<std::int16_t>(c.utc_offset);
         set_clock({1970, 6, 6, 6, 6, 6});  // realtime replaces every field

@@ -133,4 +133,22 @@ TEST(Sgp4Table, RowsStayCloseToTheSecularOnesNearTheEpoch) {
     }
 }
 
+// The pass list under SGP4: the failing satellite is named
+// once with its reason, the others get their passes, and nothing shows nan.
+TEST(Sgp4Passes, AFailingSatelliteIsToldOnceAndTheOthersAreListed) {
+    TempFolder folder;
+    folder.write("vistrak.dat", station + iss + " 1e-4\n" + doomed + " 0.9\n" + noaa + " 1e-4\n");
+    const Outcome run = run_vistrak(
+        folder, {"--passes", "--model", "sgp4", "--from", "2026-03-05 00:00", "--hours", "24"}, "",
+        at("2026-03-05 06:00:00"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(count_of(run.err, "satellite #2 (DOOMED)"), 1) << run.err;
+    EXPECT_EQ(count_of(run.out, "DOOMED    no passes (eccentricity out of range (0 to below 1))"),
+              1)
+        << run.out;
+    EXPECT_GT(count_of(run.out, "\nISS       2026-03-05"), 2) << run.out;
+    EXPECT_GT(count_of(run.out, "\nNOAA-19   2026-03-05"), 2) << run.out;
+    EXPECT_EQ(run.out.find("nan"), std::string::npos);
+}
+
 }  // namespace

@@ -35,15 +35,15 @@ using namespace vistrak;
 // ---------------------------------------------------------------------------
 // Named tolerances.
 
-constexpr double kMillimetreKm = 1e-6;       // position identities, km
-constexpr double kKeplerResidualRad = 1e-6;  // Newton iteration's stopping test
+constexpr double millimetre_km = 1e-6;        // position identities, km
+constexpr double kepler_residual_rad = 1e-6;  // Newton iteration's stopping test
 // The model's sidereal angle (Jan 0.0 value plus days times 1.0027379093)
 // against the IAU 1982 expression at the instant: within 1e-7 revolution
 // over a year, about 0.5 m at 7000 km. Angles derived from it are checked
 // to 1e-4 degree (about 10 m at 7000 km) and distances to 10 m.
-constexpr double kSiderealAgreementRev = 1e-7;
-constexpr double kLookAngleDeg = 1e-4;
-constexpr double kRangeKm = 0.01;
+constexpr double sidereal_agreement_rev = 1e-7;
+constexpr double look_angle_tolerance_deg = 1e-4;
+constexpr double range_tolerance_km = 0.01;
 
 // ---------------------------------------------------------------------------
 // Element sets and stations of the reference script.
@@ -56,21 +56,21 @@ struct Elements {
 };
 
 // A low-earth orbit with a 1988 epoch: sidereal time from the table.
-const Elements kLeo1988{"LEO88", 88,    123.45678, 51.6,    200.5, 0.0012,
-                        85.3,    275.1, 15.55,     0.00012, 4500.0};
+const Elements leo1988{"LEO88", 88,    123.45678, 51.6,    200.5, 0.0012,
+                       85.3,    275.1, 15.55,     0.00012, 4500.0};
 // A sun-synchronous low-earth orbit with a 2026 epoch: sidereal time computed.
-const Elements kLeo2026{"LEO26", 126,  354.75, 97.45,   58.25,  0.00085,
-                        301.7,   58.3, 15.19,  0.00004, 31234.0};
+const Elements leo2026{"LEO26", 126,  354.75, 97.45,   58.25,  0.00085,
+                       301.7,   58.3, 15.19,  0.00004, 31234.0};
 // An eccentric orbit whose epoch year (1987) is the year before the clock's.
-const Elements kMolniya1987{"MOLNIYA", 87,   350.125, 62.9, 110.0, 0.72,
-                            270.0,     15.0, 2.0058,  0.0,  900.0};
+const Elements molniya1987{"MOLNIYA", 87,   350.125, 62.9, 110.0, 0.72,
+                           270.0,     15.0, 2.0058,  0.0,  900.0};
 
 struct Site {
     double latitude, longitude_west, height_m;
 };
-const Site kCambridge{52.2053, -0.1218, 24.0};
-const Site kBoulder{40.015, 105.2705, 1655.0};
-const Site kSouthWest{-33.9249, 18.4241, 42.0};
+const Site cambridge{52.2053, -0.1218, 24.0};
+const Site boulder{40.015, 105.2705, 1655.0};
+const Site south_west{-33.9249, 18.4241, 42.0};
 
 void put_elements(int slot, const Elements& e) {
     ElementSet& s = element_table.sets[slot];
@@ -112,7 +112,7 @@ struct Outcome {
 };
 
 // python3 tests/reference/core_reference.py, section "== passes".
-const Outcome kLeo1988AtCambridge{
+const Outcome leo1988_at_cambridge{
     .days = 126.59973379629629,
     .orbit_real = 4549.6382835781023,
     .orbit_number = 4549,
@@ -131,7 +131,7 @@ const Outcome kLeo1988AtCambridge{
     .sub_lat = -25.478588055319701,
     .sub_lon = 276.95169461648641,
 };
-const Outcome kLeo2026AtBoulder{
+const Outcome leo2026_at_boulder{
     .days = 356.14583333333331,
     .orbit_real = 31255.364730711804,
     .orbit_number = 31255,
@@ -150,7 +150,7 @@ const Outcome kLeo2026AtBoulder{
     .sub_lat = 67.034089757868855,
     .sub_lon = 101.55603723689694,
 };
-const Outcome kMolniyaAtSouthWest{
+const Outcome molniya_at_south_west{
     .days = 367.25,
     .orbit_real = 934.39099166666665,
     .orbit_number = 934,
@@ -203,26 +203,26 @@ struct ReferenceCase {
     const Outcome* outcome;
 };
 
-const ReferenceCase kReferenceCases[] = {
+const ReferenceCase reference_cases[] = {
     {"LEO, 1988 epoch, table sidereal time",
-     &kLeo1988,
-     &kCambridge,
+     &leo1988,
+     &cambridge,
      {1988, 5, 5, 14, 23, 37},
-     &kLeo1988AtCambridge},
+     &leo1988_at_cambridge},
     {"LEO, 2026 epoch, computed sidereal time",
-     &kLeo2026,
-     &kBoulder,
+     &leo2026,
+     &boulder,
      {2026, 12, 22, 3, 30, 0},
-     &kLeo2026AtBoulder},
+     &leo2026_at_boulder},
     {"eccentric, epoch year before the clock's",
-     &kMolniya1987,
-     &kSouthWest,
+     &molniya1987,
+     &south_west,
      {1988, 1, 2, 6, 0, 0},
-     &kMolniyaAtSouthWest},
+     &molniya_at_south_west},
 };
 
 TEST_F(OrbitTest, PropagationMatchesTheReferenceEvaluationBitForBit) {
-    for (const ReferenceCase& c : kReferenceCases) {
+    for (const ReferenceCase& c : reference_cases) {
         reset_records();
         start(*c.site);
         put_elements(1, *c.elements);
@@ -233,7 +233,7 @@ TEST_F(OrbitTest, PropagationMatchesTheReferenceEvaluationBitForBit) {
 }
 
 TEST_F(OrbitTest, PassMatchesTheReferenceEvaluationBitForBit) {
-    for (const ReferenceCase& c : kReferenceCases) {
+    for (const ReferenceCase& c : reference_cases) {
         reset_records();
         start(*c.site);
         put_elements(1, *c.elements);
@@ -249,15 +249,15 @@ TEST_F(OrbitTest, PassMatchesTheReferenceEvaluationBitForBit) {
 LocalReading leo1988_local_reading() { return LocalReading{1988, 5, 5, 16, 23, 37}; }
 
 TEST_F(OrbitTest, RealtimePassReadsTheClockSource) {
-    start(kCambridge);
-    put_elements(1, kLeo1988);
+    start(cambridge);
+    put_elements(1, leo1988);
     settings.realtime = 1;
     station.utc_offset = -2;
     local_clock_source = leo1988_local_reading;
     compute_pass(1);
     EXPECT_EQ(coretest::clock_fields(), (Civil{1988, 5, 5, 14, 23, 37}));
-    expect_look_angles(kLeo1988AtCambridge, "realtime");
-    EXPECT_EQ(pass_result.days, kLeo1988AtCambridge.days);
+    expect_look_angles(leo1988_at_cambridge, "realtime");
+    EXPECT_EQ(pass_result.days, leo1988_at_cambridge.days);
 }
 
 // ---------------------------------------------------------------------------
@@ -313,7 +313,7 @@ double iau1982_gmst_rad(double jd_ut) {
 }
 
 TEST_F(OrbitTest, PropagationAgreesWithTheTrueAnomalyFormulation) {
-    for (const ReferenceCase& c : kReferenceCases) {
+    for (const ReferenceCase& c : reference_cases) {
         reset_records();
         start(*c.site);
         put_elements(1, *c.elements);
@@ -327,14 +327,14 @@ TEST_F(OrbitTest, PropagationAgreesWithTheTrueAnomalyFormulation) {
         // Kepler's equation holds for the returned E and M.
         EXPECT_LT(std::fabs(p.ecc_anomaly - e.eccentricity * std::sin(p.ecc_anomaly) -
                             p.mean_anomaly_rad),
-                  kKeplerResidualRad)
+                  kepler_residual_rad)
             << c.what;
         // Radius: r = a (1 - e cos E), and the length of the position vector.
         EXPECT_NEAR(p.radius_km, d.a_km * (1.0 - e.eccentricity * std::cos(p.ecc_anomaly)),
-                    kMillimetreKm)
+                    millimetre_km)
             << c.what;
         EXPECT_NEAR(std::sqrt(r.x_km * r.x_km + r.y_km * r.y_km + r.z_km * r.z_km), p.radius_km,
-                    kMillimetreKm)
+                    millimetre_km)
             << c.what;
         // Orbit count: n t + decay t^2 from the epoch's count.
         const double count =
@@ -347,14 +347,14 @@ TEST_F(OrbitTest, PropagationAgreesWithTheTrueAnomalyFormulation) {
         // The position itself. The ten-decimal pi turns angles by up to
         // 1e-10 relative, well below a millimetre at these distances.
         const Vector3 q = position_from_true_anomaly(e, d, p.ecc_anomaly);
-        EXPECT_NEAR(r.x_km, q.x_km, kMillimetreKm * 10) << c.what;
-        EXPECT_NEAR(r.y_km, q.y_km, kMillimetreKm * 10) << c.what;
-        EXPECT_NEAR(r.z_km, q.z_km, kMillimetreKm * 10) << c.what;
+        EXPECT_NEAR(r.x_km, q.x_km, millimetre_km * 10) << c.what;
+        EXPECT_NEAR(r.y_km, q.y_km, millimetre_km * 10) << c.what;
+        EXPECT_NEAR(r.z_km, q.z_km, millimetre_km * 10) << c.what;
     }
 }
 
 TEST_F(OrbitTest, LookAnglesAgreeWithTheGeodeticNormalFormulation) {
-    for (const ReferenceCase& c : kReferenceCases) {
+    for (const ReferenceCase& c : reference_cases) {
         reset_records();
         start(*c.site);
         put_elements(1, *c.elements);
@@ -370,9 +370,11 @@ TEST_F(OrbitTest, LookAnglesAgreeWithTheGeodeticNormalFormulation) {
         const double ze = r.z_km;
 
         // Sub-satellite point: west longitude and geocentric latitude.
-        EXPECT_NEAR(angle_difference_deg(p.sub_lon, -deg(std::atan2(ye, xe))), 0.0, kLookAngleDeg)
+        EXPECT_NEAR(angle_difference_deg(p.sub_lon, -deg(std::atan2(ye, xe))), 0.0,
+                    look_angle_tolerance_deg)
             << c.what;
-        EXPECT_NEAR(p.sub_lat, deg(std::asin(ze / p.radius_km)), kLookAngleDeg) << c.what;
+        EXPECT_NEAR(p.sub_lat, deg(std::asin(ze / p.radius_km)), look_angle_tolerance_deg)
+            << c.what;
 
         // Station to satellite in the local frame of the geodetic vertical.
         const double phi = rad(c.site->latitude), lam = rad(-c.site->longitude_west);
@@ -386,10 +388,10 @@ TEST_F(OrbitTest, LookAnglesAgreeWithTheGeodeticNormalFormulation) {
         const double up = v[0] * up_n[0] + v[1] * up_n[1] + v[2] * up_n[2];
         const double north = v[0] * north_n[0] + v[1] * north_n[1] + v[2] * north_n[2];
         const double east = v[0] * east_n[0] + v[1] * east_n[1] + v[2] * east_n[2];
-        EXPECT_NEAR(p.range_km, range, kRangeKm) << c.what;
-        EXPECT_NEAR(p.elevation, deg(std::asin(up / range)), kLookAngleDeg) << c.what;
+        EXPECT_NEAR(p.range_km, range, range_tolerance_km) << c.what;
+        EXPECT_NEAR(p.elevation, deg(std::asin(up / range)), look_angle_tolerance_deg) << c.what;
         EXPECT_NEAR(angle_difference_deg(p.azimuth, deg(std::atan2(east, north))), 0.0,
-                    kLookAngleDeg)
+                    look_angle_tolerance_deg)
             << c.what;
         EXPECT_GE(p.azimuth, 0.0);
         EXPECT_LE(p.azimuth, 360.0);
@@ -403,7 +405,7 @@ TEST_F(OrbitTest, LookAnglesAgreeWithTheGeodeticNormalFormulation) {
 // at many instants of a year: a slipped sign in the rotation or a wrong
 // Jan 0.0 value shows as degrees.
 TEST_F(OrbitTest, SubSatelliteLongitudeFollowsTheEarthsRotationThroughTheYear) {
-    for (const ReferenceCase& c : {kReferenceCases[0], kReferenceCases[1]}) {
+    for (const ReferenceCase& c : {reference_cases[0], reference_cases[1]}) {
         reset_records();
         start(*c.site);
         put_elements(1, *c.elements);
@@ -420,7 +422,7 @@ TEST_F(OrbitTest, SubSatelliteLongitudeFollowsTheEarthsRotationThroughTheYear) {
             const double ye = -r.x_km * std::sin(theta) + r.y_km * std::cos(theta);
             // 1e-7 revolution of sidereal angle is 3.6e-5 degree.
             EXPECT_NEAR(angle_difference_deg(pass_result.sub_lon, -deg(std::atan2(ye, xe))), 0.0,
-                        kSiderealAgreementRev * 360.0 * 3)
+                        sidereal_agreement_rev * 360.0 * 3)
                 << c.what << " at " << when;
         }
     }
@@ -436,7 +438,7 @@ Elements circular_elements() {
 }
 
 TEST_F(OrbitTest, ZeroEccentricityGivesACircle) {
-    start(kCambridge);
+    start(cambridge);
     put_elements(1, circular_elements());
     set_clock({1989, 4, 11, 7, 13, 0});
     const Vector3 r = propagate(1);
@@ -445,12 +447,12 @@ TEST_F(OrbitTest, ZeroEccentricityGivesACircle) {
     EXPECT_EQ(p.sin_ecc_anomaly, std::sin(p.mean_anomaly_rad));
     EXPECT_EQ(p.cos_ecc_anomaly, std::cos(p.mean_anomaly_rad));
     const double a = std::cbrt(7.5369793e13 / 100.0);  // about 9670 km for 10 rev/day
-    EXPECT_NEAR(p.radius_km, a, kMillimetreKm);
-    EXPECT_NEAR(std::sqrt(r.x_km * r.x_km + r.y_km * r.y_km + r.z_km * r.z_km), a, kMillimetreKm);
+    EXPECT_NEAR(p.radius_km, a, millimetre_km);
+    EXPECT_NEAR(std::sqrt(r.x_km * r.x_km + r.y_km * r.y_km + r.z_km * r.z_km), a, millimetre_km);
 }
 
 TEST_F(OrbitTest, AtTheEpochTheElementsApplyUnchanged) {
-    start(kCambridge);
+    start(cambridge);
     const Elements e = circular_elements();
     put_elements(1, e);
     set_clock({1989, 4, 10, 6, 0, 0});  // day 100.25 of 1989: dt = 0
@@ -465,15 +467,15 @@ TEST_F(OrbitTest, AtTheEpochTheElementsApplyUnchanged) {
     // node and perigee.
     const Drifted d{std::cbrt(7.5369793e13 / 100.0), e.raan, e.arg_perigee};
     const Vector3 q = position_from_true_anomaly(e, d, p.ecc_anomaly);
-    EXPECT_NEAR(r.x_km, q.x_km, kMillimetreKm * 10);
-    EXPECT_NEAR(r.y_km, q.y_km, kMillimetreKm * 10);
-    EXPECT_NEAR(r.z_km, q.z_km, kMillimetreKm * 10);
+    EXPECT_NEAR(r.x_km, q.x_km, millimetre_km * 10);
+    EXPECT_NEAR(r.y_km, q.y_km, millimetre_km * 10);
+    EXPECT_NEAR(r.z_km, q.z_km, millimetre_km * 10);
 }
 
 // A whole orbit count puts the satellite at perigee; with node and perigee
 // at 0 that is on the inertial x axis at a (1 - e).
 TEST_F(OrbitTest, WholeOrbitCountIsAtPerigee) {
-    start(kCambridge);
+    start(cambridge);
     put_elements(1, {"PERI", 89, 100.25, 63.4, 0.0, 0.25, 0.0, 0.0, 10.0, 0.0, 500.0});
     set_clock({1989, 4, 10, 6, 0, 0});
     const Vector3 r = propagate(1);
@@ -483,8 +485,8 @@ TEST_F(OrbitTest, WholeOrbitCountIsAtPerigee) {
     EXPECT_EQ(p.phase, 0.0);
     EXPECT_EQ(p.mean_anomaly_rad, 0.0);
     EXPECT_EQ(p.ecc_anomaly, 0.0);
-    EXPECT_NEAR(p.radius_km, a * 0.75, kMillimetreKm);
-    EXPECT_NEAR(r.x_km, a * 0.75, kMillimetreKm);
+    EXPECT_NEAR(p.radius_km, a * 0.75, millimetre_km);
+    EXPECT_NEAR(r.x_km, a * 0.75, millimetre_km);
     EXPECT_EQ(r.y_km, 0.0);
     EXPECT_EQ(r.z_km, 0.0);
 }
@@ -493,7 +495,7 @@ TEST_F(OrbitTest, WholeOrbitCountIsAtPerigee) {
 // phase and mean anomaly stay in range. Three hours before the epoch at
 // 10 rev/day from orbit 0.0: orbit_real = -1.25, orbit -2, phase 192.
 TEST_F(OrbitTest, BeforeTheEpochTheOrbitNumberRoundsDown) {
-    start(kCambridge);
+    start(cambridge);
     put_elements(1, {"BACK", 89, 100.25, 45.0, 30.0, 0.0, 60.0, 0.0, 10.0, 0.0, 0.0});
     set_clock({1989, 4, 10, 3, 0, 0});
     propagate(1);
@@ -524,9 +526,9 @@ TEST_F(OrbitTest, BeforeTheEpochTheOrbitNumberRoundsDown) {
 }
 
 TEST_F(OrbitTest, RecomputingASatelliteAfterAnotherGivesTheSameResult) {
-    start(kCambridge);
-    put_elements(1, kLeo1988);
-    put_elements(2, kMolniya1987);
+    start(cambridge);
+    put_elements(1, leo1988);
+    put_elements(2, molniya1987);
     set_clock({1988, 5, 5, 14, 23, 37});
     compute_pass(1);
     const PassResult first = pass_result;
@@ -543,7 +545,7 @@ TEST_F(OrbitTest, RecomputingASatelliteAfterAnotherGivesTheSameResult) {
 // at every 1/256 of an orbit, and the stored sine and cosine belong to the
 // final eccentric anomaly.
 TEST_F(OrbitTest, KeplerSolutionSatisfiesTheEquation) {
-    start(kCambridge);
+    start(cambridge);
     for (double e : {0.0, 0.001, 0.1, 0.5, 0.72, 0.9, 0.99}) {
         for (int k = 0; k < 256; ++k) {
             put_elements(1,
@@ -553,7 +555,7 @@ TEST_F(OrbitTest, KeplerSolutionSatisfiesTheEquation) {
             const PassResult& p = pass_result;
             EXPECT_EQ(p.phase, k) << e;
             EXPECT_LT(std::fabs(p.ecc_anomaly - e * std::sin(p.ecc_anomaly) - p.mean_anomaly_rad),
-                      kKeplerResidualRad)
+                      kepler_residual_rad)
                 << "e " << e << " k " << k;
             EXPECT_EQ(p.sin_ecc_anomaly, std::sin(p.ecc_anomaly)) << "e " << e << " k " << k;
             EXPECT_EQ(p.cos_ecc_anomaly, std::cos(p.ecc_anomaly)) << "e " << e << " k " << k;
@@ -584,7 +586,7 @@ double kepler_root_by_bisection(double e, double mean_anomaly) {
 // The orbit is still inside the model, so the eccentric anomaly must still
 // solve Kepler's equation to 1e-06 and lie at its one root.
 TEST_F(OrbitTest, KeplerSolutionHoldsCloseToEccentricityOne) {
-    start(kCambridge);
+    start(cambridge);
     struct {
         double e;
         int k;  // mean anomaly k/4096 of an orbit
@@ -599,7 +601,7 @@ TEST_F(OrbitTest, KeplerSolutionHoldsCloseToEccentricityOne) {
         ASSERT_EQ(p.orbit_real, c.k / 4096.0);
         const double root = kepler_root_by_bisection(c.e, p.mean_anomaly_rad);
         EXPECT_LT(std::fabs(p.ecc_anomaly - c.e * std::sin(p.ecc_anomaly) - p.mean_anomaly_rad),
-                  kKeplerResidualRad)
+                  kepler_residual_rad)
             << "e " << c.e << " k " << c.k << ": E " << p.ecc_anomaly << ", root " << root;
         // A residual of 1e-06 where 1 - e cos E is 0.05 or more leaves E
         // within 2e-05 rad of the root.
@@ -615,7 +617,7 @@ TEST_F(OrbitTest, KeplerSolutionHoldsCloseToEccentricityOne) {
 // meets near-zero slopes. Every call must return, with the orbit count,
 // which does not depend on the eccentricity, right.
 TEST_F(OrbitTest, KeplerIterationAlwaysEnds) {
-    start(kCambridge);
+    start(cambridge);
     set_clock({1989, 4, 10, 0, 0, 0});
     put_elements(1,
                  {"OUTSIDE", 89, 100.0, 30.0, 0.0, 5.0, 0.0, 11.0 * 360.0 / 256.0, 3.0, 0.0, 0.0});
@@ -648,7 +650,7 @@ class AngleTest : public coretest::CoreTest {
 // pi, so they agree within twice the 9e-11 rad by which the ten-decimal pi
 // falls short.
 TEST_F(AngleTest, QuadrantRuleCoversTheCircle) {
-    constexpr double kTenDecimalPiRad = 3e-10;  // two_pi is 1.8e-10 short of 2 pi
+    constexpr double ten_decimal_pi_rad = 3e-10;  // two_pi is 1.8e-10 short of 2 pi
     struct {
         double u, v, angle;
         const char* what;
@@ -668,7 +670,7 @@ TEST_F(AngleTest, QuadrantRuleCoversTheCircle) {
     };
     for (const auto& c : cases) {
         const double a = quadrant_angle(c.u, c.v);
-        EXPECT_NEAR(a, c.angle, kTenDecimalPiRad) << c.what;
+        EXPECT_NEAR(a, c.angle, ten_decimal_pi_rad) << c.what;
         EXPECT_GE(a, 0.0) << c.what;
         EXPECT_LE(a, two_pi) << c.what;
     }
@@ -683,7 +685,8 @@ TEST_F(AngleTest, QuadrantRuleCoversTheCircle) {
 // azimuth = A / deg_to_rad with (north, east); longitude west =
 // 360 - A / deg_to_rad with (xe, ye).
 TEST_F(AngleTest, CompassPointsAndSubSatelliteLongitudes) {
-    constexpr double kDeg = 1e-8;  // atan's true pi over the ten-decimal pi: 3e-11 relative
+    constexpr double deg_tolerance =
+        1e-8;  // atan's true pi over the ten-decimal pi: 3e-11 relative
     struct {
         double u, v, azimuth, sub_lon;
         const char* what;
@@ -698,23 +701,23 @@ TEST_F(AngleTest, CompassPointsAndSubSatelliteLongitudes) {
     };
     for (const auto& c : cases) {
         const double a = quadrant_angle(c.u, c.v);
-        EXPECT_NEAR(a / deg_to_rad, c.azimuth, kDeg) << c.what;
-        EXPECT_NEAR(360.0 - a / deg_to_rad, c.sub_lon, kDeg) << c.what;
+        EXPECT_NEAR(a / deg_to_rad, c.azimuth, deg_tolerance) << c.what;
+        EXPECT_NEAR(360.0 - a / deg_to_rad, c.sub_lon, deg_tolerance) << c.what;
     }
 }
 
 TEST_F(AngleTest, ArcsineNeverGivesNaN) {
-    constexpr double kDeg = 1e-8;  // the ten-decimal pi shifts degrees by 3e-11 relative
+    constexpr double deg_tolerance = 1e-8;  // the ten-decimal pi shifts degrees by 3e-11 relative
     const double just_above = std::nextafter(1.0, 2.0);
     const double just_below = std::nextafter(1.0, 0.0);
     struct {
         double s, degrees, tolerance;
     } const cases[] = {
         {0.0, 0.0, 0.0},
-        {0.5, 30.0, kDeg},
-        {-0.5, -30.0, kDeg},
-        {std::sqrt(0.5), 45.0, kDeg},
-        {std::sqrt(3.0) / 2.0, 60.0, kDeg},
+        {0.5, 30.0, deg_tolerance},
+        {-0.5, -30.0, deg_tolerance},
+        {std::sqrt(0.5), 45.0, deg_tolerance},
+        {std::sqrt(3.0) / 2.0, 60.0, deg_tolerance},
         {1.0, 90.0, 0.0},
         {-1.0, -90.0, 0.0},
         {just_above, 90.0, 0.0},
@@ -818,7 +821,7 @@ TEST_F(OrbitTest, SetsAtTheCornersOfTheBoundsGiveFiniteRowsOverTheClocksYears) {
 // semi-major axis would be gm / 0 and every coordinate nan. The orbit is
 // held at the lowest mean motion there, 0.01 rev/day: a = (gm / 1e-4)^(1/3).
 TEST_F(OrbitTest, MeanMotionThroughZeroIsHeldAtItsLowestBound) {
-    start(kCambridge);
+    start(cambridge);
     set_clock({2026, 1, 1, 0, 0, 0});  // day 1.0 of 2026
     put_elements(1, {"ZERO", 126, 2.0, 30.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.5, 0.0});
     compute_pass(1);

@@ -16,6 +16,7 @@
 #include "child_process.h"
 #include "console/json_writer.h"
 #include "core_test_support.h"
+#include "dense_passes.h"
 #include "orbit/pass_search.h"
 #include "orbit/state.h"
 #include "test_orbits.h"
@@ -119,17 +120,17 @@ TEST(PassListTest, DopplerIsTheBeaconTimesMinusRangeRateOverC) {
 // A station near Cambridge with a whole-hour correction of 0, so the
 // computer's clock is UTC: a low orbit with a beacon, a sun-synchronous one
 // without, and a geostationary one.
-const std::string kStation = "52.2053 -0.1218 24 CAMBRIDGE 0\n";
-const std::string kSets =
+const std::string station_line = "52.2053 -0.1218 24 CAMBRIDGE 0\n";
+const std::string set_lines =
     "ISS 126 355.5 51.64 120.3 0.0005 80.0 10.0 15.50 0.0002 48000 145.8\n"
     "SSO 126 350.25 98.2 45.0 0.0012 300.0 200.0 14.30 0.00001 12000 0\n"
     "GEO 126 354.0 0.05 90.0 0.0002 10.0 250.0 1.0027 0.0 3000 1691.0\n";
-const char* const kClock = "2026-12-22 06:00:00";
+const char* const fixed_clock_text = "2026-12-22 06:00:00";
 
 Outcome run_passes(const TempFolder& folder, std::vector<std::string> args,
                    std::vector<std::string> env = {}) {
     args.insert(args.begin(), "--passes");
-    Child child = vistrak_test::fixed_clock_child(kClock);
+    Child child = vistrak_test::fixed_clock_child(fixed_clock_text);
     child.env = std::move(env);
     return run_vistrak(folder, args, "", child);
 }
@@ -144,47 +145,19 @@ double utc_of(const std::string& iso) {
     return static_cast<double>(coretest::utc_seconds(c));
 }
 
-// The passes of one element set over the station by a scan every second of
-// the model's elevation, crossings interpolated between the seconds.
-struct DensePass {
-    double rise, set, top_time, top;
-};
-std::vector<DensePass> dense_passes(const vistrak::ElementSet& set, const test_orbits::Site& site,
-                                    double from, double to, double horizon) {
+// The passes of one element set over a station by the dense sampling.
+std::vector<dense::ReferencePass> dense_passes(const vistrak::ElementSet& set,
+                                               const test_orbits::Site& site, double from,
+                                               double to, double horizon) {
     const vistrak::Station station = test_orbits::station_at(site);
     const vistrak::SecularPropagator model(set);
     const vistrak::SkyTrack track(model, station);
-    std::vector<DensePass> out;
-    double previous = 0.0;
-    bool up = false;
-    DensePass current{};
-    for (double t = from; t <= to; t += 1.0) {
-        vistrak::SkyPoint p;
-        EXPECT_EQ(track.at(t, p), vistrak::ModelStatus::ok);
-        const double f = p.look.elevation - horizon;
-        if (f > 0.0 && !up) {
-            current = {t == from ? t : t - f / (f - previous), 0.0, t, p.look.elevation};
-            up = true;
-        }
-        if (up && p.look.elevation > current.top)
-            current = {current.rise, 0.0, t, p.look.elevation};
-        if (f <= 0.0 && up) {
-            current.set = t - 1.0 + previous / (previous - f);
-            out.push_back(current);
-            up = false;
-        }
-        previous = f;
-    }
-    if (up) {
-        current.set = to;
-        out.push_back(current);
-    }
-    return out;
+    return dense::dense_passes(track, from, to, horizon);
 }
 
 TEST(PassListRunTest, JsonDocumentHoldsThePassesOfTheModel) {
     TempFolder folder;
-    folder.write("vistrak.dat", "|a shown comment\n" + kStation + kSets);
+    folder.write("vistrak.dat", "|a shown comment\n" + station_line + set_lines);
     const Outcome r = run_passes(folder, {"--from", "2026-12-22 06:00", "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
     // Standard output carries the document alone; the banner and the shown
@@ -241,7 +214,7 @@ TEST(PassListRunTest, JsonDocumentHoldsThePassesOfTheModel) {
     // The ISS-like passes against a dense sampling of the model: the
     // document's times are rounded to the second.
     const double from = utc_of("2026-12-22T06:00:00Z");
-    const std::vector<DensePass> expected =
+    const std::vector<dense::ReferencePass> expected =
         dense_passes(test_orbits::iss_like, test_orbits::cambridge, from, from + 86400.0, 0.0);
     std::vector<json> found;
     for (const json& p : passes)
@@ -250,10 +223,9 @@ TEST(PassListRunTest, JsonDocumentHoldsThePassesOfTheModel) {
     for (std::size_t i = 0; i < found.size(); ++i) {
         EXPECT_NEAR(utc_of(found[i]["aos"]), expected[i].rise, 1.0) << i;
         EXPECT_NEAR(utc_of(found[i]["los"]), expected[i].set, 1.0) << i;
-        EXPECT_NEAR(utc_of(found[i]["tca"]), expected[i].top_time, 2.0) << i;
-        // The dense top is the highest whole second, a little below the true one.
-        EXPECT_NEAR(found[i]["max_elevation"].get<double>(), expected[i].top, 0.02) << i;
-        EXPECT_GE(found[i]["max_elevation"].get<double>(), expected[i].top - 1e-3) << i;
+        EXPECT_NEAR(utc_of(found[i]["tca"]), expected[i].culmination, 2.0) << i;
+        EXPECT_NEAR(found[i]["max_elevation"].get<double>(), expected[i].max_elevation, 0.01)
+            << i;
     }
 }
 
@@ -261,7 +233,7 @@ TEST(PassListRunTest, JsonDocumentHoldsThePassesOfTheModel) {
 // columns that fit 100 characters; a satellite that never rises says so.
 TEST(PassListRunTest, TableAgreesWithTheDocument) {
     TempFolder folder;
-    folder.write("vistrak.dat", kStation + kSets);
+    folder.write("vistrak.dat", station_line + set_lines);
     const Outcome text = run_passes(folder, {"--from", "2026-12-22 06:00"});
     const Outcome doc_run = run_passes(folder, {"--from", "2026-12-22 06:00", "--json"});
     ASSERT_EQ(text.status, 0) << text.err;
@@ -305,7 +277,7 @@ TEST(PassListRunTest, TableAgreesWithTheDocument) {
 // pass each, under way at both ends, flagged in the table and the document.
 TEST(PassListRunTest, AlwaysUpGivesOnePassUnderWayAtBothEnds) {
     TempFolder folder;
-    folder.write("vistrak.dat", kStation + kSets);
+    folder.write("vistrak.dat", station_line + set_lines);
     const Outcome r = run_passes(
         folder, {"--from", "2026-12-22 06:00", "--hours", "3", "--horizon", "-90", "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -327,7 +299,7 @@ TEST(PassListRunTest, AlwaysUpGivesOnePassUnderWayAtBothEnds) {
 
 TEST(PassListRunTest, TrackLinesRunFromRiseToSet) {
     TempFolder folder;
-    folder.write("vistrak.dat", kStation + kSets);
+    folder.write("vistrak.dat", station_line + set_lines);
     const Outcome r = run_passes(folder, {"--from", "2026-12-22 06:00", "--hours", "12",
                                           "--satellite", "ISS", "--track", "30", "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -357,7 +329,7 @@ TEST(PassListRunTest, TrackLinesRunFromRiseToSet) {
 
 TEST(PassListRunTest, SatellitesByNumberOrNameAndTheLeastElevation) {
     TempFolder folder;
-    folder.write("vistrak.dat", kStation + kSets);
+    folder.write("vistrak.dat", station_line + set_lines);
     const Outcome all = run_passes(folder, {"--from", "2026-12-22 06:00", "--json"});
     const Outcome two = run_passes(
         folder, {"--from", "2026-12-22 06:00", "--satellite", "2", "--satellite", "iss", "--json"});
@@ -390,8 +362,8 @@ TEST(PassListRunTest, SatellitesByNumberOrNameAndTheLeastElevation) {
 // when the correction is auto; the document stays in UTC.
 TEST(PassListRunTest, LocalTimesFollowTheCorrectionOrTheZone) {
     TempFolder fixed, zone;
-    fixed.write("vistrak.dat", "40.0 75.0 10 EAST 5\n" + kSets);
-    zone.write("vistrak.dat", "40.0 75.0 10 EAST auto\n" + kSets);
+    fixed.write("vistrak.dat", "40.0 75.0 10 EAST 5\n" + set_lines);
+    zone.write("vistrak.dat", "40.0 75.0 10 EAST auto\n" + set_lines);
     const std::vector<std::string> args = {"--from", "2026-12-22 06:00", "--hours", "6", "--local"};
     const Outcome utc = run_passes(fixed, {"--from", "2026-12-22 06:00", "--hours", "6"});
     const Outcome local = run_passes(fixed, args);
@@ -419,8 +391,8 @@ TEST(PassListRunTest, LocalTimesFollowTheCorrectionOrTheZone) {
 TEST(PassListRunTest, NamesOfAnyBytesStayValidJson) {
     TempFolder folder;
     const std::string name = "A\"B\\\x01\xff";
-    folder.write("vistrak.dat",
-                 kStation + name + " 126 355.5 51.64 120.3 0.0005 80.0 10.0 15.50 0.0002 1 0\n");
+    folder.write("vistrak.dat", station_line + name +
+                                    " 126 355.5 51.64 120.3 0.0005 80.0 10.0 15.50 0.0002 1 0\n");
     const Outcome r = run_passes(folder, {"--from", "2026-12-22 06:00", "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
     const json doc = json::parse(r.out);

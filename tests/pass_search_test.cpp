@@ -1,11 +1,6 @@
-// The pass search against a dense sampling of the same model.
-//
-// The reference is written here and shares nothing with the search but the
-// model's look angles: the elevation every second over the whole window,
-// each crossing of the horizon placed by linear interpolation between the
-// two seconds around it, each culmination found as the highest second of
-// the pass and then refined in hundredths of a second around it (near the
-// zenith the elevation changes by about a degree a second).
+// The pass search against a dense sampling of the same model
+// (dense_passes.h), which shares nothing with the search but the model's
+// look angles.
 
 #include "orbit/pass_search.h"
 
@@ -19,6 +14,7 @@
 #include "core_test_support.h"
 #include "orbit/state.h"
 #include "records/records.h"
+#include "dense_passes.h"
 #include "test_orbits.h"
 
 namespace {
@@ -26,80 +22,13 @@ namespace {
 using namespace vistrak;
 using coretest::Civil;
 using test_orbits::Site;
+using dense::dense_passes;
+using dense::ReferencePass;
 
 // What the search promises against the dense sampling.
-constexpr double kCrossingS = 1.0;
-constexpr double kCulminationS = 2.0;
-constexpr double kMaxElevationDeg = 0.01;
-
-struct ReferencePass {
-    double rise = 0.0, set = 0.0, culmination = 0.0, max_elevation = 0.0;
-    bool rise_at_start = false, set_at_end = false;
-    int local_maxima = 0;  // of the one-second samples inside the pass
-};
-
-double elevation_at(const SkyTrack& track, double t) {
-    SkyPoint p;
-    EXPECT_EQ(track.at(t, p), ModelStatus::ok);
-    return p.look.elevation;
-}
-
-std::vector<ReferencePass> dense_passes(const SkyTrack& track, double from, double to,
-                                        double horizon) {
-    std::vector<double> times;
-    for (double t = from; t < to; t += 1.0) times.push_back(t);
-    times.push_back(to);
-    std::vector<double> f(times.size());
-    for (std::size_t i = 0; i < times.size(); ++i) f[i] = elevation_at(track, times[i]) - horizon;
-
-    std::vector<ReferencePass> passes;
-    ReferencePass current;
-    bool up = false;
-    std::size_t best = 0;
-    auto finish = [&](double set, bool at_end) {
-        current.set = set;
-        current.set_at_end = at_end;
-        // Refine the highest second in steps of 0.01 s, inside the window.
-        const double centre = times[best];
-        double top_t = centre, top = f[best];
-        for (int k = -100; k <= 100; ++k) {
-            const double t = centre + k * 0.01;
-            if (t < from || t > to) continue;
-            const double value = elevation_at(track, t) - horizon;
-            if (value > top) {
-                top = value;
-                top_t = t;
-            }
-        }
-        current.culmination = top_t;
-        current.max_elevation = top + horizon;
-        passes.push_back(current);
-    };
-    for (std::size_t i = 0; i < times.size(); ++i) {
-        const bool now_up = f[i] > 0.0;
-        if (now_up && !up) {
-            current = ReferencePass{};
-            if (i == 0) {
-                current.rise = times[0];
-                current.rise_at_start = true;
-            } else {
-                current.rise =
-                    times[i - 1] + (times[i] - times[i - 1]) * (-f[i - 1]) / (f[i] - f[i - 1]);
-            }
-            best = i;
-        }
-        if (now_up) {
-            if (f[i] > f[best]) best = i;
-            const bool peak = i > 0 && i + 1 < times.size() && f[i] > f[i - 1] && f[i] >= f[i + 1];
-            if (peak) ++current.local_maxima;
-        }
-        if (!now_up && up)
-            finish(times[i - 1] + (times[i] - times[i - 1]) * f[i - 1] / (f[i - 1] - f[i]), false);
-        up = now_up;
-    }
-    if (up) finish(to, true);
-    return passes;
-}
+constexpr double crossing_tolerance_s = 1.0;
+constexpr double culmination_tolerance_s = 2.0;
+constexpr double max_elevation_tolerance_deg = 0.01;
 
 double utc(const Civil& c) { return static_cast<double>(coretest::utc_seconds(c)); }
 
@@ -117,10 +46,11 @@ Agreement expect_same_passes(const std::vector<Pass>& found,
     for (std::size_t i = 0; i < n; ++i) {
         const Pass& p = found[i];
         const ReferencePass& r = expected[i];
-        EXPECT_NEAR(p.rise.utc_s, r.rise, kCrossingS) << what << ", pass " << i;
-        EXPECT_NEAR(p.set.utc_s, r.set, kCrossingS) << what << ", pass " << i;
-        EXPECT_NEAR(p.culmination.utc_s, r.culmination, kCulminationS) << what << ", pass " << i;
-        EXPECT_NEAR(p.culmination.look.elevation, r.max_elevation, kMaxElevationDeg)
+        EXPECT_NEAR(p.rise.utc_s, r.rise, crossing_tolerance_s) << what << ", pass " << i;
+        EXPECT_NEAR(p.set.utc_s, r.set, crossing_tolerance_s) << what << ", pass " << i;
+        EXPECT_NEAR(p.culmination.utc_s, r.culmination, culmination_tolerance_s)
+            << what << ", pass " << i;
+        EXPECT_NEAR(p.culmination.look.elevation, r.max_elevation, max_elevation_tolerance_deg)
             << what << ", pass " << i;
         EXPECT_EQ(p.rise_at_start, r.rise_at_start) << what << ", pass " << i;
         EXPECT_EQ(p.set_at_end, r.set_at_end) << what << ", pass " << i;
@@ -152,7 +82,7 @@ ElementSet with_epoch(ElementSet set, int epoch_yy, double epoch_day) {
     return set;
 }
 
-const SearchCase kCases[] = {
+const SearchCase cases[] = {
     {"ISS-like from Cambridge",
      test_orbits::iss_like,
      test_orbits::cambridge,
@@ -227,7 +157,7 @@ const SearchCase kCases[] = {
 
 TEST(PassSearchTest, FindsThePassesOfADenseSampling) {
     Agreement worst;
-    for (const SearchCase& c : kCases) {
+    for (const SearchCase& c : cases) {
         const Station site = test_orbits::station_at(c.site);
         const SecularPropagator model(c.set);
         const SkyTrack reference_track(model, site), search_track(model, site);

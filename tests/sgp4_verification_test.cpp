@@ -24,8 +24,8 @@ using vistrak::sgp4::Failure;
 using vistrak::sgp4::MeanElements;
 using vistrak::sgp4::Model;
 
-constexpr double kPositionToleranceKm = 1e-3;   // 1 m
-constexpr double kVelocityToleranceKmS = 1e-6;  // 1 mm/s
+constexpr double position_tolerance_km = 1e-3;    // 1 m
+constexpr double velocity_tolerance_km_s = 1e-6;  // 1 mm/s
 
 std::string data_path(const char* name) { return std::string(VISTRAK_TEST_DATA) + "/" + name; }
 
@@ -130,7 +130,7 @@ struct ExpectedFailure {
     double minutes;
     Failure reason;
 };
-const ExpectedFailure kExpectedFailures[] = {
+const ExpectedFailure expected_failures[] = {
     {22312, 494.2028672, Failure::mean_eccentricity},  // drag drives e past 1
     {28350, 1560.0, Failure::mean_eccentricity},
     {28872, 55.0, Failure::decayed},                // "lost in 50 minutes"
@@ -141,7 +141,7 @@ const ExpectedFailure kExpectedFailures[] = {
 };
 
 const ExpectedFailure* expected_failure(int number, bool last_block) {
-    for (const auto& f : kExpectedFailures) {
+    for (const auto& f : expected_failures) {
         // 20413 is listed twice; only its second, far-future span decays.
         if (f.number == number && (number != 20413 || last_block)) return &f;
     }
@@ -178,8 +178,8 @@ TEST(Sgp4Verification, EverySetAtEveryListedTime) {
             }
             dr = std::sqrt(dr);
             dv = std::sqrt(dv);
-            EXPECT_LE(dr, kPositionToleranceKm) << set.number << " at " << row.minutes << " min";
-            EXPECT_LE(dv, kVelocityToleranceKmS) << set.number << " at " << row.minutes << " min";
+            EXPECT_LE(dr, position_tolerance_km) << set.number << " at " << row.minutes << " min";
+            EXPECT_LE(dv, velocity_tolerance_km_s) << set.number << " at " << row.minutes << " min";
             if (dr > worst_r) worst_r = dr, worst_r_set = set.number, worst_r_t = row.minutes;
             if (dv > worst_v) worst_v = dv, worst_v_set = set.number, worst_v_t = row.minutes;
             ++compared;
@@ -195,7 +195,7 @@ TEST(Sgp4Verification, EverySetAtEveryListedTime) {
             ++failures_checked;
         }
     }
-    EXPECT_EQ(failures_checked, static_cast<int>(std::size(kExpectedFailures)));
+    EXPECT_EQ(failures_checked, static_cast<int>(std::size(expected_failures)));
     EXPECT_GT(compared, 500);
     std::printf("verification: %d states compared, %d expected failures checked\n", compared,
                 failures_checked);

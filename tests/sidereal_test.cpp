@@ -42,7 +42,7 @@ double rev_difference(double a, double b) {
 // is 8640184.812866 / 86400 rounded; over the years used here that leaves
 // about 1e-8 revolution, so agreement within 1e-7 revolution (0.0086 s of
 // sidereal time) confirms the day number and the polynomial.
-constexpr double kIauAgreementRev = 1e-7;
+constexpr double iau_agreement_rev = 1e-7;
 
 // Values printed by tests/reference/core_reference.py (17 significant
 // digits): the same steps in the same order, evaluated in Python doubles.
@@ -50,7 +50,7 @@ struct YearValue {
     int year;
     double gmst_rev;
 };
-const YearValue kReferenceYears[] = {
+const YearValue reference_years[] = {
     {1981, 0.27659746989767342}, {1982, 0.27593437857527903}, {1983, 0.27527128746811513},
     {1984, 0.27460819657618529}, {1985, 0.27668301524039229}, {1986, 0.2760199247795132},
     {1987, 0.27535683453386106}, {1988, 0.27469374450343942}, {1989, 0.27676856403151362},
@@ -59,8 +59,8 @@ const YearValue kReferenceYears[] = {
     {1996, 0.27486485070305422}, {1997, 0.27693967195884284}, {1998, 0.27627658408245837},
     {1999, 0.27561349642129751},
 };
-constexpr double kGmst2026Rev = 0.27687557647889705;  // core_reference.py
-constexpr double kGmst2000Rev = 0.27495040897536116;  // core_reference.py
+constexpr double gmst2026_rev = 0.27687557647889705;  // core_reference.py
+constexpr double gmst2000_rev = 0.27495040897536116;  // core_reference.py
 
 // ---------------------------------------------------------------------------
 
@@ -69,7 +69,7 @@ TEST_F(SiderealTest, TableHoldsTheYears1981To1999InOrder) {
     EXPECT_EQ(sidereal_table.next_slot, 20);
     for (int slot = 1; slot <= 19; ++slot) {
         EXPECT_EQ(sidereal_table.slots[slot].year_yy, 80 + slot) << "slot " << slot;
-        EXPECT_EQ(sidereal_table.slots[slot].gmst_rev, kReferenceYears[slot - 1].gmst_rev)
+        EXPECT_EQ(sidereal_table.slots[slot].gmst_rev, reference_years[slot - 1].gmst_rev)
             << "slot " << slot;
     }
 }
@@ -90,11 +90,11 @@ TEST_F(SiderealTest, WorkedEntries) {
 }
 
 TEST_F(SiderealTest, YearStartMatchesTheReferenceEvaluationBitForBit) {
-    for (const YearValue& v : kReferenceYears) {
+    for (const YearValue& v : reference_years) {
         EXPECT_EQ(gmst_rev_at_year_start(v.year), v.gmst_rev) << v.year;
     }
-    EXPECT_EQ(gmst_rev_at_year_start(2026), kGmst2026Rev);
-    EXPECT_EQ(gmst_rev_at_year_start(2000), kGmst2000Rev);
+    EXPECT_EQ(gmst_rev_at_year_start(2026), gmst2026_rev);
+    EXPECT_EQ(gmst_rev_at_year_start(2000), gmst2000_rev);
 }
 
 // Jan 0.0 UT of each year against the IAU 1982 expression at the Julian Day
@@ -106,7 +106,7 @@ TEST_F(SiderealTest, YearStartAgreesWithIau1982AtMidnightOn31December) {
         const double value = gmst_rev_at_year_start(year);
         EXPECT_GE(value, 0.0) << year;
         EXPECT_LT(value, 1.0) << year;
-        EXPECT_NEAR(rev_difference(value, iau1982_gmst_rev_at_0h(jd)), 0.0, kIauAgreementRev)
+        EXPECT_NEAR(rev_difference(value, iau1982_gmst_rev_at_0h(jd)), 0.0, iau_agreement_rev)
             << year;
     }
 }
@@ -116,8 +116,8 @@ TEST_F(SiderealTest, YearStartAgreesWithIau1982AtMidnightOn31December) {
 TEST_F(SiderealTest, EpochYear2026IsComputedAndAgreesWithIau1982) {
     build_sidereal_table();
     const double value = epoch_year_gmst_rev(126);
-    EXPECT_EQ(value, kGmst2026Rev);
-    EXPECT_NEAR(rev_difference(value, iau1982_gmst_rev_at_0h(2461040.5)), 0.0, kIauAgreementRev);
+    EXPECT_EQ(value, gmst2026_rev);
+    EXPECT_NEAR(rev_difference(value, iau1982_gmst_rev_at_0h(2461040.5)), 0.0, iau_agreement_rev);
 }
 
 TEST_F(SiderealTest, EpochYearTakesTheTableEntryOrTheComputedValue) {
@@ -126,14 +126,14 @@ TEST_F(SiderealTest, EpochYearTakesTheTableEntryOrTheComputedValue) {
         const std::int16_t yy = static_cast<std::int16_t>(80 + slot);
         EXPECT_EQ(epoch_year_gmst_rev(yy), sidereal_table.slots[slot].gmst_rev) << yy;
     }
-    EXPECT_EQ(epoch_year_gmst_rev(100), kGmst2000Rev);
-    EXPECT_EQ(epoch_year_gmst_rev(126), kGmst2026Rev);
+    EXPECT_EQ(epoch_year_gmst_rev(100), gmst2000_rev);
+    EXPECT_EQ(epoch_year_gmst_rev(126), gmst2026_rev);
     // A year just outside the table on each side.
     EXPECT_EQ(epoch_year_gmst_rev(80), gmst_rev_at_year_start(1980));
     EXPECT_NEAR(
         rev_difference(epoch_year_gmst_rev(80),
                        iau1982_gmst_rev_at_0h(coretest::julian_day({1979, 12, 31, 0, 0, 0}))),
-        0.0, kIauAgreementRev);
+        0.0, iau_agreement_rev);
 }
 
 // ---------------------------------------------------------------------------
@@ -161,7 +161,7 @@ struct DaysCase {
 
 // Worked day counts: every value a whole or a binary fraction of a day, so
 // exact in doubles.
-const DaysCase kWorkedDays[] = {
+const DaysCase worked_days[] = {
     {{1988, 1, 1, 0, 0, 0}, 88, 1.0},      {{1988, 2, 29, 6, 0, 0}, 88, 60.25},
     {{1988, 3, 1, 0, 0, 0}, 88, 61.0},     {{1989, 3, 1, 0, 0, 0}, 89, 60.0},
     {{1987, 12, 31, 12, 0, 0}, 87, 365.5}, {{1988, 12, 31, 12, 0, 0}, 88, 366.5},
@@ -170,7 +170,7 @@ const DaysCase kWorkedDays[] = {
 };
 
 TEST_F(DaysTest, WorkedDayCounts) {
-    for (const DaysCase& c : kWorkedDays) {
+    for (const DaysCase& c : worked_days) {
         EXPECT_EQ(days_at(c.clock, c.epoch_yy), c.days) << c.clock << " epoch " << c.epoch_yy;
     }
 }
@@ -187,9 +187,9 @@ TEST_F(DaysTest, FirstOfEachMonth) {
 
 // 10:30:45 is 37845 seconds of the day.
 TEST_F(DaysTest, TimeOfDayIsAFractionOfADay) {
-    constexpr double kRoundingDays = 1e-12;  // a few ulps of a day count near 100
-    EXPECT_NEAR(days_at({1989, 4, 10, 10, 30, 45}, 89), 100.0 + 37845.0 / 86400.0, kRoundingDays);
-    EXPECT_NEAR(days_at({1989, 4, 10, 23, 59, 59}, 89), 100.0 + 86399.0 / 86400.0, kRoundingDays);
+    constexpr double rounding_days = 1e-12;  // a few ulps of a day count near 100
+    EXPECT_NEAR(days_at({1989, 4, 10, 10, 30, 45}, 89), 100.0 + 37845.0 / 86400.0, rounding_days);
+    EXPECT_NEAR(days_at({1989, 4, 10, 23, 59, 59}, 89), 100.0 + 86399.0 / 86400.0, rounding_days);
 }
 
 // Every day of a leap and a common year, at 00:00 and at 18:00, against the

@@ -27,15 +27,15 @@ using namespace vistrak;
 // 1 m/s: the agreement asked of the range rate (a Doppler shift of about
 // 0.5 Hz at 145 MHz). The central difference over one second is good to
 // about 0.1 m/s even at the closest approach of a LEO pass.
-constexpr double kVelocityKmS = 1e-3;
-constexpr double kHalfStepS = 0.5;
+constexpr double velocity_km_s = 1e-3;
+constexpr double half_step_s = 0.5;
 
 struct Orbit {
     const char* what;
     ElementSet set;
 };
 
-const Orbit kOrbits[] = {
+const Orbit orbit_cases[] = {
     {"LEO near-circular", test_orbits::iss_like},
     {"sun-synchronous", test_orbits::sun_synchronous},
     {"twelve-hour e = 0.7", test_orbits::twelve_hour},
@@ -47,12 +47,12 @@ const Orbit kOrbits[] = {
 using test_orbits::Site;
 using test_orbits::station_at;
 
-const Site kSites[] = {test_orbits::equator_greenwich, test_orbits::cambridge, test_orbits::mcmurdo,
-                       test_orbits::north_pole};
+const Site sites[] = {test_orbits::equator_greenwich, test_orbits::cambridge, test_orbits::mcmurdo,
+                      test_orbits::north_pole};
 
 // Times after the epoch, days; the twelve-hour orbit passes perigee near
 // some of them, the decaying one has lost much of its period by the last.
-const double kOffsetsDays[] = {0.0, 0.0417, 0.37, 1.111, 2.91, 6.53};
+const double offsets_days[] = {0.0, 0.0417, 0.37, 1.111, 2.91, 6.53};
 
 double rad(double degrees) { return degrees * M_PI / 180.0; }
 
@@ -97,42 +97,42 @@ double exact_range_km(const ElementSet& s, const Station& site, double g0_rev, d
 }
 
 TEST(OrbitStateTest, VelocityIsTheDerivativeOfThePosition) {
-    for (const Orbit& o : kOrbits) {
+    for (const Orbit& o : orbit_cases) {
         const SecularPropagator model(o.set);
-        for (double offset : kOffsetsDays) {
+        for (double offset : offsets_days) {
             const double days = o.set.epoch_day + offset;
             OrbitState state;
             ASSERT_EQ(model.state_at(days, state), ModelStatus::ok) << o.what;
-            const double h = kHalfStepS / 86400.0;
+            const double h = half_step_s / 86400.0;
             const Vector3 before = exact_position(o.set, days - h);
             const Vector3 after = exact_position(o.set, days + h);
-            const double span = 2.0 * kHalfStepS;
-            EXPECT_NEAR(state.velocity.x_km_s, (after.x_km - before.x_km) / span, kVelocityKmS)
+            const double span = 2.0 * half_step_s;
+            EXPECT_NEAR(state.velocity.x_km_s, (after.x_km - before.x_km) / span, velocity_km_s)
                 << o.what << " at +" << offset << " d";
-            EXPECT_NEAR(state.velocity.y_km_s, (after.y_km - before.y_km) / span, kVelocityKmS)
+            EXPECT_NEAR(state.velocity.y_km_s, (after.y_km - before.y_km) / span, velocity_km_s)
                 << o.what << " at +" << offset << " d";
-            EXPECT_NEAR(state.velocity.z_km_s, (after.z_km - before.z_km) / span, kVelocityKmS)
+            EXPECT_NEAR(state.velocity.z_km_s, (after.z_km - before.z_km) / span, velocity_km_s)
                 << o.what << " at +" << offset << " d";
         }
     }
 }
 
 TEST(OrbitStateTest, RangeRateIsTheDerivativeOfTheRangeFromTheTurningEarth) {
-    for (const Site& site : kSites) {
+    for (const Site& site : sites) {
         const Station here = station_at(site);
-        for (const Orbit& o : kOrbits) {
+        for (const Orbit& o : orbit_cases) {
             const SecularPropagator model(o.set);
             const double g0 = gmst_rev_at_year_start(o.set.epoch_year + 1900);
-            for (double offset : kOffsetsDays) {
+            for (double offset : offsets_days) {
                 const double days = o.set.epoch_day + offset;
                 OrbitState state;
                 ASSERT_EQ(model.state_at(days, state), ModelStatus::ok);
                 const LookAngles look = look_angles(state, here, sidereal_angle_rad(g0, days));
-                const double h = kHalfStepS / 86400.0;
+                const double h = half_step_s / 86400.0;
                 const double expected = (exact_range_km(o.set, here, g0, days + h) -
                                          exact_range_km(o.set, here, g0, days - h)) /
-                                        (2.0 * kHalfStepS);
-                EXPECT_NEAR(look.range_rate_km_s, expected, kVelocityKmS)
+                                        (2.0 * half_step_s);
+                EXPECT_NEAR(look.range_rate_km_s, expected, velocity_km_s)
                     << o.what << " from " << site.what << " at +" << offset << " d";
                 // The range itself agrees to the metres of the model's
                 // Kepler tolerance.
@@ -148,11 +148,11 @@ TEST(OrbitStateTest, RangeRateIsTheDerivativeOfTheRangeFromTheTurningEarth) {
 // earth's rotation would show it as the full 3 km/s projected on the line
 // of sight.
 TEST(OrbitStateTest, GeostationaryRangeRateIsNearZero) {
-    const Station here = station_at(kSites[1]);
-    const Orbit& geo = kOrbits[3];
+    const Station here = station_at(sites[1]);
+    const Orbit& geo = orbit_cases[3];
     const SecularPropagator model(geo.set);
     const double g0 = gmst_rev_at_year_start(geo.set.epoch_year + 1900);
-    for (double offset : kOffsetsDays) {
+    for (double offset : offsets_days) {
         OrbitState state;
         ASSERT_EQ(model.state_at(geo.set.epoch_day + offset, state), ModelStatus::ok);
         const LookAngles look =
@@ -178,7 +178,7 @@ TEST(OrbitStateTest, TheModelRefusesElementsOutsideItsRange) {
         {"mean motion infinite", 0.001, INFINITY, 0.0, 0.0, ModelStatus::not_finite},
     };
     for (const Case& c : cases) {
-        ElementSet set = kOrbits[0].set;
+        ElementSet set = orbit_cases[0].set;
         set.eccentricity = c.eccentricity;
         set.mean_motion = c.mean_motion;
         set.decay = c.decay;
@@ -194,8 +194,8 @@ TEST(OrbitStateTest, TheModelRefusesElementsOutsideItsRange) {
 // The table's operation and the pure core are one computation: the slot's
 // row fields equal the state and look angles of the same time.
 TEST(OrbitStateTest, TableOperationIsTheCoreReadFromTheRecords) {
-    const Site& site = kSites[1];
-    const Orbit& o = kOrbits[0];
+    const Site& site = sites[1];
+    const Orbit& o = orbit_cases[0];
     const Station here = station_at(site);
     build_sidereal_table();
     element_table.sets[1] = o.set;

@@ -16,7 +16,7 @@ using namespace vistrak;
 
 class StationTest : public coretest::CoreTest {};
 
-constexpr double kMillimetreKm = 1e-6;
+constexpr double millimetre_km = 1e-6;
 
 void setup_at(double latitude, double longitude_west, double height_m) {
     station.latitude = latitude;
@@ -57,11 +57,11 @@ TEST_F(StationTest, Poles) {
     for (double latitude : {90.0, -90.0}) {
         reset_records();
         setup_at(latitude, 30.0, 0.0);
-        EXPECT_NEAR(station.radius_km, polar_km, kMillimetreKm) << latitude;
+        EXPECT_NEAR(station.radius_km, polar_km, millimetre_km) << latitude;
         EXPECT_NEAR(station.radius_km, 6356.768, 5e-4) << latitude;
-        EXPECT_NEAR(station.z_km, latitude > 0 ? polar_km : -polar_km, kMillimetreKm) << latitude;
-        EXPECT_LT(std::fabs(station.x_km), kMillimetreKm) << latitude;
-        EXPECT_LT(std::fabs(station.y_km), kMillimetreKm) << latitude;
+        EXPECT_NEAR(station.z_km, latitude > 0 ? polar_km : -polar_km, millimetre_km) << latitude;
+        EXPECT_LT(std::fabs(station.x_km), millimetre_km) << latitude;
+        EXPECT_LT(std::fabs(station.y_km), millimetre_km) << latitude;
     }
 }
 
@@ -80,15 +80,15 @@ TEST_F(StationTest, LongitudesCountWestward) {
     setup_at(0.0, 90.0, 0.0);  // 90 degrees west
     EXPECT_LT(station.sin_lon, 0.0);
     EXPECT_LT(station.y_km, 0.0);
-    EXPECT_NEAR(station.y_km, -6378.16, kMillimetreKm);
+    EXPECT_NEAR(station.y_km, -6378.16, millimetre_km);
     reset_records();
     setup_at(0.0, -90.0, 0.0);  // 90 degrees east
     EXPECT_GT(station.sin_lon, 0.0);
     EXPECT_GT(station.y_km, 0.0);
-    EXPECT_NEAR(station.y_km, 6378.16, kMillimetreKm);
+    EXPECT_NEAR(station.y_km, 6378.16, millimetre_km);
     reset_records();
     setup_at(0.0, 180.0, 0.0);
-    EXPECT_NEAR(station.x_km, -6378.16, kMillimetreKm);
+    EXPECT_NEAR(station.x_km, -6378.16, millimetre_km);
     EXPECT_NEAR(station.cos_lon, -1.0, 1e-15);
 }
 

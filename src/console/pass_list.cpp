@@ -81,6 +81,9 @@ class TextTable {
   public:
     explicit TextTable(std::vector<Column> columns) : columns_(std::move(columns)) {}
     void add(std::vector<std::string> row) { rows_.push_back({std::move(row), {}}); }
+    // A row whose last cell runs on past its column without widening it
+    // (a sentence such as why a satellite has no passes).
+    void add_running(std::vector<std::string> row) { rows_.push_back({std::move(row), {}, true}); }
     // A line of its own between the rows, outside the columns.
     void add_line(std::string line) { rows_.push_back({{}, std::move(line)}); }
 
@@ -90,7 +93,8 @@ class TextTable {
         std::vector<std::size_t> width(columns_.size(), 0);
         for (const auto& row : rows_)
             for (std::size_t c = 0; c < row.cells.size(); ++c)
-                width[c] = std::max(width[c], row.cells[c].size());
+                if (!(row.runs_on && c + 1 == row.cells.size()))
+                    width[c] = std::max(width[c], row.cells[c].size());
         std::string out;
         std::string groups;
         std::size_t at = 0;
@@ -112,7 +116,7 @@ class TextTable {
             for (std::size_t c = 0; c < columns_.size(); ++c) {
                 const std::string cell = c < row.cells.size() ? row.cells[c] : "";
                 line += columns_[c].gap;
-                const std::string pad(width[c] - cell.size(), ' ');
+                const std::string pad(width[c] > cell.size() ? width[c] - cell.size() : 0, ' ');
                 line += columns_[c].right ? pad + cell : cell + pad;
             }
             while (!line.empty() && line.back() == ' ') line.pop_back();
@@ -125,6 +129,7 @@ class TextTable {
     struct Row {
         std::vector<std::string> cells;  // empty: the line below instead
         std::string line;
+        bool runs_on = false;  // the last cell does not widen its column
     };
     std::vector<Column> columns_;
     std::vector<Row> rows_;
@@ -282,7 +287,7 @@ std::string pass_table_text(const PassPlan& plan) {
         std::string why = "no passes";
         if (sat->status != ModelStatus::ok)
             why += std::string(" (") + model_status_text(sat->status) + ")";
-        table.add({sat->set.name, why});
+        table.add_running({sat->set.name, why});
     }
     out += table.text({"", "", "Rise", "", "", "", "Culmination", "", "", "Set", "", "", "", "", "",
                        "Doppler kHz"});

@@ -5,7 +5,14 @@
 // are still written), 2 usage error.
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include <csignal>
 #include <cstdio>
+#include <new>
 
 #include "assembly.h"
 #include "options.h"
@@ -14,6 +21,66 @@
 namespace vistrak::tle {
 
 namespace {
+
+// What stands at a name, for messages: "a folder", "a device", ...
+const char* kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// Whether -o may write where it names; `problem` says why not. Only a
+// regular file is ever replaced (with --force): through a symbolic link,
+// the file it points to is written, never the link itself. A dangling link,
+// a folder, a device, and a file that is also an input are refused, with
+// or without --force. o.output becomes the path of the file written.
+bool output_allowed(Options& o, std::string& problem) {
+    const std::string shown = printable(o.output, 200);
+    if (o.output.back() == '/') {
+        problem = "-o " + shown + " ends in '/', which names a folder; -o needs a file name";
+        return false;
+    }
+    struct stat link_info;
+    if (lstat(o.output.c_str(), &link_info) != 0) return true;  // a new file
+    struct stat info;
+    if (stat(o.output.c_str(), &info) != 0) {
+        problem = "-o " + shown + " is a symbolic link to nothing (" + std::strerror(errno) +
+                  "); remove it or name another file";
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        problem = "-o " + shown + " is " + kind_of(info.st_mode) +
+                  ", not a regular file; vistrak-tle writes only regular files";
+        return false;
+    }
+    for (const Input& in : o.inputs) {
+        struct stat input_info;
+        const std::string name = in.name == "-" ? "/dev/stdin" : in.name;
+        if (in.is_url || stat(name.c_str(), &input_info) != 0) continue;
+        if (input_info.st_dev == info.st_dev && input_info.st_ino == info.st_ino) {
+            problem = "-o " + shown + " is the input " + printable(in.name, 200) +
+                      "; writing it would lose the sets it holds: name another file";
+            return false;
+        }
+    }
+    if (!o.force) {
+        problem = shown + " exists; use --force to replace it";
+        return false;
+    }
+    if (S_ISLNK(link_info.st_mode)) {
+        // Replace the file the link points to, not the link.
+        char* target = realpath(o.output.c_str(), nullptr);
+        if (target == nullptr) {
+            problem = "-o " + shown + ": " + std::strerror(errno);
+            return false;
+        }
+        o.output = target;
+        std::free(target);
+    }
+    return true;
+}
 
 // The whole program; returns the exit status. Only this function decides it.
 int run(int argc, char** argv) {
@@ -28,11 +95,12 @@ int run(int argc, char** argv) {
         std::fputs(usage_text, stdout);
         return std::fflush(stdout) == 0 ? exit_ok : exit_refused;
     }
-    struct stat st;
-    if (!o.output.empty() && !o.force && stat(o.output.c_str(), &st) == 0) {
-        std::fprintf(stderr, "vistrak-tle: %s exists; use --force to replace it\n",
-                     o.output.c_str());
-        return exit_usage;
+    if (!o.output.empty()) {
+        std::string problem;
+        if (!output_allowed(o, problem)) {
+            std::fprintf(stderr, "vistrak-tle: %s\n", problem.c_str());
+            return exit_usage;
+        }
     }
 
     Inputs in = read_sets(o.inputs, o.limits);
@@ -52,4 +120,15 @@ int run(int argc, char** argv) {
 
 }  // namespace vistrak::tle
 
-int main(int argc, char** argv) { return vistrak::tle::run(argc, argv); }
+int main(int argc, char** argv) {
+    // A closed pipe on standard output (vistrak-tle ... | head -1) shows as
+    // a failed write, which ends the program quietly, rather than killing it.
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        return vistrak::tle::run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("vistrak-tle: error: out of memory; convert fewer or smaller inputs at a time\n",
+                   stderr);
+        return vistrak::tle::exit_refused;
+    }
+}

@@ -223,6 +223,10 @@ class FastReader {
     // own object or array is depth 1). Objects right inside the document's
     // array are records.
     bool value(od::value& v, int depth) {
+        // simdjson keeps a start position for each open level up to its
+        // parser's depth and must not be walked deeper: so deep a document
+        // goes to the event parser, which counts its levels itself.
+        if (depth + 1 >= static_cast<int>(simdjson::DEFAULT_MAX_DEPTH)) return false;
         od::json_type type;
         if (v.type().get(type)) return false;
         switch (type) {

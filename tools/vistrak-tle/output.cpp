@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -50,22 +51,41 @@ bool read_input(const std::string& name, std::string& data, std::string& reason)
     }
     // A regular file is read into one buffer of its size, with zeroed room
     // after it for the JSON reader; anything else grows as it comes.
+    const std::string too_large = std::string("larger than ") + max_input_text +
+                                  ", the most vistrak-tle reads from one input";
     struct stat st;
     std::size_t expected = 0;
-    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        if (static_cast<std::uintmax_t>(st.st_size) > max_input_bytes) {
+            reason = too_large;
+            if (f != stdin) std::fclose(f);
+            return false;
+        }
         expected = static_cast<std::size_t>(st.st_size);
+    }
     data.assign(expected + input_room, '\0');
     std::size_t size = std::fread(data.data(), 1, expected, f);
     data.resize(size);
+    bool over = false;
     if (size == expected && !std::ferror(f)) {
         char buf[65536];
         std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+            if (data.size() + n > max_input_bytes) {
+                over = true;
+                break;
+            }
+            data.append(buf, n);
+        }
     }
     bool failed = std::ferror(f) != 0;
     if (failed) reason = std::strerror(errno);
+    if (over) {
+        reason = too_large;
+        std::string().swap(data);
+    }
     if (f != stdin) std::fclose(f);
-    return !failed;
+    return !failed && !over;
 }
 
 bool write_file(const std::string& path, const std::string& text, bool replace,
@@ -113,10 +133,14 @@ bool write_file(const std::string& path, const std::string& text, bool replace,
 
 bool write_result(const std::string& path, bool replace, const std::string& text) {
     if (path.empty()) {
+        errno = 0;
         bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
         if (std::fflush(stdout) != 0 || !ok) {
-            std::fprintf(stderr, "vistrak-tle: error: writing standard output failed: %s\n",
-                         std::strerror(errno));
+            // A reader that closed the pipe has met no error worth a message;
+            // the status still says that not all was written.
+            if (errno != EPIPE)
+                std::fprintf(stderr, "vistrak-tle: error: writing standard output failed: %s\n",
+                             std::strerror(errno));
             return false;
         }
         return true;

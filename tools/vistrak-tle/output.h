@@ -22,6 +22,13 @@ void print_message(const Message& m);
 // reader (at least simdjson's padding).
 inline constexpr std::size_t input_room = 64;
 
+// The most read from one input: 256 MiB, far above the whole public
+// catalogue (some 50,000 sets, under 30 MB as OMM JSON). A larger input, or
+// one without an end (/dev/zero, /dev/urandom), is refused once the cap is
+// passed, before more memory is taken.
+inline constexpr std::size_t max_input_bytes = std::size_t{256} << 20;
+inline constexpr const char* max_input_text = "256 MiB";
+
 // Reads a whole file ("-": standard input) into data, one buffer of the
 // file's size for a regular file, with input_room bytes of capacity after
 // it; false and a reason on failure.
