@@ -31,7 +31,7 @@ inline double elevation_at(const SkyTrack& track, double t) {
 }
 
 inline std::vector<ReferencePass> dense_passes(const SkyTrack& track, double from, double to,
-                                        double horizon) {
+                                               double horizon) {
     std::vector<double> times;
     for (double t = from; t < to; t += 1.0) times.push_back(t);
     times.push_back(to);

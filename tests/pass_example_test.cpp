@@ -61,7 +61,6 @@ TEST(PassListExample, TheReadmeShowsWhatTheProgramPrints) {
         << "README.md does not show tests/golden/" << kGolden << " as a code block";
 }
 
-
 // The element sets of examples/vistrak.dat, read here by their twelve fields.
 std::vector<vistrak::ElementSet> example_sets() {
     std::istringstream lines(read_file(source_root + "/examples/vistrak.dat"));
@@ -79,8 +78,8 @@ std::vector<vistrak::ElementSet> example_sets() {
         char name[32];
         if (std::sscanf(line.c_str(), "%31s %d %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", name,
                         &year, &s.epoch_day, &s.inclination, &s.raan, &s.eccentricity,
-                        &s.arg_perigee, &s.mean_anomaly, &s.mean_motion, &s.decay,
-                        &s.epoch_orbit, &s.beacon) != 12)
+                        &s.arg_perigee, &s.mean_anomaly, &s.mean_motion, &s.decay, &s.epoch_orbit,
+                        &s.beacon) != 12)
             continue;
         std::string(name).copy(s.name, sizeof s.name - 1);
         s.epoch_year = static_cast<std::int16_t>(year);
@@ -99,8 +98,7 @@ double shown_utc(const std::string& date, const std::string& time) {
 TEST(PassListExample, EveryLineAgreesWithADenseSamplingOfTheModel) {
     const std::vector<vistrak::ElementSet> sets = example_sets();
     ASSERT_EQ(sets.size(), 8u);
-    const vistrak::Station w1aw =
-        test_orbits::station_at({"W1AW", 41.7147, 72.7272, 50.0});
+    const vistrak::Station w1aw = test_orbits::station_at({"W1AW", 41.7147, 72.7272, 50.0});
     const double from = static_cast<double>(coretest::utc_seconds({2026, 12, 22, 6, 0, 0}));
     const double to = from + 6.0 * 3600.0;
 

@@ -224,8 +224,7 @@ TEST(PassListRunTest, JsonDocumentHoldsThePassesOfTheModel) {
         EXPECT_NEAR(utc_of(found[i]["aos"]), expected[i].rise, 1.0) << i;
         EXPECT_NEAR(utc_of(found[i]["los"]), expected[i].set, 1.0) << i;
         EXPECT_NEAR(utc_of(found[i]["tca"]), expected[i].culmination, 2.0) << i;
-        EXPECT_NEAR(found[i]["max_elevation"].get<double>(), expected[i].max_elevation, 0.01)
-            << i;
+        EXPECT_NEAR(found[i]["max_elevation"].get<double>(), expected[i].max_elevation, 0.01) << i;
     }
 }
 

@@ -12,18 +12,18 @@
 #include <vector>
 
 #include "core_test_support.h"
+#include "dense_passes.h"
 #include "orbit/state.h"
 #include "records/records.h"
-#include "dense_passes.h"
 #include "test_orbits.h"
 
 namespace {
 
 using namespace vistrak;
 using coretest::Civil;
-using test_orbits::Site;
 using dense::dense_passes;
 using dense::ReferencePass;
+using test_orbits::Site;
 
 // What the search promises against the dense sampling.
 constexpr double crossing_tolerance_s = 1.0;

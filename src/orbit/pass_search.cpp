@@ -302,9 +302,7 @@ double year_start_utc_s(int epoch_yy) {
 }
 
 SkyTrack::SkyTrack(const OrbitPropagator& model, const Station& site)
-    : model_(model),
-      site_(site),
-      year_start_s_(year_start_utc_s(model.elements().epoch_year)) {}
+    : model_(model), site_(site), year_start_s_(year_start_utc_s(model.elements().epoch_year)) {}
 
 ModelStatus SkyTrack::at(double utc_s, SkyPoint& point) const {
     ++evaluations_;

@@ -68,9 +68,9 @@ class SkyTrack {
 };
 
 struct Pass {
-    SkyPoint rise;             // rise through the horizon, or the window's start
-    SkyPoint culmination;      // the highest elevation of the pass
-    SkyPoint set;              // set through the horizon, or the window's end
+    SkyPoint rise;               // rise through the horizon, or the window's start
+    SkyPoint culmination;        // the highest elevation of the pass
+    SkyPoint set;                // set through the horizon, or the window's end
     bool rise_at_start = false;  // already up at the window's start
     bool set_at_end = false;     // still up at the window's end
 };

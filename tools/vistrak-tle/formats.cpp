@@ -49,8 +49,8 @@ ParseResult parse_any(const char* data, std::size_t size, const std::string& fil
                       std::size_t room) {
     // UTF-16 text starts with its byte-order mark; every line would read as
     // a name line without its set. Said once, for the whole file.
-    if (size >= 2 && ((data[0] == '\xFF' && data[1] == '\xFE') ||
-                      (data[0] == '\xFE' && data[1] == '\xFF'))) {
+    if (size >= 2 &&
+        ((data[0] == '\xFF' && data[1] == '\xFE') || (data[0] == '\xFE' && data[1] == '\xFF'))) {
         ParseResult r;
         Message m;
         m.file = file;

@@ -7,11 +7,10 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <cstring>
-
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "assembly.h"
