@@ -150,6 +150,56 @@ TEST(PicturesCommandLine, EveryListedPassOfTheExampleGetsItsChart) {
     }
 }
 
+// The culmination time of each listed pass, "HH:MM:SS": the sixth word of
+// the lines listed_rises() reads.
+std::vector<std::string> listed_culminations(const std::string& table) {
+    std::vector<std::string> times;
+    std::istringstream lines(table);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (listed_rises(line).empty()) continue;
+        std::istringstream words(line);
+        std::string word;
+        for (int k = 0; k < 6; ++k) words >> word;
+        times.push_back(word);
+    }
+    return times;
+}
+
+TEST(PicturesCommandLine, PicturesFollowTheChosenOrbitModel) {
+    TempFolder folder;
+    // The ISS of the example with a drag term, which SGP4 needs.
+    folder.write("vistrak.dat",
+                 "41.7147 72.7272 50 W1AW 5\n"
+                 "ISS 126 348.6 51.64 75.3 0.0005 30.7 329.4 15.5011 0.00008 158500 145.8 "
+                 "0.00031\n");
+    std::vector<std::vector<std::string>> names_by_model;
+    for (const char* model : {"secular", "sgp4"}) {
+        SCOPED_TRACE(model);
+        const std::string out = folder.file(model);
+        const Outcome run = run_in(
+            folder, {"--model", model, "--passes", "--from", "2026-12-22 00:00", "--svg", out});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto rises = listed_rises(run.out);
+        const auto culminations = listed_culminations(run.out);
+        ASSERT_FALSE(rises.empty());
+        ASSERT_EQ(culminations.size(), rises.size());
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < rises.size(); ++i) {
+            const std::string name = rises[i].first + "-" + rises[i].second + "Z.svg";
+            names.push_back(name);
+            const auto texts =
+                vistrak_test::read_xml(vistrak_test::read_bytes(out + "/" + name)).texts;
+            EXPECT_NE(std::find(texts.begin(), texts.end(), culminations[i]), texts.end())
+                << name << " should show the culmination " << culminations[i];
+        }
+        names_by_model.push_back(names);
+    }
+    // The two models put the passes at other seconds, so the charts above
+    // came from each run's own model.
+    EXPECT_NE(names_by_model[0], names_by_model[1]);
+}
+
 TEST(PicturesCommandLine, NamesWithMarkupGiveWellFormedPicturesAndSafeFileNames) {
     TempFolder folder;
     folder.write("vistrak.dat",

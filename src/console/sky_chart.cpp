@@ -213,7 +213,6 @@ struct MarkLabel {
     const char* anchor = "middle";
     std::string text;
     const char* colour = "";
-    bool shown = false;
 };
 
 MarkLabel place_mark_label(const SkyPass& pass, const ChartPoint& point, const char* colour,
@@ -229,17 +228,22 @@ MarkLabel place_mark_label(const SkyPass& pass, const ChartPoint& point, const c
         const double r = std::hypot(dx, dy);
         n = r < 1e-9 ? Xy{1.0, 0.0} : Xy{dx / r, dy / r};
     }
+    // The chosen side when it is clear, else the other; when both are
+    // taken (marks close together) the label still goes on the chosen side.
     MarkLabel label;
-    label.at = {p.x + 16.0 * n.x, p.y + 16.0 * n.y + 5.0 + 5.0 * n.y};
-    label.anchor = anchor_for(n.x);
     label.text = svg::time_text(svg::shown_time(point.utc_s, pass.scale.offset_s));
     label.colour = colour;
-    label.shown = placed.take(text_box(label.at.x, label.at.y, label.anchor, 8, 14.0, true));
+    const auto on_side = [&](double side) {
+        label.at = {p.x + 16.0 * side * n.x, p.y + 16.0 * side * n.y + 5.0 + 5.0 * side * n.y};
+        label.anchor = anchor_for(side * n.x);
+        return text_box(label.at.x, label.at.y, label.anchor, 8, 14.0, true);
+    };
+    if (placed.take(on_side(1.0)) || placed.take(on_side(-1.0))) return label;
+    on_side(1.0);
     return label;
 }
 
 void draw_mark_label(svg::Document& doc, const MarkLabel& label) {
-    if (!label.shown) return;
     doc.text(label.at.x, label.at.y,
              std::string("font-size=\"14\" font-weight=\"bold\" fill=\"") + label.colour +
                  "\" stroke=\"#ffffff\" stroke-width=\"3\" paint-order=\"stroke\" text-anchor=\"" +

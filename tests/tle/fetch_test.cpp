@@ -2,7 +2,12 @@
 // the failures a download meets, and an output file that is never left
 // half-written.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -121,6 +126,58 @@ TEST(Fetch, EveryFailureSaysWhatWentWrongAndTheOtherSetsAreStillWritten) {
         EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
     }
 }
+
+#ifdef VISTRAK_PYTHON3
+// An HTTPS server in a child process (tls_server.py), with a self-signed
+// certificate that no client trusts; ended when the object goes.
+class UntrustedTlsServer {
+  public:
+    UntrustedTlsServer() {
+        int out[2];
+        if (pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            close(out[1]);
+            execl(VISTRAK_PYTHON3, VISTRAK_PYTHON3, VISTRAK_TLS_SERVER, VISTRAK_TLS_CERTIFICATE,
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        // The port, on the first line; nothing within 30 s means no server.
+        std::string line;
+        char c = 0;
+        pollfd p{out[0], POLLIN, 0};
+        while (poll(&p, 1, 30000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
+        close(out[0]);
+        port_ = std::atoi(line.c_str());
+    }
+    ~UntrustedTlsServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    int port() const { return port_; }
+
+  private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+TEST(Fetch, AServerCertificateThatIsNotTrustedIsATlsFailure) {
+    UntrustedTlsServer server;
+    ASSERT_NE(server.port(), 0);
+    TempFolder dir;
+    std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/iss.3le";
+    Outcome o = tle(dir, {"--url", url});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    std::string head = url + ": error: cannot fetch: TLS: the server's certificate is not trusted";
+    EXPECT_EQ(o.err.substr(0, head.size()), head) << o.err;
+}
+#endif
 
 TEST(Fetch, AFailedDownloadLeavesNoOutputFile) {
     LocalHttpServer server(route);
