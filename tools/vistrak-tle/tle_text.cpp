@@ -237,7 +237,8 @@ void TleReader::convert(const Line* name, const Line& one, const Line& two) {
     char sign = a[33];
     if ((sign != ' ' && sign != '-' && sign != '+') || !plain_decimal(trim_left(dot)))
         return bad(one, 34, 43, "mean motion derivative");
-    if (sign == '-') set.decay = "-";
+    if (sign == '-')
+        set.decay.push_back('-');  // appended: an assignment warns with -Wrestrict at -O3
     set.decay += with_leading_zero(trim_left(dot));
     // Drag term B*: sign column 54, five digits after an implied point in
     // 55-59, the power of ten in 60-61 (" 28098-4" is 0.28098e-4).
