@@ -73,7 +73,8 @@ void secular_state(const ElementSet& set, const SecularConstants& k, double days
     // The decay term runs the mean motion out of its range (and through 0)
     // far enough from the epoch; there the orbit is held at the nearer
     // bound, so that the semi-major axis and the drift stay finite.
-    const double n = held_mean_motion(((dt * set.decay) * decay_factor) + set.mean_motion);
+    const double n_unheld = ((dt * set.decay) * decay_factor) + set.mean_motion;
+    const double n = held_mean_motion(n_unheld);
     const double a = std::pow(gm_over_4pi2 / (n * n), one_third);  // km
     const double q = 1.0 - (e * e);
     const double sq = std::sqrt(q);
@@ -118,7 +119,8 @@ void secular_state(const ElementSet& set, const SecularConstants& k, double days
 
     // Rates per day. The mean motion changes by 2 decay per day, so does a
     // (a ~ n^(-2/3)) and with it the drift rate (~ a^(-3.5)).
-    const double n_dot = set.decay * decay_factor;                        // rev/day^2
+    // Where the mean motion is held at a bound, it no longer changes.
+    const double n_dot = n == n_unheld ? set.decay * decay_factor : 0.0;  // rev/day^2
     const double a_dot = ((-2.0 / 3.0) * a) * (n_dot / n);                // km/day
     const double drift_dot = ((-drift_power) * drift) * (a_dot / a);      // deg/day^2
     const double drift_total = drift + (dt * drift_dot);                  // d(dt * drift)/dt
