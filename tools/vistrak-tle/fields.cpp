@@ -11,7 +11,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-std::int64_t decode_catalogue(const std::string& field5) {
+std::int64_t decode_catalogue(std::string_view field5) {
     if (field5.size() != 5) return -1;
     char first = field5[0];
     std::int64_t value = 0;
@@ -37,9 +37,9 @@ std::int64_t decode_catalogue(const std::string& field5) {
     return value + digits;
 }
 
-int tle_checksum(const std::string& line) { return tle_column_sum(line) % 10; }
+int tle_checksum(std::string_view line) { return tle_column_sum(line) % 10; }
 
-int tle_column_sum(const std::string& line) {
+int tle_column_sum(std::string_view line) {
     int sum = 0;
     for (std::size_t i = 0; i < line.size() && i < 68; ++i) {
         char c = line[i];

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vistrak::tle {
 
@@ -11,14 +12,14 @@ namespace vistrak::tle {
 // allowed) or Alpha-5, a letter other than I and O then four digits, where
 // A is 10, B 11, ..., H 17, J 18, ..., N 22, P 23, ..., Z 33 ten-thousands.
 // Returns -1 when the field is neither.
-std::int64_t decode_catalogue(const std::string& field5);
+std::int64_t decode_catalogue(std::string_view field5);
 
 // Modulo-10 checksum of a TLE line's first 68 columns: digits count their
 // value, '-' counts 1, everything else 0.
-int tle_checksum(const std::string& line);
+int tle_checksum(std::string_view line);
 
 // The sum itself, before the modulo: what the checksum message shows.
-int tle_column_sum(const std::string& line);
+int tle_column_sum(std::string_view line);
 
 // Checks a decimal number text: optional sign, digits with an optional
 // fraction (or a fraction alone), optional exponent. On success returns true

@@ -9,8 +9,11 @@
 //            27-33 eccentricity (leading point implied), 35-42 argument of perigee,
 //            44-51 mean anomaly, 53-63 mean motion, 64-68 revolution number,
 //            69 checksum
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "tle_core.h"
 
@@ -23,25 +26,30 @@ constexpr int line1_blanks[] = {2, 9, 18, 33, 44, 53, 62, 64};
 constexpr int line2_blanks[] = {2, 8, 17, 26, 34, 43, 52};
 
 struct Line {
-    int number = 0;    // line number in the file
-    std::string text;  // without line end and trailing blanks
+    int number = 0;         // line number in the file
+    std::string_view text;  // in the input's bytes, without line end and trailing blanks
 };
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Columns first..last (1-based, inclusive) of a line of at least `last` columns.
-std::string columns(const std::string& line, int first, int last) {
+std::string_view columns(std::string_view line, int first, int last) {
     return line.substr(first - 1, last - first + 1);
 }
 
-std::string trim_left(const std::string& s) {
+// The same as text, for messages.
+std::string columns_text(std::string_view line, int first, int last) {
+    return std::string(columns(line, first, last));
+}
+
+std::string_view trim_left(std::string_view s) {
     std::size_t b = 0;
     while (b < s.size() && s[b] == ' ') ++b;
     return s.substr(b);
 }
 
 // Digits with at most one point and at least one digit, nothing else.
-bool plain_decimal(const std::string& s) {
+bool plain_decimal(std::string_view s) {
     int digits = 0, points = 0;
     for (char c : s) {
         if (is_digit(c))
@@ -57,8 +65,8 @@ bool plain_decimal(const std::string& s) {
 // ".5" -> "0.5": the element line never starts a number with its point.
 // (Built by appending: an insert at the front makes g++ 12 -O3 warn with
 // -Wrestrict about the string's own copy.)
-std::string with_leading_zero(const std::string& s) {
-    if (s.empty() || s[0] != '.') return s;
+std::string with_leading_zero(std::string_view s) {
+    if (s.empty() || s[0] != '.') return std::string(s);
     std::string out;
     out.reserve(s.size() + 1);
     out.push_back('0');
@@ -66,13 +74,13 @@ std::string with_leading_zero(const std::string& s) {
     return out;
 }
 
-std::string drop_leading_zeros(const std::string& s) {
+std::string drop_leading_zeros(std::string_view s) {
     std::size_t b = 0;
     while (b + 1 < s.size() && s[b] == '0' && is_digit(s[b + 1])) ++b;
-    return s.substr(b);
+    return std::string(s.substr(b));
 }
 
-bool starts_line(const std::string& text, char number) {
+bool starts_line(std::string_view text, char number) {
     return !text.empty() && text[0] == number && (text.size() == 1 || text[1] == ' ');
 }
 
@@ -87,7 +95,8 @@ class TleReader {
   private:
     void split_lines(const char* data, std::size_t size);
     void error(const Line& line, int column, const std::string& text) {
-        result_.messages.push_back({Severity::error, file_, line.number, column, text, line.text});
+        result_.messages.push_back(
+            {Severity::error, file_, line.number, column, text, std::string(line.text)});
     }
     // Checks one line's length, line number, checksum and blank columns.
     bool check_line(const Line& line, char number);
@@ -106,22 +115,28 @@ void TleReader::split_lines(const char* data, std::size_t size) {
     std::size_t start = 0;
     int number = 0;
     if (size >= 3 && data[0] == '\xEF' && data[1] == '\xBB' && data[2] == '\xBF') start = 3;
+    const std::size_t line_ends = static_cast<std::size_t>(std::count(data, data + size, '\n'));
+    lines_.reserve(line_ends + 1);
     while (start < size) {
-        std::size_t end = start;
-        while (end < size && data[end] != '\n') ++end;
-        std::string text(data + start, end - start);
+        const char* end = static_cast<const char*>(std::memchr(data + start, '\n', size - start));
+        const std::size_t stop = end ? static_cast<std::size_t>(end - data) : size;
+        std::string_view text(data + start, stop - start);
         while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
-            text.pop_back();
+            text.remove_suffix(1);
         // "#" begins a comment line (the published SGP4 verification file
         // has them): passed over like a blank line.
-        if (!text.empty() && text[0] == '#') text.clear();
+        if (!text.empty() && text[0] == '#') text = {};
         lines_.push_back({++number, text});
-        start = end + 1;
+        start = stop + 1;
     }
+    // Room for a set per line 2, so that the sets are never moved.
+    std::size_t second_lines = 0;
+    for (const Line& line : lines_) second_lines += starts_line(line.text, '2') ? 1 : 0;
+    result_.sets.reserve(second_lines);
 }
 
 bool TleReader::check_line(const Line& line, char number) {
-    const std::string& t = line.text;
+    const std::string_view t = line.text;
     const char* which = number == '1' ? "line 1" : "line 2";
     char buf[160];
     if (t.size() < tle_columns) {
@@ -165,7 +180,7 @@ bool TleReader::check_line(const Line& line, char number) {
         std::snprintf(buf, sizeof buf,
                       "%s: catalogue number '%s' in columns 3-7 is neither five digits "
                       "nor Alpha-5",
-                      which, columns(t, 3, 7).c_str());
+                      which, columns_text(t, 3, 7).c_str());
         error(line, 3, buf);
         return false;
     }
@@ -174,15 +189,15 @@ bool TleReader::check_line(const Line& line, char number) {
 
 void TleReader::convert(const Line* name, const Line& one, const Line& two) {
     if (!check_line(one, '1') || !check_line(two, '2')) return;
-    const std::string& a = one.text;
-    const std::string& b = two.text;
+    const std::string_view a = one.text;
+    const std::string_view b = two.text;
     std::int64_t cat1 = decode_catalogue(columns(a, 3, 7));
     std::int64_t cat2 = decode_catalogue(columns(b, 3, 7));
     char buf[200];
     if (cat1 != cat2) {
         std::snprintf(buf, sizeof buf,
                       "catalogue number %s on line 2 differs from %s on line 1 (line %d)",
-                      columns(b, 3, 7).c_str(), columns(a, 3, 7).c_str(), one.number);
+                      columns_text(b, 3, 7).c_str(), columns_text(a, 3, 7).c_str(), one.number);
         error(two, 3, buf);
         return;
     }
@@ -191,22 +206,22 @@ void TleReader::convert(const Line* name, const Line& one, const Line& two) {
     set.line = name ? name->number : one.number;
     set.catalogue = cat1;
     if (name) {
-        set.source_name = name->text;
-        if (set.source_name.compare(0, 2, "0 ") == 0) set.source_name.erase(0, 2);
-        set.source_name = trim_left(set.source_name);
+        std::string_view source_name = name->text;
+        if (source_name.substr(0, 2) == "0 ") source_name.remove_prefix(2);
+        set.source_name = trim_left(source_name);
     }
     auto bad = [&](const Line& line, int first, int last, const char* field) {
         std::snprintf(buf, sizeof buf, "%s '%s' in columns %d-%d does not parse", field,
-                      columns(line.text, first, last).c_str(), first, last);
+                      columns_text(line.text, first, last).c_str(), first, last);
         error(line, first, buf);
     };
     // Epoch: two-digit year and day of the year with fraction.
     int yy = 0;
-    std::string year = columns(a, 19, 20);
+    const std::string_view year = columns(a, 19, 20);
     if (!is_digit(year[0]) || !is_digit(year[1])) return bad(one, 19, 20, "epoch year");
     yy = (year[0] - '0') * 10 + (year[1] - '0');
     set.epoch_year = full_year_from_tle(yy);
-    std::string day = trim_left(columns(a, 21, 32));
+    const std::string day(trim_left(columns(a, 21, 32)));
     if (!plain_decimal(day) || day[0] == '.') return bad(one, 21, 32, "epoch day");
     double day_value = std::strtod(day.c_str(), nullptr);
     if (day_value < 1.0 ||
@@ -218,16 +233,17 @@ void TleReader::convert(const Line* name, const Line& one, const Line& two) {
     }
     set.epoch_day = drop_leading_zeros(day);
     // First derivative of the mean motion over two: sign column 34, then ".dddddddd".
-    std::string dot = columns(a, 35, 43);
+    const std::string_view dot = columns(a, 35, 43);
     char sign = a[33];
     if ((sign != ' ' && sign != '-' && sign != '+') || !plain_decimal(trim_left(dot)))
         return bad(one, 34, 43, "mean motion derivative");
-    std::string dot_text = with_leading_zero(trim_left(dot));
-    set.decay = (sign == '-' ? "-" : "") + dot_text;
+    if (sign == '-')
+        set.decay.push_back('-');  // appended: an assignment warns with -Wrestrict at -O3
+    set.decay += with_leading_zero(trim_left(dot));
     // Drag term B*: sign column 54, five digits after an implied point in
     // 55-59, the power of ten in 60-61 (" 28098-4" is 0.28098e-4).
     {
-        const std::string mantissa = columns(a, 55, 59);
+        const std::string_view mantissa = columns(a, 55, 59);
         const char bsign = a[53], esign = a[59], edigit = a[60];
         bool digits = true;
         for (char c : mantissa) digits = digits && (is_digit(c) || c == ' ');
@@ -263,7 +279,7 @@ void TleReader::convert(const Line* name, const Line& one, const Line& two) {
                             {44, 51, "mean anomaly", &set.mean_anomaly},
                             {53, 63, "mean motion", &set.mean_motion}};
     for (const Field& f : fields) {
-        std::string text = trim_left(columns(b, f.first, f.last));
+        const std::string_view text = trim_left(columns(b, f.first, f.last));
         if (!plain_decimal(text)) return bad(two, f.first, f.last, f.what);
         *f.into = with_leading_zero(text);
     }
@@ -272,11 +288,12 @@ void TleReader::convert(const Line* name, const Line& one, const Line& two) {
         error(two, 53, buf);
         return;
     }
-    std::string ecc = columns(b, 27, 33);
+    const std::string_view ecc = columns(b, 27, 33);
     for (char c : ecc)
         if (!is_digit(c)) return bad(two, 27, 33, "eccentricity");
-    set.eccentricity = "0." + ecc;
-    std::string rev = trim_left(columns(b, 64, 68));
+    set.eccentricity = "0.";
+    set.eccentricity += ecc;
+    const std::string_view rev = trim_left(columns(b, 64, 68));
     for (char c : rev)
         if (!is_digit(c)) return bad(two, 64, 68, "revolution number");
     set.epoch_orbit = rev.empty() ? "0" : drop_leading_zeros(rev);

@@ -22,6 +22,11 @@ inline const double kXke =
 // Earth radii per time unit to km/s.
 inline const double kVelocityKmS = earth_radius_km * kXke / 60.0;
 
+// x less its whole turns, keeping its sign (as fmod(x, 2 pi) but without
+// fmod's exact division, which costs more than the rest of a step; the
+// difference is a few units in the last place of x).
+inline double less_whole_turns(double x) { return x - kTwoPi * std::trunc(x / kTwoPi); }
+
 // Earth's rotation rate, radians per minute.
 inline constexpr double kEarthRotation = 4.37526908801129966e-3;
 

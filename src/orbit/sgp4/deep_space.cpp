@@ -315,7 +315,7 @@ void Model::integrate_resonance(double t, Mean& m) const {
     m.anomaly = m.anomaly + dmdt_ * t;
     if (resonance_ == 0) return;
 
-    const double theta = std::fmod(gsto_ + t * kEarthRotation, kTwoPi);
+    const double theta = less_whole_turns(gsto_ + t * kEarthRotation);
 
     // Mean longitude xli and mean motion xni, with their first and second
     // derivatives, stepped from the epoch toward t.
@@ -413,7 +413,7 @@ void Model::apply_lunar_solar_periodics(double t, double& ecc, double& incl, dou
     const double cosop = std::cos(node);
     const double alfdp = sinip * sinop + (ph * cosop + pinc * cosip * sinop);
     const double betdp = sinip * cosop + (-ph * sinop + pinc * cosip * cosop);
-    node = std::fmod(node, kTwoPi);
+    node = less_whole_turns(node);
     if (node < 0.0 && mode_ == Mode::afspc) node += kTwoPi;
     double xls = anomaly + argp + cosip * node;
     const double dls = pl + pgh - pinc * node * sinip;

@@ -56,7 +56,8 @@ double gmst_rad(int year_yy, double days) {
     const double t = (jd - 2451545.0) / 36525.0;
     const double seconds = -6.2e-6 * t * t * t + 0.093104 * t * t +
                            (876600.0 * 3600.0 + 8640184.812866) * t + 67310.54841;
-    double angle = std::fmod(seconds / 86400.0 * full_turn, full_turn);
+    const double turns = seconds / 86400.0;
+    double angle = (turns - std::floor(turns)) * full_turn;
     if (angle < 0.0) angle += full_turn;
     return angle;
 }
@@ -86,10 +87,9 @@ ModelStatus Sgp4Propagator::state_at(double days, OrbitState& state) const {
     const double f = o.orbit_real - o.orbit_number;
     o.phase = std::floor(f * phase_units);
     o.mean_anomaly_rad = f * model_two_pi;
-    const KeplerSolution k = solve_kepler(s.mean_anomaly_rad, s.mean_eccentricity);
-    o.ecc_anomaly = k.ecc_anomaly;
-    o.sin_ecc_anomaly = k.sin_ecc_anomaly;
-    o.cos_ecc_anomaly = k.cos_ecc_anomaly;
+    o.ecc_anomaly = s.ecc_anomaly_rad;
+    o.sin_ecc_anomaly = s.sin_ecc_anomaly;
+    o.cos_ecc_anomaly = s.cos_ecc_anomaly;
 
     const double values[] = {o.position.x_km,   o.position.y_km,   o.position.z_km,
                              o.velocity.x_km_s, o.velocity.y_km_s, o.velocity.z_km_s,

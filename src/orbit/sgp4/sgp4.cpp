@@ -102,6 +102,7 @@ Model::Model(const MeanElements& el, Mode mode) : mode_(mode) {
         no_ = n_kozai / (1.0 + delta);
     }
     const double ao = std::pow(kXke / no_, 2.0 / 3.0);
+    ao_ = ao;
     const double po = ao * beta2;
     const double posq = po * po;
     const double perigee_er = ao * (1.0 - ecco_);
@@ -236,8 +237,11 @@ State Model::propagate(double t) const {
         out.failure = Failure::mean_motion;
         return out;
     }
-    const double am = std::pow(kXke / m.motion, 2.0 / 3.0) * tempa * tempa;
-    const double nm = kXke / std::pow(am, 1.5);
+    // Semi-major axis from the mean motion: the epoch's unless the resonance
+    // has changed it.
+    const double base_a = m.motion == no_ ? ao_ : std::cbrt((kXke / m.motion) * (kXke / m.motion));
+    const double am = base_a * tempa * tempa;
+    const double nm = kXke / (am * std::sqrt(am));
     double em = m.ecc - tempe;
     if (!(em < 1.0 && em >= -0.001)) {
         out.failure = Failure::mean_eccentricity;
@@ -246,10 +250,10 @@ State Model::propagate(double t) const {
     if (em < 1.0e-6) em = 1.0e-6;
     m.anomaly = m.anomaly + no_ * templ;
     double xlm = m.anomaly + m.argp + m.node;
-    m.node = std::fmod(m.node, kTwoPi);
-    m.argp = std::fmod(m.argp, kTwoPi);
-    xlm = std::fmod(xlm, kTwoPi);
-    m.anomaly = std::fmod(xlm - m.argp - m.node, kTwoPi);
+    m.node = less_whole_turns(m.node);
+    m.argp = less_whole_turns(m.argp);
+    xlm = less_whole_turns(xlm);
+    m.anomaly = less_whole_turns(xlm - m.argp - m.node);
 
     out.mean_motion_rad_min = nm;
     out.mean_anomaly_rad = m.anomaly < 0.0 ? m.anomaly + kTwoPi : m.anomaly;
@@ -289,13 +293,14 @@ State Model::propagate(double t) const {
     }
 
     // Long-period periodics: the eccentricity vector and mean longitude.
-    const double axnl = ep * std::cos(argp);
+    const double cos_argp = std::cos(argp), sin_argp = std::sin(argp);
+    const double axnl = ep * cos_argp;
     double temp = 1.0 / (am * (1.0 - ep * ep));
-    const double aynl = ep * std::sin(argp) + temp * aycof;
+    const double aynl = ep * sin_argp + temp * aycof;
     const double xl = anomaly + argp + node + temp * xlcof * axnl;
 
     // Kepler's equation in the equinoctial form, Newton steps bounded.
-    const double u = std::fmod(xl - node, kTwoPi);
+    const double u = less_whole_turns(xl - node);
     double eo1 = u;
     double sineo1 = 0.0, coseo1 = 0.0;
     double step = 9999.9;
@@ -307,6 +312,11 @@ State Model::propagate(double t) const {
         if (std::fabs(step) >= 0.95) step = step > 0.0 ? 0.95 : -0.95;
         eo1 += step;
     }
+
+    // The eccentric anomaly is the eccentric longitude less the perigee.
+    out.ecc_anomaly_rad = eo1 - argp;
+    out.sin_ecc_anomaly = sineo1 * cos_argp - coseo1 * sin_argp;
+    out.cos_ecc_anomaly = coseo1 * cos_argp + sineo1 * sin_argp;
 
     // Short-period periodics.
     const double ecose = axnl * coseo1 + aynl * sineo1;

@@ -66,6 +66,9 @@ struct State {
     // included: (this - epoch mean anomaly) / 2 pi revolutions since the epoch.
     double mean_anomaly_total_rad = 0.0;
     double mean_eccentricity = 0.0;
+    // The eccentric anomaly of the model's Kepler solution (radians, not
+    // reduced) with its sine and cosine.
+    double ecc_anomaly_rad = 0.0, sin_ecc_anomaly = 0.0, cos_ecc_anomaly = 1.0;
 };
 
 // Days from 1950 Jan 0.0 UT to Jan 0.0 UT of the given year (Gregorian).
@@ -113,6 +116,7 @@ class Model {
     // Epoch elements (radians, radians per minute).
     double epoch_ = 0, ecco_ = 0, inclo_ = 0, nodeo_ = 0, argpo_ = 0, mo_ = 0, no_ = 0, bstar_ = 0;
     double gsto_ = 0;
+    double ao_ = 0;  // semi-major axis at the epoch, earth radii
 
     // Secular rates and drag coefficients.
     double mdot_ = 0, argpdot_ = 0, nodedot_ = 0, nodecf_ = 0;

@@ -1,0 +1,84 @@
+// SGP4 per call, as the table and the pass search make it: the state of one
+// element set at a time, then the look angles from a station at the model's
+// sidereal angle. A near-earth set (ISS-like) and a deep-space one
+// (geostationary, with the one-day resonance), over a day of minutes after
+// the epoch. bench/peers/sgp4_calls.js times satellite.js on the same two
+// sets, written there as two-line sets.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "orbit/orbit.h"
+#include "orbit/sgp4/propagator.h"
+#include "records/records.h"
+
+namespace {
+
+using namespace vistrak;
+
+constexpr int minutes_per_day = 1440;
+
+// 1 26001U 26001A   26350.50000000  .00010000  00000-0  15000-3 0  999
+// 2 26001  51.6400 200.1000 0005000 100.0000 260.0000 15.50000000 1000
+ElementSet near_earth() {
+    ElementSet s;
+    std::strncpy(s.name, "ISS", name_chars);
+    s.epoch_year = 126;
+    s.epoch_day = 350.5;
+    s.inclination = 51.64;
+    s.raan = 200.1;
+    s.eccentricity = 0.0005;
+    s.arg_perigee = 100.0;
+    s.mean_anomaly = 260.0;
+    s.mean_motion = 15.5;
+    s.decay = 0.0001;
+    s.has_drag_term = true;
+    s.drag_term = 0.00015;
+    return s;
+}
+
+// 1 26002U 26002A   26350.50000000 -.00000100  00000-0  10000-3 0  999
+// 2 26002   0.0500  90.0000 0002000 200.0000 150.0000  1.00271000 1000
+ElementSet deep_space() {
+    ElementSet s;
+    std::strncpy(s.name, "GEO", name_chars);
+    s.epoch_year = 126;
+    s.epoch_day = 350.5;
+    s.inclination = 0.05;
+    s.raan = 90.0;
+    s.eccentricity = 0.0002;
+    s.arg_perigee = 200.0;
+    s.mean_anomaly = 150.0;
+    s.mean_motion = 1.00271;
+    s.decay = -0.000001;
+    s.has_drag_term = true;
+    s.drag_term = 0.0001;
+    return s;
+}
+
+void run(benchmark::State& state, const ElementSet& set) {
+    reset_records();
+    station.latitude = 51.5;
+    station.longitude = 0.12;
+    station.height_m = 45.0;
+    setup_station();
+    const Sgp4Propagator model(set);
+    int i = 0;
+    for (auto _ : state) {
+        const double days = set.epoch_day + i / static_cast<double>(minutes_per_day);
+        i = (i + 1) % minutes_per_day;
+        OrbitState orbit;
+        model.state_at(days, orbit);
+        const LookAngles look = look_angles(orbit, station, model.earth_rotation_angle(days));
+        benchmark::DoNotOptimize(look.azimuth);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_sgp4_look_near_earth(benchmark::State& state) { run(state, near_earth()); }
+void BM_sgp4_look_deep_space(benchmark::State& state) { run(state, deep_space()); }
+
+BENCHMARK(BM_sgp4_look_near_earth);
+BENCHMARK(BM_sgp4_look_deep_space);
+
+}  // namespace
