@@ -693,6 +693,21 @@ const std::string omm_csv_header =
     "NORAD_CAT_ID,OBJECT_NAME,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,"
     "ARG_OF_PERICENTER,MEAN_ANOMALY\n";
 
+// One OMM record as XML with the given text of MEAN_MOTION, and the
+// document type declaration before it (for entities).
+std::string omm_xml(const std::string& mean_motion, const std::string& doctype = "") {
+    return "<?xml version=\"1.0\"?>\n" + doctype +
+           "<ndm><omm><body><segment><metadata><OBJECT_NAME>X</OBJECT_NAME>"
+           "<NORAD_CAT_ID>5</NORAD_CAT_ID></metadata><data><meanElements>"
+           "<EPOCH>2008-09-20T12:00:00</EPOCH><MEAN_MOTION>" +
+           mean_motion +
+           "</MEAN_MOTION><ECCENTRICITY>0.1</ECCENTRICITY><INCLINATION>1</INCLINATION>"
+           "<RA_OF_ASC_NODE>1</RA_OF_ASC_NODE><ARG_OF_PERICENTER>1</ARG_OF_PERICENTER>"
+           "<MEAN_ANOMALY>1</MEAN_ANOMALY></meanElements><tleParameters>"
+           "<MEAN_MOTION_DOT>0</MEAN_MOTION_DOT><REV_AT_EPOCH>0</REV_AT_EPOCH>"
+           "</tleParameters></data></segment></body></omm></ndm>\n";
+}
+
 struct ConverterCase {
     const char* label;
     std::string contents;
@@ -863,6 +878,20 @@ std::vector<ConverterCase> converter_cases() {
          "<?xml version=\"1.0\"?>\n<ndm><omm><body><segment><data><meanElements>"
          "<EPOCH>2008-09-20T12:00:00</EPOCH>\n",
          refused, "error: XML does not parse: no element found (inside OMM record 1)", ""},
+        // The text of an element arrives in pieces, split at entity and
+        // character references and at line ends; past 4096 bytes the pieces
+        // were once dropped (mean motion 15, or the key said missing).
+        {"OMM XML text after an entity of 4094 blanks",
+         omm_xml("&sp;15&#46;49333088",
+                 "<!DOCTYPE ndm [<!ENTITY sp \"" + std::string(4094, ' ') + "\">]>\n"),
+         0, "", "X 108 264.5 1 1 0.1 1 1 15.49333088 0 0 0\n"},
+        {"OMM XML text after 5000 line ends", omm_xml(std::string(5000, '\n') + "15.49333088"), 0,
+         "", "X 108 264.5 1 1 0.1 1 1 15.49333088 0 0 0\n"},
+        {"OMM XML text longer than 1 MiB", omm_xml(std::string((1 << 20) + 1, ' ') + "15.5"),
+         refused,
+         "error: OMM record 1 (X): the text of MEAN_MOTION is longer than 1 MiB, too long for the "
+         "value of a field",
+         ""},
         {"OMM KVN line that is no KEY = value", "CCSDS_OMM_VERS = 2.0\nOBJECT_NAME = X\nnot kvn\n",
          refused, "OMM record 1 (X): line 3 is neither KEY = value nor COMMENT", ""},
         {"OMM KVN that ends in the middle of a set",
@@ -1009,6 +1038,35 @@ TEST_F(BadConverterInput, ForceThroughASymlinkWritesTheFileItPointsTo) {
     expect_clean_end(run, 0);
     EXPECT_TRUE(fs::is_symlink(folder.file("out.dat")));
     EXPECT_EQ(folder.read("target.dat"), iss_element_line);
+}
+
+// The comment that says where a set came from keeps "from FILE:LINE" whole
+// for a long path: the path loses its first components, not the line its
+// end (once cut at 130 characters).
+TEST_F(BadConverterInput, ProvenanceCommentsShortenTheLongPath) {
+    TempFolder folder;
+    const std::string deep = "a-folder-with-a-long-name-of-forty-chars/";
+    std::string path;
+    for (int i = 0; i < 4; ++i) path += deep;
+    fs::create_directories(folder.file(path));
+    folder.write(path + "stations.tle", iss_3le);
+    Outcome run = run_program(
+        folder, vistrak_tle,
+        {"--now", "2008-09-21", "--station", "52 0 10 TEST 0", path + "stations.tle"}, "");
+    expect_clean_end(run, 0);
+    const std::string comment =
+        "; ISS: ISS (ZARYA), catalogue 25544, epoch 2008 day 264.51782528, from "
+        ".../a-folder-with-a-long-name-of-forty-chars/stations.tle:1\n";
+    expect_contains(run.out, "\n" + comment, "standard output");
+    expect_contains(run.out,
+                    "| Elements converted 2008-09-21 by vistrak-tle from "
+                    ".../a-folder-with-a-long-name-of-forty-chars/stations.tle\n",
+                    "standard output");
+    expect_contains(run.out,
+                    "| Elements converted 2008-09-21 by vistrak-tle from "
+                    ".../a-folder-with-a-long-name-of-forty-chars/stations.tle\n",
+                    "standard output");
+    EXPECT_LE(comment.size() - 1, 130u);
 }
 
 TEST_F(BadConverterInput, MissingFileAndUnknownOption) {

@@ -146,8 +146,7 @@ TEST(Sgp4Passes, AFailingSatelliteIsToldOnceAndTheOthersAreListed) {
         at("2026-03-05 06:00:00"));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(count_of(run.err, "satellite #2 (DOOMED)"), 1) << run.err;
-    EXPECT_EQ(count_of(run.out, "DOOMED    no passes (eccentricity out of range (0 to below 1))"),
-              1)
+    EXPECT_EQ(count_of(run.out, "DOOMED    no passes: eccentricity out of range (0 to below 1)"), 1)
         << run.out;
     EXPECT_GT(count_of(run.out, "\nISS       2026-03-05"), 2) << run.out;
     EXPECT_GT(count_of(run.out, "\nNOAA-19   2026-03-05"), 2) << run.out;

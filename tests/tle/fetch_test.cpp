@@ -212,8 +212,12 @@ TEST(Fetch, OnlyHttpAndHttpsAddressesAndSaneLimitsAreTaken) {
     } cases[] = {
         {{"--timeout", "0"}, "--timeout needs SECONDS above 0 and at most 86400, got '0'"},
         {{"--timeout", "soon"}, "--timeout needs SECONDS above 0 and at most 86400, got 'soon'"},
-        {{"--max-size", "1e6"}, "--max-size needs a whole number of BYTES, got '1e6'"},
-        {{"--max-size", "0"}, "--max-size needs a whole number of BYTES, got '0'"},
+        {{"--max-size", "1e6"},
+         "--max-size needs a whole number of BYTES from 1 to 268435456, got '1e6'"},
+        {{"--max-size", "268435457"},
+         "--max-size needs a whole number of BYTES from 1 to 268435456, got '268435457'"},
+        {{"--max-size", "0"},
+         "--max-size needs a whole number of BYTES from 1 to 268435456, got '0'"},
 #if VISTRAK_TLE_HAVE_CURL
         {{"--url", "ftp://127.0.0.1/x"},
          "--url needs an http:// or https:// address, got 'ftp://127.0.0.1/x'"},

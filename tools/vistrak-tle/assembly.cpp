@@ -52,6 +52,24 @@ bool out_of_bound(const SourceSet& s, const std::string& beacon, OutOfBound& fou
 
 }  // namespace
 
+std::string shortened_path(const std::string& path, std::size_t room) {
+    if (path.size() <= room) return path;
+    // Whole components from the end, after ".../", as many as fit.
+    const std::string mark = ".../";
+    std::size_t cut = path.find('/');
+    while (cut != std::string::npos && mark.size() + (path.size() - cut - 1) > room)
+        cut = path.find('/', cut + 1);
+    std::string shortened = mark;
+    if (cut != std::string::npos) {
+        shortened.append(path, cut + 1, std::string::npos);
+    } else {
+        // Not even the last component fits: its end, which tells it apart.
+        const std::size_t keep = room > mark.size() ? room - mark.size() : 0;
+        shortened.append(path, path.size() - keep, keep);
+    }
+    return shortened;
+}
+
 Inputs read_sets(const std::vector<Input>& inputs, const FetchLimits& limits) {
     Inputs in;
     for (const Input& input : inputs) {
@@ -188,10 +206,28 @@ std::vector<Entry> element_entries(const std::vector<NamedSet>& sets, const Date
                          where.c_str(), name.c_str(), static_cast<long long>(s.catalogue), age_days,
                          now.year, now.month, now.day);
         std::string source = s.source_name.empty() ? "no name" : s.source_name;
-        entries.push_back({line, "; " + name + ": " + printable(source, 40) + ", catalogue " +
-                                     std::to_string(s.catalogue) + ", epoch " +
-                                     std::to_string(s.epoch_year) + " day " + s.epoch_day +
-                                     ", from " + where});
+        // Appended piece by piece: long chains of + make g++ 12 -O3 warn
+        // with -Wrestrict inside std::string.
+        std::string head = "; ";
+        head += name;
+        head += ": ";
+        head += printable(source, 40);
+        head += ", catalogue ";
+        head += std::to_string(s.catalogue);
+        head += ", epoch ";
+        head += std::to_string(s.epoch_year);
+        head += " day ";
+        head += s.epoch_day;
+        head += ", from ";
+        std::string line_part = ":";
+        line_part += std::to_string(s.line);
+        const std::size_t room = max_dat_line_chars > head.size() + line_part.size()
+                                     ? max_dat_line_chars - head.size() - line_part.size()
+                                     : 0;
+        std::string comment = head;
+        comment += shortened_path(printable(s.file, 1000), room);
+        comment += line_part;
+        entries.push_back({line, comment});
     }
     return entries;
 }
@@ -227,13 +263,25 @@ std::string assemble(const Options& options, const std::vector<std::string>& sou
         char date[16];
         std::snprintf(date, sizeof date, "%04d-%02d-%02d", options.now.year, options.now.month,
                       options.now.day);
+        const std::string opening =
+            "| Elements converted " + std::string(date) + " by vistrak-tle from ";
         std::string from;
         for (const std::string& s : sources) {
             if (!from.empty()) from += ", ";
             from += s;
         }
+        if (opening.size() + from.size() > max_dat_line_chars && !sources.empty()) {
+            // Each path shortened alike, so that every source keeps its file name.
+            const std::size_t room = max_dat_line_chars - opening.size();
+            const std::size_t each = room / sources.size() > 2 ? room / sources.size() - 2 : 0;
+            from.clear();
+            for (const std::string& s : sources) {
+                if (!from.empty()) from += ", ";
+                from += shortened_path(s, each);
+            }
+        }
         std::vector<std::string> head = {
-            "| Elements converted " + std::string(date) + " by vistrak-tle from " + from,
+            opening + from,
             "; station: latitude (north) longitude (west) height (m) ID UTC-correction (h)"};
         for (const Entry& e : entries) head.push_back(e.comment);
         for (const std::string& h : head) text += printable(h, max_dat_line_chars) + "\n";

@@ -34,6 +34,11 @@ struct Entry {
     std::string comment;
 };
 
+// The path in at most `room` characters: unchanged when it fits, else its
+// last whole components after ".../" (or, when not even the last one fits,
+// the end of it), so that a comment keeps the line number after it.
+std::string shortened_path(const std::string& path, std::size_t room);
+
 // Reads or downloads and parses every input, printing the parsers' messages.
 Inputs read_sets(const std::vector<Input>& inputs, const FetchLimits& limits);
 

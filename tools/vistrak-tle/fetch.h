@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <string>
 
+#include "output.h"
+
 namespace vistrak::tle {
 
 struct FetchLimits {
-    double connect_s = 10.0;                    // to make the connection
-    double total_s = 60.0;                      // for the whole download, connection included
-    std::size_t max_bytes = 256 * 1024 * 1024;  // of the body, after any gzip decoding
+    double connect_s = 10.0;                  // to make the connection
+    double total_s = 60.0;                    // for the whole download, connection included
+    std::size_t max_bytes = max_input_bytes;  // of the body, after any gzip decoding
 };
 
 // True when this converter was built with libcurl, so that --url works.

@@ -20,9 +20,16 @@ struct XmlState {
     bool in_record = false;
     int records = 0;
     OmmRecord record;
-    std::string leaf;  // name of the element whose text is being gathered
-    std::string text;
+    std::string leaf;       // name of the element whose text is being gathered
+    std::string text;       // its text so far, every piece of it
+    bool too_long = false;  // the text ran past max_text_bytes
 };
+
+// The longest text of one element: far beyond any number (expat hands text
+// over in pieces, split at entity and character references and line ends,
+// and the whole of it is gathered), short of the memory a hostile file
+// could make the record take.
+constexpr std::size_t max_text_bytes = std::size_t{1} << 20;
 
 std::string local_name(const XML_Char* name) {
     const char* colon = std::strrchr(name, ':');
@@ -40,6 +47,7 @@ void XMLCALL on_start(void* user, const XML_Char* name, const XML_Char**) {
     }
     s->leaf = local;
     s->text.clear();
+    s->too_long = false;
 }
 
 void XMLCALL on_end(void* user, const XML_Char* name) {
@@ -49,16 +57,29 @@ void XMLCALL on_end(void* user, const XML_Char* name) {
         convert_omm_record(s->record, *s->file, "", *s->result);
         s->in_record = false;
     } else if (s->in_record && local == s->leaf) {
-        s->record.fields.emplace_back(local, s->text);
+        if (s->too_long) {
+            if (s->record.refusal.empty())
+                s->record.refusal = "the text of " + local +
+                                    " is longer than 1 MiB, too long for the value of a field";
+        } else {
+            s->record.fields.emplace_back(local, s->text);
+        }
     }
     s->leaf.clear();
     s->text.clear();
+    s->too_long = false;
 }
 
 void XMLCALL on_text(void* user, const XML_Char* data, int length) {
     auto* s = static_cast<XmlState*>(user);
-    if (!s->leaf.empty() && s->text.size() < 4096)
-        s->text.append(data, static_cast<std::size_t>(length));
+    if (s->leaf.empty() || s->too_long) return;
+    const std::size_t n = static_cast<std::size_t>(length);
+    if (s->text.size() + n > max_text_bytes) {
+        s->too_long = true;
+        std::string().swap(s->text);
+        return;
+    }
+    s->text.append(data, n);
 }
 
 }  // namespace

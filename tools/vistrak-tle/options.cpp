@@ -231,13 +231,15 @@ double seconds_from(const std::string& value) {
     return s;
 }
 
-// BYTES of --max-size: a whole number from 1 up. Throws UsageError.
+// BYTES of --max-size: a whole number from 1 to the most read from any input.
+// Throws UsageError.
 std::size_t bytes_from(const std::string& value) {
     bool digits = !value.empty() && value.size() <= 18;
     for (char c : value) digits = digits && c >= '0' && c <= '9';
     std::size_t bytes = digits ? std::strtoull(value.c_str(), nullptr, 10) : 0;
-    if (bytes == 0)
-        throw UsageError{"--max-size needs a whole number of BYTES, got '" + value + "'"};
+    if (bytes == 0 || bytes > max_input_bytes)
+        throw UsageError{"--max-size needs a whole number of BYTES from 1 to " +
+                         std::to_string(max_input_bytes) + ", got '" + value + "'"};
     return bytes;
 }
 
