@@ -64,6 +64,9 @@ TEST(DragTerm, Sgp4RefusesASetWithoutOneNamingSlotNameAndLine) {
         {"not finite", noaa + " nan",
          "\nThe elements for satellite #2 (NOAA-19) on line 3 of vistrak.dat have a drag term of "
          "nan;\n it must be a finite number.\n\n"},
+        {"beyond its bound", noaa + " -2.5e0",
+         "\nThe elements for satellite #2 (NOAA-19) on line 3 of vistrak.dat have a drag term of "
+         "-2.5e0;\n it must be from -1 to 1 per earth radius.\n\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -143,8 +146,7 @@ TEST(Sgp4Passes, AFailingSatelliteIsToldOnceAndTheOthersAreListed) {
         at("2026-03-05 06:00:00"));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(count_of(run.err, "satellite #2 (DOOMED)"), 1) << run.err;
-    EXPECT_EQ(count_of(run.out, "DOOMED    no passes (eccentricity out of range (0 to below 1))"),
-              1)
+    EXPECT_EQ(count_of(run.out, "DOOMED    no passes: eccentricity out of range (0 to below 1)"), 1)
         << run.out;
     EXPECT_GT(count_of(run.out, "\nISS       2026-03-05"), 2) << run.out;
     EXPECT_GT(count_of(run.out, "\nNOAA-19   2026-03-05"), 2) << run.out;

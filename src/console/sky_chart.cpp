@@ -298,9 +298,18 @@ std::string sky_chart_svg(const SkyPass& pass) {
     // The marks' labels first claim their room, the culmination's before
     // all; the minute labels fit round them.
     Placed placed;
-    for (double el : {30.0, 60.0}) {  // the rings' labels, drawn with the grid
+    // The grid's labels, drawn with the grid: the rings' and the azimuths'.
+    for (double el : {30.0, 60.0}) {
         const double r = sky_radius_px * (90.0 - el) / 90.0;
         placed.take(text_box(sky_centre_x + 4.0, sky_centre_y - r - 4.0, "start", 3, 13.0, false));
+    }
+    for (int az = 0; az < 360; az += 30) {
+        const double a = az * radians_per_degree;
+        const bool cardinal = az % 90 == 0;
+        const double r = sky_radius_px + (cardinal ? 30.0 : 28.0);
+        placed.take(text_box(sky_centre_x + r * std::sin(a),
+                             sky_centre_y - r * std::cos(a) + (cardinal ? 7.0 : 5.0), "middle",
+                             cardinal ? 1 : 4, cardinal ? 20.0 : 13.0, cardinal));
     }
     const MarkLabel top =
         place_mark_label(pass, pass.culmination, sky_culmination_colour, track, xy, true, placed);

@@ -216,7 +216,8 @@ std::string help_text() {
         "Any key pressed during a run (standard input a terminal) opens the\n"
         "settings menu; so does the answer M at the page prompt.\n"
         "VISTRAK_CLOCK=\"YYYY-MM-DD HH:MM:SS\" stands in for the computer's\n"
-        "local clock.\n";
+        "local clock. A station whose UTC correction is auto takes UTC from\n"
+        "the computer's time zone (TZ).\n";
     return text;
 }
 
