@@ -64,6 +64,9 @@ TEST(DragTerm, Sgp4RefusesASetWithoutOneNamingSlotNameAndLine) {
         {"not finite", noaa + " nan",
          "\nThe elements for satellite #2 (NOAA-19) on line 3 of vistrak.dat have a drag term of "
          "nan;\n it must be a finite number.\n\n"},
+        {"beyond its bound", noaa + " -2.5e0",
+         "\nThe elements for satellite #2 (NOAA-19) on line 3 of vistrak.dat have a drag term of "
+         "-2.5e0;\n it must be from -1 to 1 per earth radius.\n\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
