@@ -385,6 +385,36 @@ TEST(PassListRunTest, LocalTimesFollowTheCorrectionOrTheZone) {
     EXPECT_EQ(json::parse(document.out)["from"], "2026-12-22T06:00:00Z");
 }
 
+// A satellite whose orbit model fails is named once, with the reason, and
+// the list goes on with the others.
+TEST(PassListRunTest, AModelFailureIsSaidOnceAndTheOthersGoOn) {
+    TempFolder folder;
+    // Its decay takes 15.5 rev/day down by 1 rev/day each day: no mean
+    // motion is left 15.5 days after its epoch of 30 November.
+    folder.write("vistrak.dat",
+                 station_line + set_lines +
+                     "FALLING 126 334.0 51.64 120.3 0.0005 80.0 10.0 15.50 -0.5 100 145.8\n");
+    const Outcome text = run_passes(folder, {"--from", "2026-12-22 06:00", "--hours", "6"});
+    const Outcome doc =
+        run_passes(folder, {"--from", "2026-12-22 06:00", "--hours", "6", "--json"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    ASSERT_EQ(doc.status, 0) << doc.err;
+    const std::string message =
+        "vistrak: satellite #4 (FALLING): mean motion not positive (decayed past its end); no "
+        "passes listed for it\n";
+    EXPECT_EQ(vistrak_test::count_of(text.err, message), 1) << text.err;
+    EXPECT_EQ(vistrak_test::count_of(text.err, "vistrak: satellite"), 1);
+    EXPECT_NE(text.out.find("FALLING   no passes: mean motion not positive"), std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("ISS "), std::string::npos);
+    const json d = json::parse(doc.out);
+    ASSERT_EQ(d["failures"].size(), 1u);
+    EXPECT_EQ(d["failures"][0]["satellite"], "FALLING");
+    EXPECT_EQ(d["failures"][0]["slot"], 4);
+    EXPECT_FALSE(d["passes"].empty());
+    for (const json& p : d["passes"]) EXPECT_NE(p["satellite"], "FALLING");
+}
+
 // A name may hold any byte the element file lets through: the document
 // still parses and gives the name back.
 TEST(PassListRunTest, NamesOfAnyBytesStayValidJson) {

@@ -286,7 +286,7 @@ std::string pass_table_text(const PassPlan& plan) {
         if (!sat->passes.empty()) continue;
         std::string why = "no passes";
         if (sat->status != ModelStatus::ok)
-            why += std::string(" (") + model_status_text(sat->status) + ")";
+            why += std::string(": ") + model_status_text(sat->status);
         table.add_running({sat->set.name, why});
     }
     out += table.text({"", "", "Rise", "", "", "", "Culmination", "", "", "Set", "", "", "", "", "",

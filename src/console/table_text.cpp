@@ -60,6 +60,24 @@ constexpr char digit_pairs[] =
     return whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
 }
 
+constexpr double power_of_ten_double[4] = {1.0, 10.0, 100.0, 1000.0};
+
+// scaled_nearest by way of one double product where that is safe: the
+// product y is within half an ulp of the true value, so its rounding
+// (adding and taking away 2^52 rounds to nearest, half to even) is the true
+// value's unless a half-integer lies within an ulp of y; only then, and for
+// products of 2^52 and beyond, the exact integer path decides.
+inline std::uint64_t nearest_scaled(double magnitude, int precision) {
+    constexpr double two_52 = 4503599627370496.0;
+    const double y = magnitude * power_of_ten_double[precision];
+    if (y < two_52) {
+        const double r = (y + two_52) - two_52;
+        if (precision == 0 || std::fabs(std::fabs(y - r) - 0.5) > y * 0x1p-51)
+            return static_cast<std::uint64_t>(r);
+    }
+    return scaled_nearest(magnitude, precision);
+}
+
 // Copies text, then blanks up to width ("%-Ws").
 char* put_left(char* out, const char* text, int width) {
     const std::size_t length = std::strlen(text);
@@ -126,7 +144,7 @@ char* put_fixed_with(char* out, double value, int width) {
         // Beyond the exact integer path: the C library's own conversion.
         return out + std::snprintf(out, fixed_text_chars + 1, "%*.*f", width, precision, value);
     }
-    const std::uint64_t scaled = scaled_nearest(magnitude, precision);
+    const std::uint64_t scaled = nearest_scaled(magnitude, precision);
     const std::uint64_t whole = scaled / power_of_ten[precision];
     int whole_digits = 1;
     while (whole_digits < 19 && whole >= power_of_ten[whole_digits]) ++whole_digits;

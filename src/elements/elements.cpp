@@ -179,6 +179,13 @@ bool element_set_is_sound(int slot, const LineScan& scan, long long line) {
                 scan.drag_term.fault == FieldFault::not_finite ? must_be_finite : must_fit_double);
             return false;
         }
+        if (!limits::drag_term_per_earth_radius.holds(set.drag_term)) {
+            say("\nThe elements for satellite #%d (%s) on line %lld of %s have a drag term of "
+                "%.*s;\n %s\n\n",
+                slot, set.name, line, element_file_name, scan.drag_term.length, scan.drag_term.text,
+                must_be(limits::drag_term_per_earth_radius.requirement));
+            return false;
+        }
     }
     return true;
 }

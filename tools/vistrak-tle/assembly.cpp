@@ -1,6 +1,7 @@
 // The steps from the input files to the text of vistrak.dat.
 #include "assembly.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
@@ -109,21 +110,38 @@ Inputs read_sets(const std::vector<Input>& inputs, const FetchLimits& limits) {
 
 std::vector<SourceSet> select_sets(const std::vector<SourceSet>& sets, const std::vector<Key>& keys,
                                    bool& refused) {
+    // Every set indexed once by its catalogue number, its source name and
+    // the name made from it, so that each key is one look-up: 2,000 keys over
+    // 16,400 sets once took 3.9 s, one pass over the sets per key.
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> by_catalogue;
+    std::unordered_map<std::string, std::vector<std::size_t>> by_name;
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        by_catalogue[sets[i].catalogue].push_back(i);
+        const std::string made = short_name(sets[i].source_name, sets[i].catalogue);
+        by_name[sets[i].source_name].push_back(i);
+        if (made != sets[i].source_name) by_name[made].push_back(i);
+    }
     std::vector<SourceSet> chosen;
     std::vector<bool> taken(sets.size(), false);
     for (const Key& key : keys) {
-        bool found = false;
-        for (std::size_t i = 0; i < sets.size(); ++i) {
-            if (!matches(key, sets[i], short_name(sets[i].source_name, sets[i].catalogue)))
-                continue;
-            found = true;
-            if (!taken[i]) chosen.push_back(sets[i]);
-            taken[i] = true;
+        const std::vector<std::size_t>* hits = nullptr;
+        if (key.is_catalogue) {
+            auto found = by_catalogue.find(key.catalogue);
+            if (found != by_catalogue.end()) hits = &found->second;
+        } else {
+            auto found = by_name.find(key.text);
+            if (found != by_name.end()) hits = &found->second;
         }
-        if (!found) {
+        if (hits == nullptr || hits->empty()) {
             std::fprintf(stderr, "vistrak-tle: error: --select %s matches no element set\n",
                          printable(key.text, 100).c_str());
             refused = true;
+            continue;
+        }
+        // In file order, as a pass over the sets would find them.
+        for (std::size_t i : *hits) {
+            if (!taken[i]) chosen.push_back(sets[i]);
+            taken[i] = true;
         }
     }
     return chosen;
@@ -193,13 +211,13 @@ std::vector<Entry> element_entries(const std::vector<NamedSet>& sets, const Date
             continue;
         }
         auto [first, fresh] = first_with_name.emplace(name, where);
-        if (!fresh)
+        if (!fresh && take_warning(WarningKind::shared_name))
             std::fprintf(stderr,
                          "%s: warning: name %s is also the name of the set from %s; use "
                          "--name to tell them apart\n",
                          where.c_str(), name.c_str(), first->second.c_str());
         double age_days = now_days - epoch_days_since_1970(s);
-        if (age_days > stale_after_days)
+        if (age_days > stale_after_days && take_warning(WarningKind::old_elements))
             std::fprintf(stderr,
                          "%s: warning: the elements of %s (catalogue %lld) are %.1f days old on "
                          "%04d-%02d-%02d; predictions from old elements drift by minutes a day\n",
@@ -234,11 +252,11 @@ std::vector<Entry> element_entries(const std::vector<NamedSet>& sets, const Date
 
 void warn_unused(const std::vector<Assignment>& names, const std::vector<Assignment>& beacons) {
     for (const Assignment& a : names)
-        if (!a.used)
+        if (!a.used && take_warning(WarningKind::unused_key))
             std::fprintf(stderr, "vistrak-tle: warning: --name %s matches no set written\n",
                          printable(a.key.text, 100).c_str());
     for (const Assignment& a : beacons)
-        if (!a.used)
+        if (!a.used && take_warning(WarningKind::unused_key))
             std::fprintf(stderr, "vistrak-tle: warning: --beacon %s matches no set written\n",
                          printable(a.key.text, 100).c_str());
 }

@@ -109,6 +109,7 @@ int run(int argc, char** argv) {
     std::vector<NamedSet> named = name_sets(std::move(sets), o.names, o.beacons);
     std::vector<Entry> entries = element_entries(named, o.now, refused);
     warn_unused(o.names, o.beacons);
+    print_warning_summary();
     if (!check_count(entries)) return exit_refused;
     std::string text = assemble(o, in.sources, entries);
     if (!write_result(o.output, o.force, text)) return exit_refused;

@@ -22,7 +22,34 @@ std::string printable(const std::string& s, std::size_t limit) {
     return out;
 }
 
+namespace {
+
+int warning_counts[4] = {0, 0, 0, 0};  // by WarningKind
+
+}  // namespace
+
+bool take_warning(WarningKind kind) {
+    return ++warning_counts[static_cast<int>(kind)] <= warnings_in_full;
+}
+
+void print_warning_summary() {
+    const char* what[4] = {
+        "of names shared by several sets (the names are kept as the naming rules give them; "
+        "--name gives a set a name of its own, --select converts only the sets you name)",
+        "of old elements (--select converts only the sets you name)",
+        "of --name or --beacon keys that matched no set written",
+        "about the input files",
+    };
+    for (int k = 0; k < 4; ++k) {
+        const int unprinted = warning_counts[k] - warnings_in_full;
+        if (unprinted > 0)
+            std::fprintf(stderr, "vistrak-tle: warning: %d more warnings %s not shown\n", unprinted,
+                         what[k]);
+    }
+}
+
 void print_message(const Message& m) {
+    if (m.severity == Severity::warning && !take_warning(WarningKind::input)) return;
     // Appended piece by piece: ":" + std::to_string(...) makes g++ 12 -O3
     // warn with -Wrestrict inside std::string.
     std::string where = printable(m.file, 200);

@@ -14,6 +14,19 @@ namespace vistrak::tle {
 // a blank; at most `limit` characters are kept.
 std::string printable(const std::string& s, std::size_t limit);
 
+// The kinds of warning, each counted on its own. Past the first
+// warnings_in_full of one kind the rest are counted, not printed, and one
+// summary line at the end says how many there were and what helps; errors
+// are always printed in full.
+enum class WarningKind { shared_name, old_elements, unused_key, input };
+inline constexpr int warnings_in_full = 20;
+
+// Counts a warning of the kind; true while it is to be printed.
+bool take_warning(WarningKind kind);
+
+// One line on standard error for each kind with warnings left unprinted.
+void print_warning_summary();
+
 // "file:line:column: error: text" on standard error, then the source line
 // and a caret under the column when there are both.
 void print_message(const Message& m);
