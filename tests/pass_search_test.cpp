@@ -179,7 +179,7 @@ TEST(PassSearchTest, FindsThePassesOfADenseSampling) {
     }
     std::printf(
         "worst against the dense sampling: crossing %.3f s, culmination %.3f s, "
-        "highest elevation %.5f deg\n",
+        "highest elevation %.1e deg\n",
         worst.crossing_s, worst.culmination_s, worst.elevation_deg);
 }
 
