@@ -3,6 +3,9 @@
 // missing, and a satellite whose SGP4 orbit fails among good ones.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -151,6 +154,32 @@ TEST(Sgp4Passes, AFailingSatelliteIsToldOnceAndTheOthersAreListed) {
     EXPECT_GT(count_of(run.out, "\nISS       2026-03-05"), 2) << run.out;
     EXPECT_GT(count_of(run.out, "\nNOAA-19   2026-03-05"), 2) << run.out;
     EXPECT_EQ(run.out.find("nan"), std::string::npos);
+}
+
+// The pictures under SGP4 come from the same passes: one sky chart per
+// pass and the ground-track map, with no coordinate that is not a number.
+TEST(Sgp4Passes, PicturesOfThePassesHaveOnlyFiniteCoordinates) {
+    TempFolder folder;
+    folder.write("vistrak.dat", station + iss + " 1e-4\n" + doomed + " 0.9\n");
+    const std::string charts = folder.file("charts");
+    const Outcome run = run_vistrak(folder,
+                                    {"--passes", "--model", "sgp4", "--from", "2026-03-05 00:00",
+                                     "--hours", "12", "--svg", charts},
+                                    "", at("2026-03-05 06:00:00"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    const int listed = count_of(run.out, "\nISS       2026-03-05");
+    ASSERT_GT(listed, 1) << run.out;
+    int files = 0;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(charts, ignored)) {
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(text.find("<svg"), std::string::npos) << entry.path();
+        EXPECT_EQ(text.find("nan"), std::string::npos) << entry.path();
+        EXPECT_EQ(text.find("inf"), std::string::npos) << entry.path();
+        ++files;
+    }
+    EXPECT_EQ(files, listed + 1);  // a chart per pass and the map
 }
 
 }  // namespace

@@ -187,6 +187,9 @@ TEST_F(PassPictures, SameNameAndRiseGetNumberedAndFailuresAreReported) {
     ASSERT_EQ(written.files.size(), 3u);
     const std::string first = written.files[0];
     EXPECT_EQ(written.files[1], first.substr(0, first.size() - 4) + "-2.svg");
+    for (const std::string& name : written.files) {
+        EXPECT_EQ(vistrak_test::render_png(plan_.folder + "/" + name, folder_.file("out.png")), "");
+    }
 
     folder_.write("not-a-folder", "x");
     plan_.folder = folder_.file("not-a-folder");
@@ -204,6 +207,9 @@ TEST_F(PassPictures, NoPassesStillGiveTheMapWithTheStation) {
     const std::string svg = vistrak_test::read_bytes(plan_.folder + "/" + written.files[0]);
     EXPECT_EQ(vistrak_test::read_xml(svg).error, "");
     EXPECT_NE(svg.find("0 passes"), std::string::npos);
+    EXPECT_EQ(
+        vistrak_test::render_png(plan_.folder + "/" + written.files[0], folder_.file("out.png")),
+        "");
 }
 
 }  // namespace

@@ -46,6 +46,20 @@ std::vector<std::string> files_in(const std::string& folder) {
     return names;
 }
 
+// Every file in the folder is well-formed XML under 100 KB and renders.
+void expect_pictures_read_and_render(const TempFolder& folder, const std::string& sub) {
+    const std::vector<std::string> names = files_in(folder.file(sub));
+    EXPECT_FALSE(names.empty());
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string path = folder.file(sub + "/" + name);
+        const std::string svg = vistrak_test::read_bytes(path);
+        EXPECT_LT(svg.size(), 100u * 1024u);
+        EXPECT_EQ(vistrak_test::read_xml(svg).error, "");
+        EXPECT_EQ(vistrak_test::render_png(path, folder.file("rendered.png")), "");
+    }
+}
+
 void copy_example(const TempFolder& folder) {
     folder.write("vistrak.dat", vistrak_test::read_bytes(source_root + "/examples/vistrak.dat"));
 }
@@ -113,6 +127,7 @@ TEST(PicturesCommandLine, ReadmePicturesAreWhatTheExampleGives) {
         EXPECT_EQ(compare_pictures(shipped, made), "")
             << "docs/ is out of date: scripts/docs-pictures makes it again";
     }
+    expect_pictures_read_and_render(folder, "out");
 }
 
 TEST(PicturesCommandLine, EveryListedPassOfTheExampleGetsItsChart) {
@@ -135,19 +150,7 @@ TEST(PicturesCommandLine, EveryListedPassOfTheExampleGetsItsChart) {
     // The list alone on standard output.
     EXPECT_EQ(run.out.find("Pictures"), std::string::npos);
 
-    int rendered = 0;
-    for (const std::string& name : written) {
-        SCOPED_TRACE(name);
-        const std::string path = folder.file("out/" + name);
-        const std::string svg = vistrak_test::read_bytes(path);
-        EXPECT_LT(svg.size(), 100u * 1024u);
-        EXPECT_EQ(vistrak_test::read_xml(svg).error, "");
-        // Rendering them all takes long under the sanitizers: the map and
-        // every fifth chart.
-        if (name.rfind("ground-track", 0) == 0 || rendered++ % 5 == 0) {
-            EXPECT_EQ(vistrak_test::render_png(path, folder.file("out.png")), "");
-        }
-    }
+    expect_pictures_read_and_render(folder, "out");
 }
 
 // The culmination time of each listed pass, "HH:MM:SS": the sixth word of
@@ -194,6 +197,7 @@ TEST(PicturesCommandLine, PicturesFollowTheChosenOrbitModel) {
                 << name << " should show the culmination " << culminations[i];
         }
         names_by_model.push_back(names);
+        expect_pictures_read_and_render(folder, model);
     }
     // The two models put the passes at other seconds, so the charts above
     // came from each run's own model.
@@ -211,6 +215,7 @@ TEST(PicturesCommandLine, NamesWithMarkupGiveWellFormedPicturesAndSafeFileNames)
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> written = files_in(folder.file("out"));
     ASSERT_GT(written.size(), 1u);
+    expect_pictures_read_and_render(folder, "out");
     for (const std::string& name : written) {
         SCOPED_TRACE(name);
         EXPECT_EQ(name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
@@ -266,6 +271,8 @@ TEST(PicturesCommandLine, LocalListGivesLocalPicturesAndJsonStaysUtc) {
     EXPECT_TRUE(has(local_texts, "05:02:19"));
     EXPECT_FALSE(has(local_texts, "10:02:19"));
     EXPECT_TRUE(has(json_texts, "10:02:19"));
+    expect_pictures_read_and_render(folder, "local");
+    expect_pictures_read_and_render(folder, "json");
     EXPECT_TRUE(std::any_of(local_texts.begin(), local_texts.end(), [](const std::string& t) {
         return t.find("times in local time") != std::string::npos;
     }));

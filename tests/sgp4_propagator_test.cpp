@@ -1,0 +1,79 @@
+// SGP4 behind the orbit core's seam: the orbit count and phase that the
+// table shows, counted from the model's own mean anomaly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "orbit/sgp4/propagator.h"
+#include "records/records.h"
+
+namespace {
+
+using namespace vistrak;
+
+ElementSet set_of(double ecc, double incl, double mean_anomaly, double rev_per_day, double bstar) {
+    ElementSet s;
+    std::strncpy(s.name, "TEST", name_chars);
+    s.epoch_year = 126;
+    s.epoch_day = 350.25;
+    s.inclination = incl;
+    s.raan = 40.0;
+    s.eccentricity = ecc;
+    s.arg_perigee = 120.0;
+    s.mean_anomaly = mean_anomaly;
+    s.mean_motion = rev_per_day;
+    s.epoch_orbit = 12345.0;
+    s.has_drag_term = true;
+    s.drag_term = bstar;
+    return s;
+}
+
+// At the epoch the count is the epoch orbit plus the mean anomaly's share
+// of a turn, as the secular model has it; a week later it has grown by the
+// published mean motion times seven days, within the difference between
+// the anomalistic and the published rate (a few hundredths of a turn), the
+// whole turns counted through every perigee.
+TEST(Sgp4Propagator, OrbitCountFollowsTheModelsMeanAnomaly) {
+    struct Case {
+        const char* what;
+        ElementSet set;
+        double tolerance_rev;  // after 7 days
+    };
+    const Case cases[] = {
+        {"low orbit with drag", set_of(0.0005, 51.6, 300.0, 15.5, 0.0002), 0.3},
+        {"sun-synchronous", set_of(0.0014, 98.7, 10.0, 14.2, 0.0001), 0.2},
+        {"twelve-hour e 0.72 (deep space)", set_of(0.72, 63.4, 180.0, 2.0064, 0.0), 0.05},
+        {"geostationary (resonant)", set_of(0.0002, 0.05, 90.0, 1.0027, 0.0), 0.05},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Sgp4Propagator model(c.set);
+        OrbitState at_epoch, week;
+        ASSERT_EQ(model.state_at(c.set.epoch_day, at_epoch), ModelStatus::ok);
+        ASSERT_EQ(model.state_at(c.set.epoch_day + 7.0, week), ModelStatus::ok);
+        EXPECT_NEAR(at_epoch.orbit_real, 12345.0 + c.set.mean_anomaly / 360.0, 1e-9);
+        EXPECT_EQ(at_epoch.orbit_number, 12345.0);
+        EXPECT_EQ(at_epoch.phase, std::floor(c.set.mean_anomaly / 360.0 * 256.0));
+        EXPECT_NEAR(week.orbit_real - at_epoch.orbit_real, 7.0 * c.set.mean_motion,
+                    c.tolerance_rev);
+        EXPECT_EQ(week.orbit_number, std::floor(week.orbit_real));
+        EXPECT_GE(week.phase, 0.0);
+        EXPECT_LT(week.phase, 256.0);
+
+        // Step through a day: the count never goes back and never jumps by
+        // more than the step's share of a turn.
+        double last = at_epoch.orbit_real;
+        const double step = 0.01;  // days
+        for (int k = 1; k <= 100; ++k) {
+            OrbitState s;
+            ASSERT_EQ(model.state_at(c.set.epoch_day + k * step, s), ModelStatus::ok);
+            const double grown = s.orbit_real - last;
+            EXPECT_GT(grown, 0.0) << "at step " << k;
+            EXPECT_LT(grown, 1.5 * step * c.set.mean_motion) << "at step " << k;
+            last = s.orbit_real;
+        }
+    }
+}
+
+}  // namespace
