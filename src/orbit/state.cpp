@@ -145,7 +145,13 @@ void secular_state(const ElementSet& set, const SecularConstants& k, double days
 }
 
 SecularPropagator::SecularPropagator(const ElementSet& set)
-    : set_(set), constants_(secular_constants(set)) {}
+    : set_(set),
+      constants_(secular_constants(set)),
+      g0_rev_(gmst_rev_at_year_start(set.epoch_year + century_base)) {}
+
+double SecularPropagator::earth_rotation_angle(double days) const {
+    return sidereal_angle_rad(g0_rev_, days);
+}
 
 ModelStatus SecularPropagator::state_at(double days, OrbitState& state) const {
     const double e = set_.eccentricity;

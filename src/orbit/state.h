@@ -135,10 +135,14 @@ class SecularPropagator final : public OrbitPropagator {
     explicit SecularPropagator(const ElementSet& set);
     ModelStatus state_at(double days, OrbitState& state) const override;
     const ElementSet& elements() const override { return set_; }
+    // As the base class has it, with the sidereal time of the epoch year
+    // computed once.
+    double earth_rotation_angle(double days) const override;
 
   private:
     ElementSet set_;
     SecularConstants constants_;
+    double g0_rev_;  // Greenwich sidereal time at Jan 0.0 UT of the epoch year
 };
 
 // make_propagator
