@@ -415,6 +415,50 @@ TEST(PassListRunTest, AModelFailureIsSaidOnceAndTheOthersGoOn) {
     for (const json& p : d["passes"]) EXPECT_NE(p["satellite"], "FALLING");
 }
 
+// A catalogue converted by vistrak-tle lists the same passes as a sampling
+// of its set every second: the published ISS set of 2008 (its drag term in
+// the thirteenth field, which the secular model passes over).
+TEST(PassListRunTest, AConvertedCatalogueGivesItsPasses) {
+    if (vistrak_test::vistrak_tle_binary.empty()) GTEST_SKIP() << "vistrak-tle is not built";
+    TempFolder folder;
+    folder.write("iss.3le",
+                 "ISS (ZARYA)\n"
+                 "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927\n"
+                 "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537\n");
+    Child convert;
+    convert.folder = folder.path();
+    const Outcome converted = vistrak_test::run_child(
+        vistrak_test::vistrak_tle_binary,
+        {"--now", "2008-09-21", "--station", "52.2053 -0.1218 24 CAMBRIDGE 0", "--beacon",
+         "25544=145.8", "-o", "vistrak.dat", "iss.3le"},
+        convert);
+    ASSERT_EQ(converted.status, 0) << converted.err;
+
+    Child child = vistrak_test::fixed_clock_child("2008-09-21 00:00:00");
+    const Outcome r = run_vistrak(folder, {"--passes", "--json"}, "", child);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json doc = json::parse(r.out);
+    // The set as the converter writes it, written out here from the TLE:
+    // epoch 2008 day 264.51782528, mean motion 15.72125391, decay -0.00002182
+    // (the TLE's field of half the first derivative, as it stands), orbit
+    // 56353 (the TLE's revolution number), the beacon of --beacon.
+    const vistrak::ElementSet iss =
+        test_orbits::make_set("ISS", 108, 264.51782528, 51.6416, 247.4627, 0.0006703, 130.5360,
+                              325.0288, 15.72125391, -0.00002182, 56353.0, 145.8);
+    const double from = utc_of("2008-09-21T00:00:00Z");
+    const std::vector<dense::ReferencePass> expected =
+        dense_passes(iss, test_orbits::cambridge, from, from + 86400.0, 0.0);
+    const json& passes = doc["passes"];
+    ASSERT_EQ(passes.size(), expected.size());
+    ASSERT_FALSE(expected.empty());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(passes[i]["satellite"], "ISS");
+        EXPECT_NEAR(utc_of(passes[i]["aos"]), expected[i].rise, 1.0) << i;
+        EXPECT_NEAR(utc_of(passes[i]["los"]), expected[i].set, 1.0) << i;
+        EXPECT_NEAR(passes[i]["max_elevation"].get<double>(), expected[i].max_elevation, 0.01);
+    }
+}
+
 // A name may hold any byte the element file lets through: the document
 // still parses and gives the name back.
 TEST(PassListRunTest, NamesOfAnyBytesStayValidJson) {

@@ -239,19 +239,21 @@ TEST(Sgp4Model, RefusesElementsOutsideTheTheory) {
     }
 }
 
-// The resonance integrator steps from the epoch on every call, so a state
-// does not depend on the times asked before it (a model shared by the
-// table, the pass search and the charts is asked in any order).
+// The resonance integrator steps on from the last call's step or from the
+// epoch, and either way a state does not depend on the times asked before
+// it (a model shared by the table, the pass search and the charts is asked
+// in any order).
 TEST(Sgp4Model, DeepSpaceStateDoesNotDependOnEarlierCalls) {
     const auto sets = read_sets();
     int deep = 0;
     for (const auto& set : sets) {
         const Model m(set.elements);
         if (!m.deep_space()) continue;
-        const double t = 3.5 * set.step + 1000.0;
+        const double t = 3.5 * set.step + 5000.0;  // several 720-minute steps
         const auto first = m.propagate(t);
         m.propagate(-4000.0);
         m.propagate(10.0 * t);
+        m.propagate(t / 3.0);  // the next call steps on from here
         const auto again = m.propagate(t);
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(first.position_km[k], again.position_km[k]) << set.number;

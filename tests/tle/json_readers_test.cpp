@@ -46,6 +46,8 @@ TEST(JsonReaders, GiveTheSameSetsAndMessages) {
          R"j([{"OBJECT_NAME":"A\u00e9\"B","NORAD_CAT_ID":-0,"EPOCH":"2008-09-20T12:25:40",)j"
          R"j("MEAN_MOTION":1.5E+1,"ECCENTRICITY":0.1,"INCLINATION":12345678901234567890123,)j"
          R"j("RA_OF_ASC_NODE":-0.0,"ARG_OF_PERICENTER":0e0,"MEAN_ANOMALY":1,"REV_AT_EPOCH":false}])j"},
+        {"escapes in keys", R"j([{"OBJECT\u005fNAME":"X","N\u004fRAD_CAT_ID":5,"\t":1,"":2}])j"},
+        {"bad escape in a key", R"j([{"OBJECT\qNAME":"X"}])j"},
         {"null and empty values are absent",
          R"j({"OBJECT_NAME":null,"NORAD_CAT_ID":"  ","EPOCH":""})j"},
         {"empty array", "[]"},

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <utility>
 #if VISTRAK_TLE_SIMDJSON
 #include <simdjson.h>
 #endif
@@ -235,10 +236,13 @@ class FastReader {
                 od::object object;
                 if (v.current_location().get(start) || v.get_object().get(object)) return false;
                 if (depth == 2) return record(object, start);
-                for (auto field : object) {
+                for (auto entry : object) {
+                    od::field field;
                     od::value inner;
+                    if (std::move(entry).get(field)) return false;
                     std::string_view key;
-                    if (field.unescaped_key().get(key) || field.value().get(inner)) return false;
+                    if (!key_of(field, key)) return false;
+                    inner = std::move(field).value();
                     if (!value(inner, depth + 1)) return false;
                 }
                 return true;
@@ -257,6 +261,19 @@ class FastReader {
                 return scalar(v, type, ignored);
             }
         }
+    }
+
+    // A field's key: its bytes in the document where it holds no escape (the
+    // index has checked its encoding), else unescaped by simdjson.
+    static bool key_of(od::field& field, std::string_view& key) {
+        const char* const raw = field.key().raw();
+        const char* end = raw;
+        while (*end != '"' && *end != '\\') ++end;
+        if (*end == '"') {
+            key = std::string_view(raw, static_cast<std::size_t>(end - raw));
+            return true;
+        }
+        return !field.unescaped_key().get(key);
     }
 
     // A scalar as the event handler keeps it: null as "", true and false,
@@ -303,12 +320,15 @@ class FastReader {
         r.fields.reserve(20);  // a published record has 17 keys or so
         r.index = ++records_;
         r.line = line_of(start);
-        for (auto field : object) {
+        for (auto entry : object) {
+            od::field field;
+            if (std::move(entry).get(field)) return false;
             std::string_view key;
             od::value v;
             od::json_type type;
-            if (field.unescaped_key().get(key) || field.value().get(v) || v.type().get(type))
-                return false;
+            if (!key_of(field, key)) return false;
+            v = std::move(field).value();
+            if (v.type().get(type)) return false;
             if (type == od::json_type::object || type == od::json_type::array) {
                 if (!value(v, 3)) return false;
                 continue;

@@ -319,9 +319,19 @@ void Model::integrate_resonance(double t, Mean& m) const {
 
     // Mean longitude xli and mean motion xni, with their first and second
     // derivatives, stepped from the epoch toward t.
+    // Step on from the last call's integration when it lies between the
+    // epoch and t (on the same side); otherwise start again at the epoch.
+    // Either way the steps taken are the same 720-minute steps from the
+    // epoch, so the state does not depend on the calls before.
     double xli = xlamo_;
     double xni = no_;
     double atime = 0.0;
+    if (step_cache_.atime != 0.0 && t * step_cache_.atime > 0.0 &&
+        std::fabs(t) >= std::fabs(step_cache_.atime)) {
+        xli = step_cache_.xli;
+        xni = step_cache_.xni;
+        atime = step_cache_.atime;
+    }
     const double delt = t > 0.0 ? kStep : -kStep;
     double xndt = 0.0, xnddt = 0.0, xldot = 0.0;
     double ft = 0.0;
@@ -353,6 +363,7 @@ void Model::integrate_resonance(double t, Mean& m) const {
         }
         if (std::fabs(t - atime) < kStep) {
             ft = t - atime;
+            step_cache_ = {atime, xli, xni};
             break;
         }
         xli = xli + xldot * delt + xndt * kHalfStepSquared;

@@ -8,9 +8,10 @@
 // Positions and velocities come out in the true-equator, mean-equinox frame
 // of the element set (TEME), in km and km/s.
 //
-// A Model is built once per element set and is not changed by propagation:
-// propagate() is a function of the model and the time alone, so one model
-// can be asked for any time, in any order, from any thread.
+// A Model is built once per element set. propagate() gives the same state
+// for the same time whatever was asked before, in any order; a resonant
+// orbit's integration keeps the last call's step as a starting point, so
+// one model is not to be shared between threads without a copy each.
 #pragma once
 
 #include <array>
@@ -109,6 +110,13 @@ class Model {
     void integrate_resonance(double t, Mean& m) const;
 
     Mode mode_;
+    // The resonance integration's last step: minutes from the epoch (0:
+    // none yet), mean longitude and mean motion there.
+    struct Step {
+        double atime = 0, xli = 0, xni = 0;
+    };
+    mutable Step step_cache_;
+
     Failure init_failure_ = Failure::none;
     bool deep_ = false;
     bool simple_drag_ = false;  // perigee below 220 km, or deep space
