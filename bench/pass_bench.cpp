@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "driver/run.h"
 #include "orbit/orbit.h"
 #include "orbit/pass_search.h"
 #include "orbit/state.h"
@@ -40,7 +41,7 @@ std::vector<ElementSet> low_orbits() {
 }
 
 Station cambridge() {
-    reset_records();
+    reset_program();
     station.latitude = 52.2053;
     station.longitude = -0.1218;
     station.height_m = 24.0;

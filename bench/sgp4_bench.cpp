@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "driver/run.h"
 #include "orbit/orbit.h"
 #include "orbit/sgp4/propagator.h"
 #include "records/records.h"
@@ -57,7 +58,7 @@ ElementSet deep_space() {
 }
 
 void run(benchmark::State& state, const ElementSet& set) {
-    reset_records();
+    reset_program();
     station.latitude = 51.5;
     station.longitude = 0.12;
     station.height_m = 45.0;

@@ -237,6 +237,17 @@ TEST(CommandLine, CountedRunsRunTheirPassesAndEnd) {
     }
 }
 
+// Both streams of a counted run, whole, against the transcripts that the
+// reference model writes (tests/golden/counted_run_a.out and .err).
+TEST(Transcript, CountedRunMatchesTheReferenceModel) {
+    TempFolder folder;
+    folder.write("vistrak.dat", fixture_a);
+    Outcome run = run_vistrak(folder, {"3"}, "\n\n\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(same_lines(run.out, vistrak_test::golden("counted_run_a.out")));
+    EXPECT_TRUE(same_lines(run.err, vistrak_test::golden("counted_run_a.err")));
+}
+
 // Options stand anywhere and leave the count to the word that remains; a
 // refused option ends before the banner with a pointer at --help.
 TEST(CommandLine, OptionsAnywhereLeaveThePassCountToTheRest) {

@@ -412,7 +412,40 @@ def prediction_rows(st, sets, start, step_minutes, passes, slots_first=(2,), slo
     return out
 
 
-# Golden file name: its rows, one table row a line.
+MONTH_NAMES = ["***", "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct",
+               "Nov", "Dec"]
+
+
+def page_header(ident, lat, lon_west, height_m, clock):
+    date = "%02d-%s-%02d" % (clock[2], MONTH_NAMES[clock[1]], clock[0] - 1900)
+    return ("\nFor %8s, at %7.3f Latitude, %7.3f Longitude, %7.2f M Altitude" %
+            (ident, lat, lon_west, height_m) +
+            "\nSatellite   Az  El RngKm AltKm   Lat  Long  Orbit   Ph  Beacon %s\n" % date)
+
+
+def text_lines(text):
+    """The lines of a text, each with its line end "\\n" (a carriage return
+    is part of its line, as the program's progress messages have it)."""
+    parts = text.split("\n")
+    lines = [part + "\n" for part in parts[:-1]]
+    return lines + ([parts[-1]] if parts[-1] else [])
+
+
+def counted_run_a(passes):
+    """The whole of standard output and of standard error of "vistrak N"
+    over fixture A in realtime at 1988-02-01 12:00:00 with ENTER at the page
+    prompt: the banner, the file's shown comments, one page of rows."""
+    clock = (1988, 2, 1, 12, 0, 0)
+    out = "\nVistrak  version 1.0\n\n" + " Vistrak test station A\n between the sets\n" + "\n"
+    out += page_header("G4TST", 51.5, 0.12, 45.0, clock)
+    out += "".join(realtime_rows(STATION_A, SETS_A, clock)) * passes
+    err = ("Earth location data entered for 'G4TST'.\n\n" + "Data for  1 satellite  read.\r" +
+           "Data for  2 satellites read.\r" + "\n-- [ENTER] to continue, M for menu -- ")
+    return out, err
+
+
+# Golden file name: its text, as a list of lines (table rows, or the lines
+# of a whole transcript).
 GOLDENS = {
     "realtime_a.rows":  # fixture A, 1988-02-01 12:00:00
         lambda: realtime_rows(STATION_A, SETS_A, (1988, 2, 1, 12, 0, 0)),
@@ -422,6 +455,10 @@ GOLDENS = {
         lambda: prediction_rows(STATION_A, SETS_A, (1988, 2, 1, 20, 0, 0), 60, 16),
     "prediction_b.rows":  # fixture B, 05-Mar-126 06:30, step 10, 4 passes
         lambda: prediction_rows(STATION_B, SETS_B, (2026, 3, 5, 6, 30, 0), 10, 4),
+    "counted_run_a.out":  # vistrak 3, fixture A: standard output
+        lambda: text_lines(counted_run_a(3)[0]),
+    "counted_run_a.err":  # ... and standard error
+        lambda: text_lines(counted_run_a(3)[1]),
 }
 
 
@@ -442,7 +479,7 @@ def check_goldens(folder):
         path = os.path.join(folder, name)
         try:
             with open(path, encoding="ascii", newline="") as f:
-                stored = f.read().splitlines(keepends=True)
+                stored = text_lines(f.read())
         except OSError as error:
             print("%s: cannot be read: %s" % (path, error.strerror))
             differing += 1
