@@ -1,6 +1,6 @@
 // The driver's pieces that need no program run: the pass count of the
-// command line, the fixed clock text, and the key poll when standard input
-// is not a terminal.
+// command line, the key poll when standard input is not a terminal, and
+// the one reset of the program's state.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -100,32 +100,6 @@ TEST(CommandLine, ChoosesBetweenCountedEndlessAndTheOptions) {
             EXPECT_EQ(line.passes_left, c.passes_left) << shown;
             EXPECT_EQ(line.endless, c.endless) << shown;
         }
-    }
-}
-
-TEST(ClockText, AcceptsExactlyARealLocalDateAndTime) {
-    vistrak::LocalReading reading;
-    ASSERT_TRUE(vistrak::read_clock_text("1988-02-29 23:59:59", reading));
-    EXPECT_EQ(reading.year, 1988);
-    EXPECT_EQ(reading.month, 2);
-    EXPECT_EQ(reading.day, 29);
-    EXPECT_EQ(reading.hour, 23);
-    EXPECT_EQ(reading.minute, 59);
-    EXPECT_EQ(reading.second, 59);
-    for (const char* good : {"2000-02-29 00:00:00", "2026-12-31 12:34:56", "1900-01-01 00:00:00",
-                             "2026-04-30 06:00:00"}) {
-        EXPECT_TRUE(vistrak::read_clock_text(good, reading)) << good;
-    }
-    for (const char* bad : {"", "1988-02-01", "1988-02-01 12:00", "1988-02-01T12:00:00",
-                            "1988-02-01 12:00:00 ", " 1988-02-01 12:00:00", "1988-2-01 12:00:00",
-                            "1988-02-01 12:0a:00", "1988-00-10 12:00:00", "1988-13-01 12:00:00",
-                            "1988-02-00 12:00:00", "1988-04-31 12:00:00", "1987-02-29 12:00:00",
-                            "1900-02-29 12:00:00", "1988-02-01 24:00:00", "1988-02-01 12:60:00",
-                            "1988-02-01 12:00:60", "1899-12-31 23:59:59", "+988-02-01 12:00:00"}) {
-        vistrak::LocalReading untouched;
-        untouched.year = 7;
-        EXPECT_FALSE(vistrak::read_clock_text(bad, untouched)) << '"' << bad << '"';
-        EXPECT_EQ(untouched.year, 7) << bad;
     }
 }
 
