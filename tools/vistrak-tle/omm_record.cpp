@@ -82,19 +82,10 @@ void convert_omm_record(const OmmRecord& record, const std::string& file, const 
     const KeyIndex index(record);
     const auto find = [&index](const OmmRecord&, const char* key) { return index.find(key); };
     const std::string* name = find(record, "OBJECT_NAME");
-    // The record's label heads every message; it is made only for one.
-    auto label = [&record, name] {
-        std::string text = "OMM record ";
-        text += std::to_string(record.index);
-        if (name) {
-            text += " (";
-            text += trimmed_view(*name);
-            text += ')';
-        }
-        return text;
-    };
+    std::string label = "OMM record " + std::to_string(record.index);
+    if (name) label += " (" + trimmed(*name) + ")";
     auto message = [&](Severity severity, const std::string& text) {
-        result.messages.push_back({severity, file, record.line, 0, label() + ": " + text, source});
+        result.messages.push_back({severity, file, record.line, 0, label + ": " + text, source});
     };
     if (!record.refusal.empty()) return message(Severity::error, record.refusal);
 
