@@ -4,12 +4,15 @@
 // must become an element line that vistrak itself reads back whole: twelve
 // fields, none out of its record's range, the eccentricity from 0 to below 1
 // and the mean motion above 0, or a line too long that the program refuses.
+// For OMM JSON, the fast reader and the event parser must agree on every
+// input: the same sets and the same messages.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "elements/element_file.h"
 #include "tle_core.h"
@@ -42,12 +45,34 @@ void check_readable(const vistrak::tle::SourceSet& set) {
     if (name.size() > static_cast<std::size_t>(vistrak::name_chars)) fault(line, "name too long");
 }
 
+#define VISTRAK_FUZZ_NAME_OF(x) #x
+#define VISTRAK_FUZZ_NAME(x) VISTRAK_FUZZ_NAME_OF(x)
+constexpr std::string_view parser_name = VISTRAK_FUZZ_NAME(VISTRAK_FUZZ_PARSER);
+
+std::string text_of(const vistrak::tle::ParseResult& r) {
+    std::string t;
+    for (const vistrak::tle::SourceSet& s : r.sets) {
+        t += std::to_string(s.line) + " " + s.source_name + " " + std::to_string(s.catalogue) +
+             " " + std::to_string(s.epoch_year) + " " + s.epoch_day + " " + s.inclination + " " +
+             s.raan + " " + s.eccentricity + " " + s.arg_perigee + " " + s.mean_anomaly + " " +
+             s.mean_motion + " " + s.decay + " " + s.epoch_orbit + "\n";
+    }
+    for (const vistrak::tle::Message& m : r.messages)
+        t += std::to_string(m.line) + " " + m.text + "\n";
+    return t;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const char* text = reinterpret_cast<const char*>(data);
     vistrak::tle::ParseResult result = vistrak::tle::VISTRAK_FUZZ_PARSER(text, size, "fuzz");
     for (const vistrak::tle::SourceSet& set : result.sets) check_readable(set);
+    if (parser_name == "parse_omm_json" &&
+        text_of(result) != text_of(vistrak::tle::parse_omm_json_events(text, size, "fuzz"))) {
+        std::fprintf(stderr, "the two JSON readers disagree\n");
+        std::abort();
+    }
     // The format detection and the dispatch see every input too.
     vistrak::tle::detect_format(text, size);
     return 0;
