@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "tle_core.h"
@@ -115,6 +117,29 @@ TEST(NormalizeDecimal, KeepsTheDigitsAndMakesTheLeadingZeroExplicit) {
         if (ok && c.out) {
             EXPECT_EQ(out, c.out) << c.in;
         }
+    }
+}
+
+// The bound checks and the epoch arithmetic read decimal texts with
+// decimal_value; whatever the text, it must give strtod's value bit for bit
+// (the texts reach it unchecked from --name, --beacon and every source).
+TEST(DecimalText, ValueIsStrtodsForEveryText) {
+    // clang-format off
+    const char* const cases[] = {
+        "0", "-0", "0.0006703", "264.51782528", "15.72125391", "-.5", "5.", ".", "-", "",
+        "+1.5", " 7", "\t7", "1e5", "1E-5", "1e", "1e+", "1.5x", "12abc",
+        "0x10", "-0x1p3", "0X1.8p1", "inf", "-infinity", "nan", "-nan", "nan(1)",
+        "1e999", "-1e999", "1e-400", "4.9e-324", "2.2250738585072011e-308",
+        "9007199254740993", "0.1000000000000000055511151231257827",
+        "123456789012345678901234567890", "1.7976931348623157e308", "1.7976931348623159e308",
+        "00000001.50", "1,5", "\xff" "1",
+    };
+    // clang-format on
+    for (const char* text : cases) {
+        const double expected = std::strtod(text, nullptr);
+        const double got = decimal_value(text);
+        EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+            << "'" << text << "': " << got << " against " << expected;
     }
 }
 

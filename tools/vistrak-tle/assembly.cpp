@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <unordered_map>
 
 #include "output.h"
@@ -43,7 +44,7 @@ bool out_of_bound(const SourceSet& s, const std::string& beacon, OutOfBound& fou
         {"a beacon frequency", beacon, limits::beacon},
     };
     for (const auto& f : fields) {
-        if (!f.range.holds(std::strtod(f.text.c_str(), nullptr))) {
+        if (!f.range.holds(decimal_value(f.text))) {
             found = {f.field, f.text, &f.range};
             return true;
         }
@@ -147,46 +148,53 @@ std::vector<SourceSet> select_sets(const std::vector<SourceSet>& sets, const std
     return chosen;
 }
 
-std::vector<NamedSet> name_sets(std::vector<SourceSet> sets, std::vector<Assignment>& names,
+std::vector<NamedSet> name_sets(const std::vector<SourceSet>& sets, std::vector<Assignment>& names,
                                 std::vector<Assignment>& beacons) {
     std::vector<NamedSet> named;
     named.reserve(sets.size());
-    for (SourceSet& s : sets) {
-        NamedSet n;
-        n.default_name = short_name(s.source_name, s.catalogue);
-        n.name = n.default_name;
+    for (const SourceSet& s : sets) {
+        const std::string default_name = short_name(s.source_name, s.catalogue);
+        NamedSet n{&s, default_name};
         for (Assignment& a : names)
-            if (matches(a.key, s, n.default_name)) {
+            if (matches(a.key, s, default_name)) {
                 n.name = a.value;
                 a.used = true;
             }
         for (Assignment& a : beacons)
-            if (matches(a.key, s, n.default_name)) {
+            if (matches(a.key, s, default_name)) {
                 n.beacon = a.value;
                 a.used = true;
             }
-        n.set = std::move(s);
         named.push_back(std::move(n));
     }
     return named;
 }
 
-std::vector<Entry> element_entries(const std::vector<NamedSet>& sets, const Date& now,
-                                   bool& refused) {
-    std::vector<Entry> entries;
-    std::unordered_map<std::string, std::string> first_with_name;  // name -> file:line
+Entries element_entries(const std::vector<NamedSet>& sets, const Date& now, bool with_comments,
+                        bool& refused) {
+    Entries entries;
+    // Room for every line at once: a line is at most max_dat_line_chars and
+    // most are far shorter, so the text grows a few times at most.
+    entries.lines.reserve(sets.size() * 112);
+    // name -> the first set written with it
+    std::unordered_map<std::string_view, const SourceSet*> first_with_name;
+    first_with_name.reserve(sets.size());
     const double now_days =
         static_cast<double>(days_to_jan0(now.year)) + day_of_year(now.year, now.month, now.day);
+    // "file:line" of a set, for its messages; made only when one is printed.
+    auto where_of = [](const SourceSet& s) {
+        return printable(s.file, 200) + ":" + std::to_string(s.line);
+    };
+    std::string head, comment;
     for (const NamedSet& n : sets) {
-        const SourceSet& s = n.set;
+        const SourceSet& s = *n.set;
         const std::string& name = n.name;
-        std::string where = printable(s.file, 200) + ":" + std::to_string(s.line);
         if (s.epoch_year < now.year - 1) {
             std::fprintf(stderr,
                          "%s: error: the elements of %s (catalogue %lld) are from %d; vistrak "
                          "loads only elements from the year of its clock or the year before "
                          "(%d or %d on %04d-%02d-%02d)\n",
-                         where.c_str(), name.c_str(), static_cast<long long>(s.catalogue),
+                         where_of(s).c_str(), name.c_str(), static_cast<long long>(s.catalogue),
                          s.epoch_year, now.year, now.year - 1, now.year, now.month, now.day);
             refused = true;
             continue;
@@ -196,37 +204,44 @@ std::vector<Entry> element_entries(const std::vector<NamedSet>& sets, const Date
             std::fprintf(stderr,
                          "%s: error: the elements of %s (catalogue %lld) have %s of %s; vistrak "
                          "refuses it: it must be %s\n",
-                         where.c_str(), name.c_str(), static_cast<long long>(s.catalogue),
+                         where_of(s).c_str(), name.c_str(), static_cast<long long>(s.catalogue),
                          bad.field, printable(bad.text, 40).c_str(), bad.range->requirement);
             refused = true;
             continue;
         }
-        std::string line = element_line(s, name, n.beacon);
-        if (line.size() > max_dat_line_chars) {
+        // The line straight into the text; taken back out when too long.
+        const std::size_t start = entries.lines.size();
+        append_element_line(entries.lines, s, name, n.beacon);
+        const std::size_t length = entries.lines.size() - start;
+        if (length > max_dat_line_chars) {
+            entries.lines.resize(start);
             std::fprintf(stderr,
                          "%s: error: the element line of %s would be %zu characters long; "
                          "vistrak reads at most %zu\n",
-                         where.c_str(), name.c_str(), line.size(), max_dat_line_chars);
+                         where_of(s).c_str(), name.c_str(), length, max_dat_line_chars);
             refused = true;
             continue;
         }
-        auto [first, fresh] = first_with_name.emplace(name, where);
+        entries.lines += '\n';
+        ++entries.count;
+        auto [first, fresh] = first_with_name.emplace(name, &s);
         if (!fresh && take_warning(WarningKind::shared_name))
             std::fprintf(stderr,
                          "%s: warning: name %s is also the name of the set from %s; use "
                          "--name to tell them apart\n",
-                         where.c_str(), name.c_str(), first->second.c_str());
+                         where_of(s).c_str(), name.c_str(), where_of(*first->second).c_str());
         double age_days = now_days - epoch_days_since_1970(s);
         if (age_days > stale_after_days && take_warning(WarningKind::old_elements))
             std::fprintf(stderr,
                          "%s: warning: the elements of %s (catalogue %lld) are %.1f days old on "
                          "%04d-%02d-%02d; predictions from old elements drift by minutes a day\n",
-                         where.c_str(), name.c_str(), static_cast<long long>(s.catalogue), age_days,
-                         now.year, now.month, now.day);
-        std::string source = s.source_name.empty() ? "no name" : s.source_name;
+                         where_of(s).c_str(), name.c_str(), static_cast<long long>(s.catalogue),
+                         age_days, now.year, now.month, now.day);
+        if (!with_comments) continue;
+        const std::string source = s.source_name.empty() ? "no name" : s.source_name;
         // Appended piece by piece: long chains of + make g++ 12 -O3 warn
         // with -Wrestrict inside std::string.
-        std::string head = "; ";
+        head = "; ";
         head += name;
         head += ": ";
         head += printable(source, 40);
@@ -242,10 +257,11 @@ std::vector<Entry> element_entries(const std::vector<NamedSet>& sets, const Date
         const std::size_t room = max_dat_line_chars > head.size() + line_part.size()
                                      ? max_dat_line_chars - head.size() - line_part.size()
                                      : 0;
-        std::string comment = head;
+        comment = head;
         comment += shortened_path(printable(s.file, 1000), room);
         comment += line_part;
-        entries.push_back({line, comment});
+        entries.comments += printable(comment, max_dat_line_chars);
+        entries.comments += '\n';
     }
     return entries;
 }
@@ -261,13 +277,13 @@ void warn_unused(const std::vector<Assignment>& names, const std::vector<Assignm
                          printable(a.key.text, 100).c_str());
 }
 
-bool check_count(const std::vector<Entry>& entries) {
-    if (entries.size() > static_cast<std::size_t>(vistrak_max_sets))
+bool check_count(const Entries& entries) {
+    if (entries.count > static_cast<std::size_t>(vistrak_max_sets))
         std::fprintf(stderr,
                      "vistrak-tle: warning: %zu element sets written; vistrak loads only the "
                      "first %d\n",
-                     entries.size(), vistrak_max_sets);
-    if (entries.empty()) {
+                     entries.count, vistrak_max_sets);
+    if (entries.count == 0) {
         std::fprintf(stderr, "vistrak-tle: error: no element set to write\n");
         return false;
     }
@@ -275,9 +291,10 @@ bool check_count(const std::vector<Entry>& entries) {
 }
 
 std::string assemble(const Options& options, const std::vector<std::string>& sources,
-                     const std::vector<Entry>& entries) {
+                     Entries& entries) {
+    if (!options.whole_file) return std::move(entries.lines);
     std::string text;
-    if (options.whole_file) {
+    {
         char date[16];
         std::snprintf(date, sizeof date, "%04d-%02d-%02d", options.now.year, options.now.month,
                       options.now.day);
@@ -298,14 +315,15 @@ std::string assemble(const Options& options, const std::vector<std::string>& sou
                 from += shortened_path(s, each);
             }
         }
-        std::vector<std::string> head = {
+        const std::string head[] = {
             opening + from,
             "; station: latitude (north) longitude (west) height (m) ID UTC-correction (h)"};
-        for (const Entry& e : entries) head.push_back(e.comment);
+        text.reserve(entries.comments.size() + entries.lines.size() + 1024);
         for (const std::string& h : head) text += printable(h, max_dat_line_chars) + "\n";
+        text += entries.comments;
         text += options.station_line + "\n";
     }
-    for (const Entry& e : entries) text += e.line + "\n";
+    text += entries.lines;
     return text;
 }
 

@@ -21,17 +21,18 @@ struct Inputs {
 
 // A set with the name and beacon it is written with.
 struct NamedSet {
-    SourceSet set;
+    const SourceSet* set;      // in the vector that name_sets was given
     std::string name;          // --name, or the name made from the source name
-    std::string default_name;  // the name made from the source name
     std::string beacon = "0";  // --beacon's text, or 0 when none is given
 };
 
-// One set ready to write: its element line and the comment that says where
-// it came from.
-struct Entry {
-    std::string line;
-    std::string comment;
+// The sets ready to write: their element lines, one after the other with
+// their line ends, and for a whole vistrak.dat the comment lines that say
+// where each came from, in the same order.
+struct Entries {
+    std::string lines;
+    std::string comments;
+    std::size_t count = 0;
 };
 
 // The path in at most `room` characters: unchanged when it fits, else its
@@ -48,26 +49,28 @@ std::vector<SourceSet> select_sets(const std::vector<SourceSet>& sets, const std
                                    bool& refused);
 
 // Gives each set its name and beacon; marks the assignments that are used.
-std::vector<NamedSet> name_sets(std::vector<SourceSet> sets, std::vector<Assignment>& names,
+// The sets must outlive the result.
+std::vector<NamedSet> name_sets(const std::vector<SourceSet>& sets, std::vector<Assignment>& names,
                                 std::vector<Assignment>& beacons);
 
 // The element line of each set. A set from before the year before `now`
 // (which vistrak would refuse at start-up) and a line longer than vistrak
 // reads are refused; a name given twice and elements older than two weeks on
-// `now` are warned of.
-std::vector<Entry> element_entries(const std::vector<NamedSet>& sets, const Date& now,
-                                   bool& refused);
+// `now` are warned of. The comments are made only `with_comments`.
+Entries element_entries(const std::vector<NamedSet>& sets, const Date& now, bool with_comments,
+                        bool& refused);
 
 // Warns of every --name and --beacon that no written set took.
 void warn_unused(const std::vector<Assignment>& names, const std::vector<Assignment>& beacons);
 
 // Warns when vistrak would not load every entry; false, with an error, when
 // there is none to write.
-bool check_count(const std::vector<Entry>& entries);
+bool check_count(const Entries& entries);
 
 // The text to write: the element lines, and with --station before them the
-// comments and the station line of a whole vistrak.dat.
+// comments and the station line of a whole vistrak.dat. Takes the lines'
+// text over rather than copy it.
 std::string assemble(const Options& options, const std::vector<std::string>& sources,
-                     const std::vector<Entry>& entries);
+                     Entries& entries);
 
 }  // namespace vistrak::tle

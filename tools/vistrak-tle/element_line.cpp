@@ -5,7 +5,8 @@
 
 namespace vistrak::tle {
 
-std::string element_line(const SourceSet& set, const std::string& name, const std::string& beacon) {
+void append_element_line(std::string& out, const SourceSet& set, const std::string& name,
+                         const std::string& beacon) {
     const std::string year = std::to_string(set.epoch_year - century_base);
     // The fields in the order vistrak reads them; a new field goes in its place here.
     const std::string* const fields[] = {&name,
@@ -21,12 +22,16 @@ std::string element_line(const SourceSet& set, const std::string& name, const st
                                          &set.epoch_orbit,
                                          &beacon,
                                          &set.bstar};
-    std::string line;
     for (const std::string* field : fields) {
         if (field == &set.bstar && field->empty()) break;  // a source without B*
-        if (field != fields[0]) line += ' ';
-        line += *field;
+        if (field != fields[0]) out += ' ';
+        out += *field;
     }
+}
+
+std::string element_line(const SourceSet& set, const std::string& name, const std::string& beacon) {
+    std::string line;
+    append_element_line(line, set, name, beacon);
     return line;
 }
 

@@ -14,6 +14,10 @@ namespace vistrak::tle {
 // SGP4 model) when the source gives one; separated by one blank each.
 std::string element_line(const SourceSet& set, const std::string& name, const std::string& beacon);
 
+// The same line appended to `out`, for a text of many lines.
+void append_element_line(std::string& out, const SourceSet& set, const std::string& name,
+                         const std::string& beacon);
+
 // Longest line that vistrak reads whole, line end excluded.
 inline constexpr std::size_t max_dat_line_chars = 130;
 

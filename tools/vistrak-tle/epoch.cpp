@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "fields.h"
+
 namespace vistrak::tle {
 
 namespace {
@@ -43,8 +45,7 @@ std::int64_t days_to_jan0(int year) {
 }
 
 double epoch_days_since_1970(const SourceSet& set) {
-    return static_cast<double>(days_to_jan0(set.epoch_year)) +
-           std::strtod(set.epoch_day.c_str(), nullptr);
+    return static_cast<double>(days_to_jan0(set.epoch_year)) + decimal_value(set.epoch_day);
 }
 
 bool omm_epoch_to_day(const std::string& epoch, int& year, std::string& day, std::string& reason) {

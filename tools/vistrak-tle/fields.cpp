@@ -1,6 +1,11 @@
 // Single fields of the published formats.
 #include "fields.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <system_error>
+
 namespace vistrak::tle {
 
 namespace {
@@ -84,6 +89,22 @@ bool normalize_decimal(const std::string& text, std::string& out) {
     for (std::size_t k = int_start; k < n; ++k) result.push_back(text[k]);
     out = std::move(result);
     return true;
+}
+
+double decimal_value(const std::string& text) {
+    // from_chars rounds correctly, as strtod does, and reads the same
+    // numbers, except: no leading blank or '+' (it refuses them), no
+    // hexadecimal (it stops at the 'x' of "0x"), no value beyond a double's
+    // range (it refuses it, where strtod gives inf or 0), and a nan's
+    // payload ("nan(1)") is its own. Those go to strtod.
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    double value = 0.0;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (error == std::errc() && !std::isnan(value) &&
+        (stop == end || (*stop != 'x' && *stop != 'X')))
+        return value;
+    return std::strtod(text.c_str(), nullptr);
 }
 
 }  // namespace vistrak::tle

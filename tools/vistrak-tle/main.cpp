@@ -106,8 +106,8 @@ int run(int argc, char** argv) {
     bool refused = in.refused;
     std::vector<SourceSet> sets =
         o.select_given ? select_sets(in.sets, o.select, refused) : std::move(in.sets);
-    std::vector<NamedSet> named = name_sets(std::move(sets), o.names, o.beacons);
-    std::vector<Entry> entries = element_entries(named, o.now, refused);
+    std::vector<NamedSet> named = name_sets(sets, o.names, o.beacons);
+    Entries entries = element_entries(named, o.now, o.whole_file, refused);
     warn_unused(o.names, o.beacons);
     print_warning_summary();
     if (!check_count(entries)) return exit_refused;

@@ -140,7 +140,7 @@ void convert_omm_record(const OmmRecord& record, const std::string& file, const 
         if (!normalize_decimal(trimmed(*text), *n.into))
             return message(Severity::error,
                            std::string(n.key) + " '" + trimmed(*text) + "' is not a number");
-        if (!std::isfinite(std::strtod(n.into->c_str(), nullptr)))
+        if (!std::isfinite(decimal_value(*n.into)))
             return message(Severity::error,
                            std::string(n.key) + " '" + trimmed(*text) + "' is too large");
     }
@@ -148,12 +148,12 @@ void convert_omm_record(const OmmRecord& record, const std::string& file, const 
     // SGP4 model then refuses the set rather than take an invented 0.
     if (const std::string* bstar = find(record, "BSTAR")) {
         if (!normalize_decimal(trimmed(*bstar), set.bstar) ||
-            !std::isfinite(std::strtod(set.bstar.c_str(), nullptr)))
+            !std::isfinite(decimal_value(set.bstar)))
             return message(Severity::error, "BSTAR '" + trimmed(*bstar) + "' is not a number");
     }
-    if (std::strtod(set.mean_motion.c_str(), nullptr) <= 0.0)
+    if (decimal_value(set.mean_motion) <= 0.0)
         return message(Severity::error, "MEAN_MOTION " + set.mean_motion + " is not above 0");
-    double e = std::strtod(set.eccentricity.c_str(), nullptr);
+    double e = decimal_value(set.eccentricity);
     if (!(e >= 0.0 && e < 1.0))
         return message(Severity::error,
                        "ECCENTRICITY " + set.eccentricity + " is not between 0 and 1");

@@ -223,7 +223,7 @@ void TleReader::convert(const Line* name, const Line& one, const Line& two) {
     set.epoch_year = full_year_from_tle(yy);
     const std::string day(trim_left(columns(a, 21, 32)));
     if (!plain_decimal(day) || day[0] == '.') return bad(one, 21, 32, "epoch day");
-    double day_value = std::strtod(day.c_str(), nullptr);
+    double day_value = decimal_value(day);
     if (day_value < 1.0 ||
         day_value >= (leap_year(set.epoch_year, LeapRule::gregorian) ? 367.0 : 366.0)) {
         std::snprintf(buf, sizeof buf, "epoch day %s is not a day of %d", day.c_str(),
@@ -283,7 +283,7 @@ void TleReader::convert(const Line* name, const Line& one, const Line& two) {
         if (!plain_decimal(text)) return bad(two, f.first, f.last, f.what);
         *f.into = with_leading_zero(text);
     }
-    if (std::strtod(set.mean_motion.c_str(), nullptr) <= 0.0) {
+    if (decimal_value(set.mean_motion) <= 0.0) {
         std::snprintf(buf, sizeof buf, "mean motion %s is not above 0", set.mean_motion.c_str());
         error(two, 53, buf);
         return;
