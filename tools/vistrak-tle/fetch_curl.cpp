@@ -1,9 +1,17 @@
 // Downloading element sets with libcurl.
+//
+// libcurl is opened when the first address is fetched, not when the
+// converter starts: with the libraries it brings along (TLS, HTTP/2,
+// Kerberos, LDAP and some thirty more) loading it took 9 ms and 6 MB of
+// memory, as much as converting a whole catalogue of 3LE sets.
+#define CURL_DISABLE_TYPECHECK  // the calls go through the pointers below
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <type_traits>
 
 #include "fetch.h"
 
@@ -12,6 +20,63 @@ namespace vistrak::tle {
 namespace {
 
 constexpr long max_redirections = 5;
+
+// The functions of libcurl that the converter calls.
+struct Curl {
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_perform) easy_perform = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_url) url = nullptr;
+    decltype(&curl_url_set) url_set = nullptr;
+    decltype(&curl_url_get) url_get = nullptr;
+    decltype(&curl_url_cleanup) url_cleanup = nullptr;
+    decltype(&curl_free) free = nullptr;
+};
+
+Curl lib;
+
+// Opens libcurl and initialises it, once; false with the reason when the
+// library or one of its functions is missing.
+bool open_curl(std::string& problem) {
+    static std::once_flag once;
+    static std::string failed;
+    std::call_once(once, [] {
+        void* handle = dlopen(VISTRAK_TLE_LIBCURL, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            const char* why = dlerror();
+            failed = std::string("libcurl cannot be loaded: ") + (why ? why : VISTRAK_TLE_LIBCURL);
+            return;
+        }
+        bool complete = true;
+        auto take = [&](auto& function, const char* name) {
+            function =
+                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            if (function == nullptr && complete) {
+                complete = false;
+                failed = std::string("libcurl cannot be loaded: ") + name + " is missing";
+            }
+        };
+        take(lib.global_init, "curl_global_init");
+        take(lib.easy_init, "curl_easy_init");
+        take(lib.easy_setopt, "curl_easy_setopt");
+        take(lib.easy_perform, "curl_easy_perform");
+        take(lib.easy_getinfo, "curl_easy_getinfo");
+        take(lib.easy_strerror, "curl_easy_strerror");
+        take(lib.easy_cleanup, "curl_easy_cleanup");
+        take(lib.url, "curl_url");
+        take(lib.url_set, "curl_url_set");
+        take(lib.url_get, "curl_url_get");
+        take(lib.url_cleanup, "curl_url_cleanup");
+        take(lib.free, "curl_free");
+        if (complete) lib.global_init(CURL_GLOBAL_DEFAULT);
+    });
+    problem = failed;
+    return failed.empty();
+}
 
 struct Sink {
     std::string* body = nullptr;
@@ -67,13 +132,13 @@ std::string seconds_text(double s) {
 // The host part of the address, for the message when its name is not found.
 std::string host_of(const std::string& url) {
     std::string host;
-    CURLU* u = curl_url();
+    CURLU* u = lib.url();
     char* part = nullptr;
-    if (u && curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK && part)
+    if (u && lib.url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        lib.url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK && part)
         host = part;
-    curl_free(part);
-    curl_url_cleanup(u);
+    lib.free(part);
+    lib.url_cleanup(u);
     return host;
 }
 
@@ -81,7 +146,7 @@ std::string host_of(const std::string& url) {
 // follows in parentheses where it says more.
 std::string failure(CURLcode code, CURL* curl, const std::string& url, const FetchLimits& limits,
                     const Sink& sink, const char* detail) {
-    std::string curl_text = detail[0] ? detail : curl_easy_strerror(code);
+    std::string curl_text = detail[0] ? detail : lib.easy_strerror(code);
     std::string more = " (" + curl_text + ")";
     if (sink.too_large || code == CURLE_FILESIZE_EXCEEDED)
         return "the answer is larger than the limit of " + std::to_string(limits.max_bytes) +
@@ -95,7 +160,7 @@ std::string failure(CURLcode code, CURL* curl, const std::string& url, const Fet
             return "no connection to the server" + more;
         case CURLE_OPERATION_TIMEDOUT: {
             curl_off_t connect_us = 0;
-            curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect_us);
+            lib.easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect_us);
             if (connect_us == 0)
                 return "no connection within " + seconds_text(limits.connect_s) + " s" + more;
             return "no complete answer within " + seconds_text(limits.total_s) + " s (--timeout)" +
@@ -103,8 +168,8 @@ std::string failure(CURLcode code, CURL* curl, const std::string& url, const Fet
         }
         case CURLE_PARTIAL_FILE: {
             curl_off_t got = 0, announced = -1;
-            curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &got);
-            curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+            lib.easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &got);
+            lib.easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
             std::string of = announced >= 0 ? " of " + std::to_string(announced) : "";
             return "the answer was cut short: " + std::to_string(got) + of + " bytes received";
         }
@@ -142,7 +207,7 @@ std::string failure(CURLcode code, CURL* curl, const std::string& url, const Fet
 
 bool web_page(CURL* curl) {
     char* type = nullptr;
-    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) != CURLE_OK || !type) return false;
+    if (lib.easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) != CURLE_OK || !type) return false;
     std::string t = type;
     for (char& c : t)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -155,40 +220,39 @@ bool fetch_built_in() { return true; }
 
 bool fetch_url(const std::string& url, const FetchLimits& limits, std::string& body,
                std::string& reason) {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     body.clear();
-    CURL* curl = curl_easy_init();
+    if (!open_curl(reason)) return false;
+    CURL* curl = lib.easy_init();
     if (!curl) {
         reason = "libcurl could not start a transfer";
         return false;
     }
     char detail[CURL_ERROR_SIZE] = "";
     Sink sink{&body, limits.max_bytes, false};
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib.easy_setopt(curl, CURLOPT_URL, url.c_str());
+    lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+    lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
 #if LIBCURL_VERSION_NUM >= 0x075500  // 7.85: protocols named by text
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 #else
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS,
-                     static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    lib.easy_setopt(curl, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    lib.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS,
+                    static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);  // an HTTP error's page is not kept
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, max_redirections);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::lround(limits.connect_s * 1000.0));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, std::lround(limits.total_s * 1000.0));
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");  // gzip and the like, decoded
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "vistrak-tle");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, take_bytes);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    CURLcode code = curl_easy_perform(curl);
+    lib.easy_setopt(curl, CURLOPT_FAILONERROR, 1L);  // an HTTP error's page is not kept
+    lib.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    lib.easy_setopt(curl, CURLOPT_MAXREDIRS, max_redirections);
+    lib.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::lround(limits.connect_s * 1000.0));
+    lib.easy_setopt(curl, CURLOPT_TIMEOUT_MS, std::lround(limits.total_s * 1000.0));
+    lib.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
+    lib.easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");  // gzip and the like, decoded
+    lib.easy_setopt(curl, CURLOPT_USERAGENT, "vistrak-tle");
+    lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, take_bytes);
+    lib.easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    CURLcode code = lib.easy_perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     bool ok = code == CURLE_OK && status >= 200 && status < 300;
     if (code != CURLE_OK && code != CURLE_HTTP_RETURNED_ERROR) {
         reason = failure(code, curl, url, limits, sink, detail);
@@ -202,7 +266,7 @@ bool fetch_url(const std::string& url, const FetchLimits& limits, std::string& b
         ok = false;
         reason = "the answer is a web page (text/html), not element sets";
     }
-    curl_easy_cleanup(curl);
+    lib.easy_cleanup(curl);
     if (!ok) body.clear();
     return ok;
 }
