@@ -689,6 +689,15 @@ std::string omm_json(const std::string& epoch, const std::string& mean_motion,
            mean_anomaly + R"(,"MEAN_MOTION_DOT":0,"REV_AT_EPOCH":0})";
 }
 
+// The record of omm_json with an epoch of 2008-09-20T12:00:00, a mean motion
+// of 10 and an eccentricity of 0.1, and one member's text (key and value, as
+// written there) replaced.
+std::string omm_json_with(const std::string& member, const std::string& replacement) {
+    std::string record = omm_json("2008-09-20T12:00:00", "10", "0.1");
+    record.replace(record.find(member), member.size(), replacement);
+    return record;
+}
+
 const std::string omm_csv_header =
     "NORAD_CAT_ID,OBJECT_NAME,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,"
     "ARG_OF_PERICENTER,MEAN_ANOMALY\n";
@@ -789,13 +798,8 @@ std::vector<ConverterCase> converter_cases() {
          "ARG_OF_PERICENTER, MEAN_ANOMALY",
          ""},
         {"OMM catalogue number not a number",
-         [] {
-             std::string record = omm_json("2008-09-20T12:00:00", "10", "0.1");
-             record.replace(record.find("\"NORAD_CAT_ID\":5"), 16, "\"NORAD_CAT_ID\":\"abc\"");
-             return record;
-         }(),
-         refused, "OMM record 1 (X): NORAD_CAT_ID 'abc' is not a whole number of 1 to 9 digits",
-         ""},
+         omm_json_with("\"NORAD_CAT_ID\":5", "\"NORAD_CAT_ID\":\"abc\""), refused,
+         "OMM record 1 (X): NORAD_CAT_ID 'abc' is not a whole number of 1 to 9 digits", ""},
         {"OMM epoch in no known form", omm_json("yesterday", "10", "0.1"), refused,
          "EPOCH 'yesterday' is not YYYY-MM-DDThh:mm:ss or YYYY-DDDThh:mm:ss", ""},
         {"OMM epoch month 13", omm_json("2008-13-20T12:00:00", "10", "0.1"), refused,
@@ -815,13 +819,8 @@ std::vector<ConverterCase> converter_cases() {
         // Found by the fuzz target of the XML reader (RA_OF_ASC_NODE 81e7939):
         // the line was written, and vistrak refused it.
         {"OMM number beyond the range of a double",
-         [] {
-             std::string record = omm_json("2008-09-20T12:00:00", "10", "0.1");
-             record.replace(record.find("\"RA_OF_ASC_NODE\":1"), 18,
-                            "\"RA_OF_ASC_NODE\":\"81e7939\"");
-             return record;
-         }(),
-         refused, "RA_OF_ASC_NODE '81e7939' is too large", ""},
+         omm_json_with("\"RA_OF_ASC_NODE\":1", "\"RA_OF_ASC_NODE\":\"81e7939\""), refused,
+         "RA_OF_ASC_NODE '81e7939' is too large", ""},
         // Values that vistrak refuses (they once converted with status 0,
         // and vistrak printed rows of -nan): refused by the same bounds.
         {"OMM mean motion 1e300", omm_json("2008-09-20T12:00:00", "1e300", "0.1"), refused,
@@ -829,19 +828,9 @@ std::vector<ConverterCase> converter_cases() {
          "refuses it: it must be from 0.01 to 20 revolutions per day\n",
          ""},
         {"OMM mean motion derivative 1e300",
-         [] {
-             std::string record = omm_json("2008-09-20T12:00:00", "10", "0.1");
-             record.replace(record.find("\"MEAN_MOTION_DOT\":0"), 19, "\"MEAN_MOTION_DOT\":1e300");
-             return record;
-         }(),
-         refused, "have a decay rate of ", ""},
-        {"OMM inclination 200",
-         [] {
-             std::string record = omm_json("2008-09-20T12:00:00", "10", "0.1");
-             record.replace(record.find("\"INCLINATION\":1"), 15, "\"INCLINATION\":200");
-             return record;
-         }(),
-         refused,
+         omm_json_with("\"MEAN_MOTION_DOT\":0", "\"MEAN_MOTION_DOT\":1e300"), refused,
+         "have a decay rate of ", ""},
+        {"OMM inclination 200", omm_json_with("\"INCLINATION\":1", "\"INCLINATION\":200"), refused,
          "have an inclination of 200; vistrak refuses it: it must be from 0 to 180 degrees", ""},
         {"TLE mean motion of 25", bad_then_iss(iss_line1, patched(iss_line2, 53, "25.00000000")),
          refused, "have a mean motion of 25.00000000; vistrak refuses it", good},

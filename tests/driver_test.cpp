@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clock/clock.h"
+#include "command_line.h"
 #include "console/console.h"
 #include "console/terminal.h"
 #include "driver/run.h"
@@ -16,6 +17,7 @@
 
 namespace {
 
+using test_support::command_line;
 using vistrak::CommandLine;
 using vistrak::Request;
 
@@ -55,14 +57,6 @@ TEST(LeadingCount, ReadsTheLeadingDecimalIntegerAndSaturates) {
         EXPECT_FALSE(vistrak::leading_count(text, count)) << '"' << text << '"';
         EXPECT_EQ(count, 42) << '"' << text << '"';
     }
-}
-
-CommandLine command_line(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("vistrak"));
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return vistrak::read_command_line(static_cast<int>(argv.size()) - 1, argv.data());
 }
 
 TEST(CommandLine, ChoosesBetweenCountedEndlessAndTheOptions) {

@@ -7,19 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
+
 namespace {
 
+using test_support::command_line;
 using vistrak::CommandLine;
 using vistrak::OrbitModel;
 using vistrak::Request;
-
-CommandLine command_line(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("vistrak"));
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return vistrak::read_command_line(static_cast<int>(argv.size()) - 1, argv.data());
-}
 
 std::string shown(const std::vector<std::string>& args) {
     std::string text;

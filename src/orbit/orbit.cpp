@@ -167,7 +167,11 @@ Vector3 propagate(std::int16_t slot) {
     OrbitState state;
     secular_state(set, secular_constants(set), pass_result.days, state);
 
-    PassResult& r = pass_result;
+    store_state(state, pass_result);
+    return state.position;
+}
+
+void store_state(const OrbitState& state, PassResult& r) {
     r.orbit_real = state.orbit_real;
     r.orbit_number = state.orbit_number;
     r.phase = state.phase;
@@ -176,7 +180,14 @@ Vector3 propagate(std::int16_t slot) {
     r.sin_ecc_anomaly = state.sin_ecc_anomaly;
     r.cos_ecc_anomaly = state.cos_ecc_anomaly;
     r.radius_km = state.radius_km;
-    return state.position;
+}
+
+void store_look_angles(const LookAngles& look, PassResult& r) {
+    r.range_km = look.range_km;
+    r.elevation = look.elevation;
+    r.azimuth = look.azimuth;
+    r.sub_lon = look.sub_lon;
+    r.sub_lat = look.sub_lat;
 }
 
 double quadrant_angle(double u, double v) {
@@ -199,12 +210,7 @@ void compute_pass(std::int16_t slot) {
     state.position = p;
     state.radius_km = r.radius_km;
     const double g0 = epoch_year_gmst_rev(element_table.sets[slot].epoch_year);
-    const LookAngles look = look_angles(state, station, sidereal_angle_rad(g0, r.days));
-    r.range_km = look.range_km;
-    r.elevation = look.elevation;
-    r.azimuth = look.azimuth;
-    r.sub_lon = look.sub_lon;
-    r.sub_lat = look.sub_lat;
+    store_look_angles(look_angles(state, station, sidereal_angle_rad(g0, r.days)), r);
 }
 
 }  // namespace vistrak

@@ -76,6 +76,12 @@ KeplerSolution solve_kepler(double mean, double e);
 //             itself is secular_state() of the slot's elements.
 Vector3 propagate(std::int16_t slot);
 
+// The table's fields of a state (orbit number, phase, anomalies, radius)
+// and of look angles (range, elevation, azimuth, sub-satellite point),
+// written into a PassResult; days and the other fields left as they are.
+void store_state(const OrbitState& state, PassResult& r);
+void store_look_angles(const LookAngles& look, PassResult& r);
+
 // Full-circle angle in radians [0, two_pi] of (u, v) by the five-case
 // quadrant rule on atan(v / u): u is north (or xe), v is east (or ye).
 double quadrant_angle(double u, double v);

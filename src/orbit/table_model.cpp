@@ -54,20 +54,8 @@ ModelStatus compute_table_pass(std::int16_t slot) {
     OrbitState state;
     const ModelStatus status = m.propagator->state_at(r.days, state);
     if (status != ModelStatus::ok) return status;
-    r.orbit_real = state.orbit_real;
-    r.orbit_number = state.orbit_number;
-    r.phase = state.phase;
-    r.mean_anomaly_rad = state.mean_anomaly_rad;
-    r.ecc_anomaly = state.ecc_anomaly;
-    r.sin_ecc_anomaly = state.sin_ecc_anomaly;
-    r.cos_ecc_anomaly = state.cos_ecc_anomaly;
-    r.radius_km = state.radius_km;
-    const LookAngles look = look_angles(state, station, m.propagator->earth_rotation_angle(r.days));
-    r.range_km = look.range_km;
-    r.elevation = look.elevation;
-    r.azimuth = look.azimuth;
-    r.sub_lon = look.sub_lon;
-    r.sub_lat = look.sub_lat;
+    store_state(state, r);
+    store_look_angles(look_angles(state, station, m.propagator->earth_rotation_angle(r.days)), r);
     return ModelStatus::ok;
 }
 
