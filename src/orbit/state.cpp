@@ -28,14 +28,14 @@ double held_mean_motion(double n) {
     return n;
 }
 
-bool finite(const OrbitState& s) {
+}  // namespace
+
+bool state_is_finite(const OrbitState& s) {
     return std::isfinite(s.position.x_km) && std::isfinite(s.position.y_km) &&
            std::isfinite(s.position.z_km) && std::isfinite(s.velocity.x_km_s) &&
            std::isfinite(s.velocity.y_km_s) && std::isfinite(s.velocity.z_km_s) &&
            std::isfinite(s.orbit_real);
 }
-
-}  // namespace
 
 const char* model_status_text(ModelStatus status) {
     switch (status) {
@@ -160,7 +160,7 @@ ModelStatus SecularPropagator::state_at(double days, OrbitState& state) const {
     if (!(n > 0.0)) return ModelStatus::mean_motion_not_positive;
     OrbitState s;
     secular_state(set_, constants_, days, s);
-    if (!finite(s)) return ModelStatus::not_finite;
+    if (!state_is_finite(s)) return ModelStatus::not_finite;
     state = s;
     return ModelStatus::ok;
 }

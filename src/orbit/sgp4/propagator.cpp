@@ -91,12 +91,7 @@ ModelStatus Sgp4Propagator::state_at(double days, OrbitState& state) const {
     o.sin_ecc_anomaly = s.sin_ecc_anomaly;
     o.cos_ecc_anomaly = s.cos_ecc_anomaly;
 
-    const double values[] = {o.position.x_km,   o.position.y_km,   o.position.z_km,
-                             o.velocity.x_km_s, o.velocity.y_km_s, o.velocity.z_km_s,
-                             o.orbit_real};
-    for (double v : values) {
-        if (!std::isfinite(v)) return ModelStatus::not_finite;
-    }
+    if (!state_is_finite(o)) return ModelStatus::not_finite;
     state = o;
     return ModelStatus::ok;
 }
