@@ -30,6 +30,13 @@ double held_mean_motion(double n) {
 
 }  // namespace
 
+void count_orbit(OrbitState& state) {
+    state.orbit_number = std::floor(state.orbit_real);
+    const double f = state.orbit_real - state.orbit_number;
+    state.phase = std::floor(f * phase_units);
+    state.mean_anomaly_rad = f * model_two_pi;
+}
+
 bool state_is_finite(const OrbitState& s) {
     return std::isfinite(s.position.x_km) && std::isfinite(s.position.y_km) &&
            std::isfinite(s.position.z_km) && std::isfinite(s.velocity.x_km_s) &&
@@ -85,13 +92,9 @@ void secular_state(const ElementSet& set, const SecularConstants& k, double days
 
     state.orbit_real = (((set.decay * dt) + set.mean_motion) * dt) +
                        ((set.mean_anomaly / degrees_per_orbit) + set.epoch_orbit);
-    state.orbit_number = std::floor(state.orbit_real);
-    const double f = state.orbit_real - state.orbit_number;
-    state.phase = std::floor(f * phase_units);
-    const double mean = f * model_two_pi;
-    state.mean_anomaly_rad = mean;
+    count_orbit(state);
 
-    const KeplerSolution kepler = solve_kepler(mean, e);
+    const KeplerSolution kepler = solve_kepler(state.mean_anomaly_rad, e);
     state.ecc_anomaly = kepler.ecc_anomaly;
     state.sin_ecc_anomaly = kepler.sin_ecc_anomaly;
     state.cos_ecc_anomaly = kepler.cos_ecc_anomaly;
