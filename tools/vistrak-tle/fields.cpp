@@ -1,6 +1,7 @@
 // Single fields of the published formats.
 #include "fields.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -45,14 +46,18 @@ std::int64_t decode_catalogue(std::string_view field5) {
 int tle_checksum(std::string_view line) { return tle_column_sum(line) % 10; }
 
 int tle_column_sum(std::string_view line) {
+    // What each byte counts, looked up rather than tested: every line of a
+    // catalogue passes here.
+    static constexpr auto counts = [] {
+        std::array<unsigned char, 256> table{};
+        for (int c = '0'; c <= '9'; ++c)
+            table[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c - '0');
+        table['-'] = 1;
+        return table;
+    }();
+    const std::size_t n = line.size() < 68 ? line.size() : 68;
     int sum = 0;
-    for (std::size_t i = 0; i < line.size() && i < 68; ++i) {
-        char c = line[i];
-        if (is_digit(c))
-            sum += c - '0';
-        else if (c == '-')
-            sum += 1;
-    }
+    for (std::size_t i = 0; i < n; ++i) sum += counts[static_cast<unsigned char>(line[i])];
     return sum;
 }
 
@@ -92,6 +97,36 @@ bool normalize_decimal(const std::string& text, std::string& out) {
 }
 
 double decimal_value(const std::string& text) {
+    // A plain decimal of at most 15 digits ("-354.74593378") is its digits
+    // as an integer divided by a power of ten: both exact doubles, and the
+    // division rounds correctly, as strtod does.
+    static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    {
+        std::size_t i = 0;
+        const std::size_t n = text.size();
+        const bool negative = n > 0 && text[0] == '-';
+        if (negative) ++i;
+        std::uint64_t digits = 0;
+        int count = 0, decimals = 0;
+        bool point = false;
+        for (; i < n && count <= 15; ++i) {
+            const char c = text[i];
+            if (is_digit(c)) {
+                digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+                ++count;
+                decimals += point ? 1 : 0;
+            } else if (c == '.' && !point) {
+                point = true;
+            } else {
+                break;
+            }
+        }
+        if (i == n && count > 0 && count <= 15) {
+            const double value = static_cast<double>(digits) / powers_of_ten[decimals];
+            return negative ? -value : value;
+        }
+    }
     // from_chars rounds correctly, as strtod does, and reads the same
     // numbers, except: no leading blank or '+' (it refuses them), no
     // hexadecimal (it stops at the 'x' of "0x"), no value beyond a double's

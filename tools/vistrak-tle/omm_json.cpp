@@ -291,6 +291,18 @@ class FastReader {
                 return true;
             }
             case od::json_type::string: {
+                // Its bytes in the document where it holds no escape and no
+                // control byte (the index has checked its encoding), else
+                // unescaped and checked by simdjson.
+                const std::string_view token = v.raw_json_token();
+                std::size_t end = 1;
+                while (end < token.size() && token[end] != '"' && token[end] != '\\' &&
+                       static_cast<unsigned char>(token[end]) >= 0x20)
+                    ++end;
+                if (end < token.size() && token[end] == '"') {
+                    text.assign(token.data() + 1, end - 1);
+                    return true;
+                }
                 std::string_view unescaped;
                 if (v.get_string().get(unescaped)) return false;
                 text = unescaped;
@@ -374,6 +386,11 @@ bool parse_with_simdjson(const char* data, std::size_t size, std::size_t room,
     od::parser parser;
     od::document doc;
     if (parser.iterate(text, length, length + simdjson::SIMDJSON_PADDING).get(doc)) return false;
+    // Room for the sets at once, from the size: a published record takes
+    // 450 to 700 bytes. Room that no set takes is never touched, and costs
+    // no memory; growing the vector by doubling would hold the old and the
+    // new copy of every set at once.
+    result.sets.reserve(length / 256);
     FastReader reader(text, file, result);  // a byte order mark holds no line end
     return reader.document(doc);
 }
