@@ -28,14 +28,21 @@ double held_mean_motion(double n) {
     return n;
 }
 
-bool finite(const OrbitState& s) {
+}  // namespace
+
+void count_orbit(OrbitState& state) {
+    state.orbit_number = std::floor(state.orbit_real);
+    const double f = state.orbit_real - state.orbit_number;
+    state.phase = std::floor(f * phase_units);
+    state.mean_anomaly_rad = f * model_two_pi;
+}
+
+bool state_is_finite(const OrbitState& s) {
     return std::isfinite(s.position.x_km) && std::isfinite(s.position.y_km) &&
            std::isfinite(s.position.z_km) && std::isfinite(s.velocity.x_km_s) &&
            std::isfinite(s.velocity.y_km_s) && std::isfinite(s.velocity.z_km_s) &&
            std::isfinite(s.orbit_real);
 }
-
-}  // namespace
 
 const char* model_status_text(ModelStatus status) {
     switch (status) {
@@ -85,13 +92,9 @@ void secular_state(const ElementSet& set, const SecularConstants& k, double days
 
     state.orbit_real = (((set.decay * dt) + set.mean_motion) * dt) +
                        ((set.mean_anomaly / degrees_per_orbit) + set.epoch_orbit);
-    state.orbit_number = std::floor(state.orbit_real);
-    const double f = state.orbit_real - state.orbit_number;
-    state.phase = std::floor(f * phase_units);
-    const double mean = f * model_two_pi;
-    state.mean_anomaly_rad = mean;
+    count_orbit(state);
 
-    const KeplerSolution kepler = solve_kepler(mean, e);
+    const KeplerSolution kepler = solve_kepler(state.mean_anomaly_rad, e);
     state.ecc_anomaly = kepler.ecc_anomaly;
     state.sin_ecc_anomaly = kepler.sin_ecc_anomaly;
     state.cos_ecc_anomaly = kepler.cos_ecc_anomaly;
@@ -160,7 +163,7 @@ ModelStatus SecularPropagator::state_at(double days, OrbitState& state) const {
     if (!(n > 0.0)) return ModelStatus::mean_motion_not_positive;
     OrbitState s;
     secular_state(set_, constants_, days, s);
-    if (!finite(s)) return ModelStatus::not_finite;
+    if (!state_is_finite(s)) return ModelStatus::not_finite;
     state = s;
     return ModelStatus::ok;
 }

@@ -46,6 +46,14 @@ struct OrbitState {
     double radius_km = 0.0;  // distance from the earth's centre, km
 };
 
+// The orbit number, phase (1/256 orbit) and mean anomaly of a state from
+// its orbit_real: the whole orbits, and the fraction of the current one.
+void count_orbit(OrbitState& state);
+
+// Whether the position, the velocity and the orbit count of a state are all
+// finite numbers (no nan, no inf).
+bool state_is_finite(const OrbitState& state);
+
 // What a model makes of an element set at a time. Every status but ok
 // means the state was not produced and must not be used.
 enum class ModelStatus {

@@ -12,7 +12,6 @@ namespace {
 constexpr double minutes_per_day = 1440.0;
 constexpr double jd_1950_jan0 = 2433281.5;  // Julian Date of 1950 Jan 0.0 UT
 constexpr double full_turn = 2.0 * 3.14159265358979323846;
-constexpr double phase_units = 256.0;
 
 double epoch_days_1950(const ElementSet& set) {
     return sgp4::days_1950_to_year_start(set.epoch_year + century_base) + set.epoch_day;
@@ -83,20 +82,12 @@ ModelStatus Sgp4Propagator::state_at(double days, OrbitState& state) const {
         std::sqrt(s.position_km[0] * s.position_km[0] + s.position_km[1] * s.position_km[1] +
                   s.position_km[2] * s.position_km[2]);
     o.orbit_real = set_.epoch_orbit + s.mean_anomaly_total_rad / full_turn;
-    o.orbit_number = std::floor(o.orbit_real);
-    const double f = o.orbit_real - o.orbit_number;
-    o.phase = std::floor(f * phase_units);
-    o.mean_anomaly_rad = f * model_two_pi;
+    count_orbit(o);
     o.ecc_anomaly = s.ecc_anomaly_rad;
     o.sin_ecc_anomaly = s.sin_ecc_anomaly;
     o.cos_ecc_anomaly = s.cos_ecc_anomaly;
 
-    const double values[] = {o.position.x_km,   o.position.y_km,   o.position.z_km,
-                             o.velocity.x_km_s, o.velocity.y_km_s, o.velocity.z_km_s,
-                             o.orbit_real};
-    for (double v : values) {
-        if (!std::isfinite(v)) return ModelStatus::not_finite;
-    }
+    if (!state_is_finite(o)) return ModelStatus::not_finite;
     state = o;
     return ModelStatus::ok;
 }
