@@ -287,7 +287,10 @@ class FastReader {
                                           token.back() == '\n' || token.back() == '\r'))
                     token.remove_suffix(1);
                 if (!is_json_number(token) || may_overflow(token)) return false;
-                text = token == "-0" ? "0" : std::string(token);
+                if (token == "-0")
+                    text = "0";
+                else
+                    text.assign(token);
                 return true;
             }
             case od::json_type::string: {
@@ -328,8 +331,11 @@ class FastReader {
     // One record: its scalar fields in order; objects and arrays inside it
     // are checked and passed over.
     bool record(od::object& object, const char* start) {
-        OmmRecord r;
-        r.fields.reserve(20);  // a published record has 17 keys or so
+        // One record's storage serves every record: its strings keep their
+        // room, so that a catalogue's keys and values are copied, not
+        // allocated, one by one.
+        OmmRecord& r = record_;
+        std::size_t count = 0;
         r.index = ++records_;
         r.line = line_of(start);
         for (auto entry : object) {
@@ -345,10 +351,12 @@ class FastReader {
                 if (!value(v, 3)) return false;
                 continue;
             }
-            std::string text;
+            if (count == r.fields.size()) r.fields.emplace_back();
+            auto& [field_key, text] = r.fields[count++];
             if (!scalar(v, type, text)) return false;
-            r.fields.emplace_back(std::string(key), std::move(text));
+            field_key.assign(key);
         }
+        r.fields.resize(count);
         convert_omm_record(r, file_, "", result_);
         return true;
     }
@@ -364,6 +372,7 @@ class FastReader {
     const char* data_;
     const std::string& file_;
     ParseResult& result_;
+    OmmRecord record_;
     int records_ = 0;
     std::size_t counted_to_ = 0;
     int counted_line_ = 1;
