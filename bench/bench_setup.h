@@ -10,6 +10,7 @@
 #include "driver/run.h"
 #include "orbit/orbit.h"
 #include "records/records.h"
+#include "test_orbits.h"
 
 namespace vistrak::bench {
 
@@ -19,19 +20,9 @@ inline constexpr std::int16_t eccentric_slot = 2;  // Molniya-like, e = 0.72
 inline void set_element(std::int16_t slot, const char* name, double inclination, double raan,
                         double eccentricity, double arg_perigee, double mean_anomaly,
                         double mean_motion, double beacon) {
-    ElementSet& set = element_table.sets[slot];
-    std::strncpy(set.name, name, name_chars);
-    set.epoch_year = 126;
-    set.epoch_day = 350.5;
-    set.inclination = inclination;
-    set.raan = raan;
-    set.eccentricity = eccentricity;
-    set.arg_perigee = arg_perigee;
-    set.mean_anomaly = mean_anomaly;
-    set.mean_motion = mean_motion;
-    set.decay = 0.0001;
-    set.epoch_orbit = 50000.0;
-    set.beacon = beacon;
+    element_table.sets[slot] =
+        test_orbits::make_set(name, 126, 350.5, inclination, raan, eccentricity, arg_perigee,
+                              mean_anomaly, mean_motion, 0.0001, 50000.0, beacon);
 }
 
 // Station at 51.5 N, 0.12 W; slots 1 and 2 loaded; prediction mode at

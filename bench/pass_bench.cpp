@@ -11,6 +11,7 @@
 #include "orbit/pass_search.h"
 #include "orbit/state.h"
 #include "records/records.h"
+#include "test_orbits.h"
 
 namespace {
 
@@ -23,19 +24,11 @@ constexpr double days = 7.0;
 std::vector<ElementSet> low_orbits() {
     std::vector<ElementSet> sets;
     for (int i = 0; i < satellites; ++i) {
-        ElementSet s;
-        std::snprintf(s.name, sizeof s.name, "LEO-%02d", i + 1);
-        s.epoch_year = 126;
-        s.epoch_day = 354.5 + 0.1 * i;
-        s.inclination = 45.0 + 2.8 * i;
-        s.raan = 17.0 * i;
-        s.eccentricity = 0.0002 + 0.0001 * i;
-        s.arg_perigee = 30.0 * i;
-        s.mean_anomaly = 11.0 * i;
-        s.mean_motion = 14.2 + 0.07 * i;
-        s.decay = 0.00002;
-        s.epoch_orbit = 1000.0;
-        sets.push_back(s);
+        char name[name_chars + 1];
+        std::snprintf(name, sizeof name, "LEO-%02d", i + 1);
+        sets.push_back(test_orbits::make_set(name, 126, 354.5 + 0.1 * i, 45.0 + 2.8 * i, 17.0 * i,
+                                             0.0002 + 0.0001 * i, 30.0 * i, 11.0 * i,
+                                             14.2 + 0.07 * i, 0.00002, 1000.0));
     }
     return sets;
 }

@@ -6,12 +6,11 @@
 // sets, written there as two-line sets.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-
 #include "driver/run.h"
 #include "orbit/orbit.h"
 #include "orbit/sgp4/propagator.h"
 #include "records/records.h"
+#include "test_orbits.h"
 
 namespace {
 
@@ -22,17 +21,8 @@ constexpr int minutes_per_day = 1440;
 // 1 26001U 26001A   26350.50000000  .00010000  00000-0  15000-3 0  999
 // 2 26001  51.6400 200.1000 0005000 100.0000 260.0000 15.50000000 1000
 ElementSet near_earth() {
-    ElementSet s;
-    std::strncpy(s.name, "ISS", name_chars);
-    s.epoch_year = 126;
-    s.epoch_day = 350.5;
-    s.inclination = 51.64;
-    s.raan = 200.1;
-    s.eccentricity = 0.0005;
-    s.arg_perigee = 100.0;
-    s.mean_anomaly = 260.0;
-    s.mean_motion = 15.5;
-    s.decay = 0.0001;
+    ElementSet s = test_orbits::make_set("ISS", 126, 350.5, 51.64, 200.1, 0.0005, 100.0, 260.0,
+                                         15.5, 0.0001, 0.0);
     s.has_drag_term = true;
     s.drag_term = 0.00015;
     return s;
@@ -41,17 +31,8 @@ ElementSet near_earth() {
 // 1 26002U 26002A   26350.50000000 -.00000100  00000-0  10000-3 0  999
 // 2 26002   0.0500  90.0000 0002000 200.0000 150.0000  1.00271000 1000
 ElementSet deep_space() {
-    ElementSet s;
-    std::strncpy(s.name, "GEO", name_chars);
-    s.epoch_year = 126;
-    s.epoch_day = 350.5;
-    s.inclination = 0.05;
-    s.raan = 90.0;
-    s.eccentricity = 0.0002;
-    s.arg_perigee = 200.0;
-    s.mean_anomaly = 150.0;
-    s.mean_motion = 1.00271;
-    s.decay = -0.000001;
+    ElementSet s = test_orbits::make_set("GEO", 126, 350.5, 0.05, 90.0, 0.0002, 200.0, 150.0,
+                                         1.00271, -0.000001, 0.0);
     s.has_drag_term = true;
     s.drag_term = 0.0001;
     return s;

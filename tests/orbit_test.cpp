@@ -25,6 +25,7 @@
 #include "core_test_support.h"
 #include "records/limits.h"
 #include "records/records.h"
+#include "test_orbits.h"
 
 namespace {
 
@@ -73,19 +74,9 @@ const Site boulder{40.015, 105.2705, 1655.0};
 const Site south_west{-33.9249, 18.4241, 42.0};
 
 void put_elements(int slot, const Elements& e) {
-    ElementSet& s = element_table.sets[slot];
-    std::snprintf(s.name, sizeof s.name, "%s", e.name);
-    s.epoch_year = static_cast<std::int16_t>(e.epoch_yy);
-    s.epoch_day = e.epoch_day;
-    s.inclination = e.inclination;
-    s.raan = e.raan;
-    s.eccentricity = e.eccentricity;
-    s.arg_perigee = e.arg_perigee;
-    s.mean_anomaly = e.mean_anomaly;
-    s.mean_motion = e.mean_motion;
-    s.decay = e.decay;
-    s.epoch_orbit = e.epoch_orbit;
-    s.beacon = 145.8;
+    element_table.sets[slot] = test_orbits::make_set(
+        e.name, e.epoch_yy, e.epoch_day, e.inclination, e.raan, e.eccentricity, e.arg_perigee,
+        e.mean_anomaly, e.mean_motion, e.decay, e.epoch_orbit, 145.8);
     if (element_table.next_slot <= slot)
         element_table.next_slot = static_cast<std::int16_t>(slot + 1);
 }

@@ -1,5 +1,6 @@
-// Element sets and stations shared by the orbit core and pass search tests:
-// one of each kind of orbit the program meets.
+// Element sets and stations shared by the orbit core and pass search tests
+// (one of each kind of orbit the program meets), and the builder of element
+// sets that the benchmarks use too.
 #pragma once
 
 #include <cstdint>
