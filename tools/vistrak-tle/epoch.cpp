@@ -2,6 +2,7 @@
 #include "epoch.h"
 
 #include <cstdlib>
+#include <string_view>
 
 #include "fields.h"
 
@@ -16,7 +17,7 @@ constexpr int extra_day_decimals = 5;    // 86400 < 10^5: one more decimal per f
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads exactly `count` digits at text[pos]; false when any is not a digit.
-bool fixed_digits(const std::string& text, std::size_t pos, int count, int& value) {
+bool fixed_digits(std::string_view text, std::size_t pos, int count, int& value) {
     if (pos + count > text.size()) return false;
     value = 0;
     for (int i = 0; i < count; ++i) {
@@ -49,50 +50,57 @@ double epoch_days_since_1970(const SourceSet& set) {
 }
 
 bool omm_epoch_to_day(const std::string& epoch, int& year, std::string& day, std::string& reason) {
-    reason = "EPOCH '" + epoch + "' is not YYYY-MM-DDThh:mm:ss or YYYY-DDDThh:mm:ss";
-    std::string text = epoch;
-    if (!text.empty() && text.back() == 'Z') text.pop_back();
+    // The reason is made only when the epoch is refused.
+    const auto refuse = [&](const char* what) {
+        reason = "EPOCH '";
+        reason += epoch;
+        reason += "' ";
+        reason += what;
+        return false;
+    };
+    const char* const not_an_epoch = "is not YYYY-MM-DDThh:mm:ss or YYYY-DDDThh:mm:ss";
+    std::string_view text = epoch;
+    if (!text.empty() && text.back() == 'Z') text.remove_suffix(1);
     int yyyy = 0, doy = 0;
-    if (!fixed_digits(text, 0, 4, yyyy) || text.size() < 5 || text[4] != '-') return false;
+    if (!fixed_digits(text, 0, 4, yyyy) || text.size() < 5 || text[4] != '-')
+        return refuse(not_an_epoch);
     std::size_t pos = 5;
     int month = 0, mday = 0;
     if (text.size() > 7 && text[7] == '-') {
-        if (!fixed_digits(text, 5, 2, month) || !fixed_digits(text, 8, 2, mday)) return false;
+        if (!fixed_digits(text, 5, 2, month) || !fixed_digits(text, 8, 2, mday))
+            return refuse(not_an_epoch);
         if (month < 1 || month > 12 || mday < 1 ||
             mday > days_in_month(yyyy, month, LeapRule::gregorian)) {
-            reason = "EPOCH '" + epoch + "' names no day of the calendar";
-            return false;
+            return refuse("names no day of the calendar");
         }
         doy = mday;
         for (int m = 1; m < month; ++m) doy += days_in_month(yyyy, m, LeapRule::gregorian);
         pos = 10;
     } else {
-        if (!fixed_digits(text, 5, 3, doy)) return false;
+        if (!fixed_digits(text, 5, 3, doy)) return refuse(not_an_epoch);
         if (doy < 1 || doy > (leap_year(yyyy, LeapRule::gregorian) ? 366 : 365)) {
-            reason = "EPOCH '" + epoch + "' names no day of the year";
-            return false;
+            return refuse("names no day of the year");
         }
         pos = 8;
     }
     int hh = 0, mm = 0, ss = 0;
     if (text.size() < pos + 9 || text[pos] != 'T' || text[pos + 3] != ':' || text[pos + 6] != ':')
-        return false;
+        return refuse(not_an_epoch);
     if (!fixed_digits(text, pos + 1, 2, hh) || !fixed_digits(text, pos + 4, 2, mm) ||
         !fixed_digits(text, pos + 7, 2, ss))
-        return false;
+        return refuse(not_an_epoch);
     if (hh > 23 || mm > 59 || ss > 59) {
-        reason = "EPOCH '" + epoch + "' has no such time of day";
-        return false;
+        return refuse("has no such time of day");
     }
     pos += 9;
     // Seconds as a whole count of 10^-k seconds, k the decimals kept.
     std::int64_t units = (static_cast<std::int64_t>(hh) * 60 + mm) * 60 + ss;
     std::int64_t per_second = 1;
     if (pos < text.size()) {
-        if (text[pos] != '.' || pos + 1 == text.size()) return false;
+        if (text[pos] != '.' || pos + 1 == text.size()) return refuse(not_an_epoch);
         int kept = 0;
         for (std::size_t i = pos + 1; i < text.size(); ++i) {
-            if (!is_digit(text[i])) return false;
+            if (!is_digit(text[i])) return refuse(not_an_epoch);
             if (kept < max_second_decimals) {
                 units = units * 10 + (text[i] - '0');
                 per_second *= 10;

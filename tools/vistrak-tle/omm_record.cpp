@@ -23,6 +23,15 @@ bool same_key(std::string_view a, const char* b) {
     return i == a.size() && !b[i];
 }
 
+// strcmp's equality, inline: most keys differ at their first letter.
+bool same_text(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string_view trimmed_view(std::string_view s) {
@@ -60,7 +69,7 @@ class KeyIndex {
     }
     const std::string* find(const char* key) const {
         for (std::size_t i = 0; i < known_key_count; ++i)
-            if (std::strcmp(known_keys[i], key) == 0) return values_[i];
+            if (same_text(known_keys[i], key)) return values_[i];
         return nullptr;
     }
 
