@@ -6,6 +6,7 @@
 // sets, written there as two-line sets.
 #include <benchmark/benchmark.h>
 
+#include "bench_setup.h"
 #include "driver/run.h"
 #include "orbit/orbit.h"
 #include "orbit/sgp4/propagator.h"
@@ -39,11 +40,7 @@ ElementSet deep_space() {
 }
 
 void run(benchmark::State& state, const ElementSet& set) {
-    reset_program();
-    station.latitude = 51.5;
-    station.longitude = 0.12;
-    station.height_m = 45.0;
-    setup_station();
+    bench::set_up_records();  // the station at 51.5 N, 0.12 W
     const Sgp4Propagator model(set);
     int i = 0;
     for (auto _ : state) {
