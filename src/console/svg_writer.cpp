@@ -163,14 +163,6 @@ std::string minute_text(const Shown& t) {
     return buffer;
 }
 
-const char* compass_word(double azimuth) {
-    static constexpr const char* words[16] = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
-                                              "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
-    double a = std::fmod(azimuth, 360.0);
-    if (!(a >= 0.0)) a = a < 0.0 ? a + 360.0 : 0.0;
-    return words[static_cast<int>(std::floor(a / 22.5 + 0.5)) % 16];
-}
-
 Document::Document(double width_px, double height_px, std::string_view title) {
     out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";

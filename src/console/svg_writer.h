@@ -20,9 +20,6 @@ std::string date_text(const Shown& t);
 std::string time_text(const Shown& t);
 std::string minute_text(const Shown& t);
 
-// The 16-point compass word of an azimuth in degrees: N, NNE, NE, ...
-const char* compass_word(double azimuth);
-
 // A document under construction: appends elements to one string.
 class Document {
   public:
