@@ -173,9 +173,9 @@ std::vector<NamedSet> name_sets(const std::vector<SourceSet>& sets, std::vector<
 Entries element_entries(const std::vector<NamedSet>& sets, const Date& now, bool with_comments,
                         bool& refused) {
     Entries entries;
-    // Room for every line at once: a line is at most max_dat_line_chars and
-    // most are far shorter, so the text grows a few times at most.
-    entries.lines.reserve(sets.size() * 112);
+    // Room for every line at its longest, so that the text never moves:
+    // room that no line takes is never touched and costs no memory.
+    entries.lines.reserve(sets.size() * (max_dat_line_chars + 1));
     // name -> the first set written with it
     std::unordered_map<std::string_view, const SourceSet*> first_with_name;
     first_with_name.reserve(sets.size());
