@@ -1,5 +1,5 @@
 // The small SVG writer that the sky chart and the map share: numbers in a
-// fixed short form, escaped texts, and the calendar of shown times.
+// fixed short form, escaped texts, and shown times in the pass list's calendar.
 #pragma once
 
 #include <cstdint>
