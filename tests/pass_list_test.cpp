@@ -101,7 +101,8 @@ TEST(PassListTest, CompassWordsSplitTheCircleIntoSixteen) {
     const Case cases[] = {{0.0, "N"},      {11.24, "N"},   {11.25, "NNE"}, {45.0, "NE"},
                           {90.0, "E"},     {112.4, "ESE"}, {180.0, "S"},   {202.5, "SSW"},
                           {247.5, "WSW"},  {270.0, "W"},   {315.0, "NW"},  {337.5, "NNW"},
-                          {348.74, "NNW"}, {348.75, "N"},  {359.99, "N"},  {360.0, "N"}};
+                          {348.74, "NNW"}, {348.75, "N"},  {359.99, "N"},  {360.0, "N"},
+                          {-11.3, "NNW"},  {-0.0, "N"},    {725.0, "N"},   {std::nan(""), "N"}};
     for (const Case& c : cases) EXPECT_STREQ(vistrak::compass_word(c.azimuth), c.word) << c.azimuth;
 }
 

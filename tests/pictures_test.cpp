@@ -378,6 +378,10 @@ TEST(PictureText, FileNamesKeepLettersDigitsDashesAndDots) {
         {"A&B<C>", 1835438400.0, "A_B_C_-20280229T120000Z.svg"},
         {"caf\xC3\xA9", 1835438400.0, "caf__-20280229T120000Z.svg"},
         {"", 1835438400.0, "-20280229T120000Z.svg"},
+        // The clock's calendar, which the pass list shows, keeps a leap day in
+        // every fourth year, 2100 too: Python's 2100-03-01T12:00:00Z =
+        // 4107585600 falls on that calendar's 29 February.
+        {"ISS", 4107585600.0, "ISS-21000229T120000Z.svg"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(vistrak::sky_chart_file_name(c.satellite, c.rise_utc_s), c.name);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/pass_list.h"
 #include "console/pictures.h"
 #include "console/svg_writer.h"
 
@@ -113,7 +114,7 @@ std::string degrees_text(double value, int decimals) {
 
 std::string azimuth_text(double azimuth) {
     const double whole = std::fmod(std::round(azimuth) + 360.0, 360.0);
-    return degrees_text(whole, 0) + " " + svg::compass_word(azimuth);
+    return degrees_text(whole, 0) + " " + compass_word(azimuth);
 }
 
 void draw_grid(svg::Document& doc, double horizon) {

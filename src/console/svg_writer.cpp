@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "console/pictures.h"
+#include "orbit/pass_search.h"
 
 namespace vistrak {
 
@@ -108,40 +109,20 @@ std::string ground_map_file_name(double from_utc_s) {
 
 namespace svg {
 
-namespace {
-constexpr long seconds_per_day = 86400;
-
-// Calendar date of a day count from 1970-01-01 (proleptic Gregorian; the
-// same as every-fourth-year leap years from 1901 to 2099).
-void civil_from_days(long z, int& year, int& month, int& day) {
-    z += 719468;
-    const long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long doe = z - era * 146097;
-    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-}
-}  // namespace
-
 Shown shown_time(double utc_s, double offset_s) {
     const double whole = std::floor(utc_s + offset_s + 0.5);
     // Far outside any pass a console can list: keep the arithmetic finite.
     const double bounded = std::fmax(-1e12, std::fmin(1e12, std::isfinite(whole) ? whole : 0.0));
-    const long seconds = static_cast<long>(bounded);
-    long days = seconds / seconds_per_day;
-    long rest = seconds % seconds_per_day;
-    if (rest < 0) {
-        rest += seconds_per_day;
-        --days;
-    }
+    // The pass list's own calendar, so that a chart and its list line name
+    // the same day in every year the clock reaches.
+    const UtcFields u = utc_fields_of(bounded);
     Shown t;
-    civil_from_days(days, t.year, t.month, t.day);
-    t.hour = static_cast<int>(rest / 3600);
-    t.minute = static_cast<int>(rest / 60 % 60);
-    t.second = static_cast<int>(rest % 60);
+    t.year = u.year;
+    t.month = u.month;
+    t.day = u.day;
+    t.hour = u.hour;
+    t.minute = u.minute;
+    t.second = u.second;
     return t;
 }
 
@@ -161,14 +142,6 @@ std::string minute_text(const Shown& t) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%02d:%02d", t.hour, t.minute);
     return buffer;
-}
-
-const char* compass_word(double azimuth) {
-    static constexpr const char* words[16] = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
-                                              "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
-    double a = std::fmod(azimuth, 360.0);
-    if (!(a >= 0.0)) a = a < 0.0 ? a + 360.0 : 0.0;
-    return words[static_cast<int>(std::floor(a / 22.5 + 0.5)) % 16];
 }
 
 Document::Document(double width_px, double height_px, std::string_view title) {

@@ -1,5 +1,5 @@
 // The small SVG writer that the sky chart and the map share: numbers in a
-// fixed short form, escaped texts, and the calendar of shown times.
+// fixed short form, escaped texts, and shown times in the pass list's calendar.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +19,6 @@ Shown shown_time(double utc_s, double offset_s);
 std::string date_text(const Shown& t);
 std::string time_text(const Shown& t);
 std::string minute_text(const Shown& t);
-
-// The 16-point compass word of an azimuth in degrees: N, NNE, NE, ...
-const char* compass_word(double azimuth);
 
 // A document under construction: appends elements to one string.
 class Document {
