@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "console/pictures.h"
-#include "orbit/pass_search.h"
 
 namespace vistrak {
 
@@ -115,15 +114,7 @@ Shown shown_time(double utc_s, double offset_s) {
     const double bounded = std::fmax(-1e12, std::fmin(1e12, std::isfinite(whole) ? whole : 0.0));
     // The pass list's own calendar, so that a chart and its list line name
     // the same day in every year the clock reaches.
-    const UtcFields u = utc_fields_of(bounded);
-    Shown t;
-    t.year = u.year;
-    t.month = u.month;
-    t.day = u.day;
-    t.hour = u.hour;
-    t.minute = u.minute;
-    t.second = u.second;
-    return t;
+    return utc_fields_of(bounded);
 }
 
 std::string date_text(const Shown& t) {

@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "orbit/pass_search.h"
+
 namespace vistrak::svg {
 
 // Calendar fields of a moment (seconds of UTC from 1970) after the shown
-// offset, rounded to the nearest second.
-struct Shown {
-    int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
-};
+// offset, rounded to the nearest second, in the pass list's calendar.
+using Shown = UtcFields;
 Shown shown_time(double utc_s, double offset_s);
 
 // "YYYY-MM-DD", "HH:MM:SS" and "HH:MM" of shown fields.
