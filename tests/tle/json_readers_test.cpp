@@ -68,6 +68,10 @@ TEST(JsonReaders, GiveTheSameSetsAndMessages) {
         {"bad UTF-8", "[{\"OBJECT_NAME\":\"\xC3\x28\"}]"},
         {"deep nesting", std::string(2000, '[') + std::string(2000, ']')},
         {"lone number", "42"},
+        {"colon after a string in the array", R"j(["A":1])j"},
+        {"colon and a brace after a string in the array", R"j(["":}])j"},
+        {"the same inside a record's array",
+         std::string("[").append(record, 0, record.size() - 1).append(R"j(,"X":["a":}]}])j")},
     };
     for (const auto& [what, text] : documents) {
         const ParseResult events = parse_omm_json_events(text.data(), text.size(), "in.json");

@@ -303,6 +303,11 @@ class FastReader {
                        static_cast<unsigned char>(token[end]) >= 0x20)
                     ++end;
                 if (end < token.size() && token[end] == '"') {
+                    // Taken through simdjson all the same, without unescaping:
+                    // a value left unread is skipped by bracket counting, which
+                    // lets a stray ':' after it pass (["":}] would read as []).
+                    simdjson::ondemand::raw_json_string raw;
+                    if (v.get_raw_json_string().get(raw)) return false;
                     text.assign(token.data() + 1, end - 1);
                     return true;
                 }
