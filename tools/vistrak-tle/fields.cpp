@@ -96,7 +96,7 @@ bool normalize_decimal(const std::string& text, std::string& out) {
     return true;
 }
 
-double decimal_value(const std::string& text) {
+double decimal_value(std::string_view text) {
     // A plain decimal of at most 15 digits ("-354.74593378") is its digits
     // as an integer divided by a power of ten: both exact doubles, and the
     // division rounds correctly, as strtod does.
@@ -139,7 +139,7 @@ double decimal_value(const std::string& text) {
     if (error == std::errc() && !std::isnan(value) &&
         (stop == end || (*stop != 'x' && *stop != 'X')))
         return value;
-    return std::strtod(text.c_str(), nullptr);
+    return std::strtod(std::string(text).c_str(), nullptr);
 }
 
 }  // namespace vistrak::tle

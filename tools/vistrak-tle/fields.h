@@ -27,10 +27,10 @@ int tle_column_sum(std::string_view line);
 // ("-.5" -> "-0.5"); the digits themselves are never changed.
 bool normalize_decimal(const std::string& text, std::string& out);
 
-// The value of a decimal text exactly as std::strtod(text.c_str(), nullptr)
-// gives it (the longest number at the start, 0 when there is none; leading
+// The value of a decimal text exactly as std::strtod gives it for the same
+// text ended by NUL (the longest number at the start, 0 when there is none; leading
 // blanks, '+', hexadecimal, inf and nan alike), several times faster for the
 // plain decimals that element sets are made of.
-double decimal_value(const std::string& text);
+double decimal_value(std::string_view text);
 
 }  // namespace vistrak::tle

@@ -45,8 +45,8 @@ const char* format_name(InputFormat format) {
     return "?";
 }
 
-ParseResult parse_any(const char* data, std::size_t size, const std::string& file,
-                      std::size_t room) {
+ParseResult parse_any(const char* data, std::size_t size, const std::string& file, std::size_t room,
+                      SetStore* store) {
     // UTF-16 text starts with its byte-order mark; every line would read as
     // a name line without its set. Said once, for the whole file.
     if (size >= 2 &&
@@ -63,17 +63,17 @@ ParseResult parse_any(const char* data, std::size_t size, const std::string& fil
     }
     switch (detect_format(data, size)) {
         case InputFormat::omm_json:
-            return parse_omm_json(data, size, file, room);
+            return parse_omm_json(data, size, file, room, store);
         case InputFormat::omm_csv:
-            return parse_omm_csv(data, size, file);
+            return parse_omm_csv(data, size, file, store);
         case InputFormat::omm_xml:
-            return parse_omm_xml(data, size, file);
+            return parse_omm_xml(data, size, file, store);
         case InputFormat::omm_kvn:
-            return parse_omm_kvn(data, size, file);
+            return parse_omm_kvn(data, size, file, store);
         case InputFormat::tle:
             break;
     }
-    return parse_tle_text(data, size, file);
+    return parse_tle_text(data, size, file, store);
 }
 
 }  // namespace vistrak::tle

@@ -404,7 +404,7 @@ bool parse_with_simdjson(const char* data, std::size_t size, std::size_t room,
     // 450 to 700 bytes. Room that no set takes is never touched, and costs
     // no memory; growing the vector by doubling would hold the old and the
     // new copy of every set at once.
-    result.sets.reserve(length / 256);
+    if (!result.store) result.sets.reserve(length / 256);
     FastReader reader(text, file, result);  // a byte order mark holds no line end
     return reader.document(doc);
 }
@@ -412,8 +412,10 @@ bool parse_with_simdjson(const char* data, std::size_t size, std::size_t room,
 }  // namespace
 #endif
 
-ParseResult parse_omm_json_events(const char* data, std::size_t size, const std::string& file) {
+ParseResult parse_omm_json_events(const char* data, std::size_t size, const std::string& file,
+                                  SetStore* store) {
     ParseResult result;
+    result.store = store;
     OmmJsonHandler handler(data, file, result);
     TrackingIterator first{data, handler.furthest()};
     TrackingIterator last{data + size, handler.furthest()};
@@ -427,14 +429,18 @@ ParseResult parse_omm_json_events(const char* data, std::size_t size, const std:
 }
 
 ParseResult parse_omm_json(const char* data, std::size_t size, const std::string& file,
-                           std::size_t room) {
+                           std::size_t room, SetStore* store) {
 #if VISTRAK_TLE_SIMDJSON
     ParseResult fast;
+    fast.store = store;
+    const std::size_t before = store ? store->size() : 0;
     if (parse_with_simdjson(data, size, room, file, fast)) return fast;
+    // The event parser reads the document again from its start.
+    if (store) store->truncate(before);
 #else
     (void)room;
 #endif
-    return parse_omm_json_events(data, size, file);
+    return parse_omm_json_events(data, size, file, store);
 }
 
 }  // namespace vistrak::tle

@@ -25,8 +25,10 @@ bool block_marker(const std::string& text) {
 
 }  // namespace
 
-ParseResult parse_omm_kvn(const char* data, std::size_t size, const std::string& file) {
+ParseResult parse_omm_kvn(const char* data, std::size_t size, const std::string& file,
+                          SetStore* store) {
     ParseResult result;
+    result.store = store;
     OmmRecord record;
     bool open = false;
     int index = 0;

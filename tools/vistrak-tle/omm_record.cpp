@@ -168,7 +168,7 @@ void convert_omm_record(const OmmRecord& record, const std::string& file, const 
                        "ECCENTRICITY " + set.eccentricity + " is not between 0 and 1");
     for (const std::string& key : defaulted)
         message(Severity::warning, "has no " + key + "; 0 written in its place");
-    result.sets.push_back(std::move(set));
+    result.add(std::move(set));
 }
 
 }  // namespace vistrak::tle

@@ -84,8 +84,10 @@ void XMLCALL on_text(void* user, const XML_Char* data, int length) {
 
 }  // namespace
 
-ParseResult parse_omm_xml(const char* data, std::size_t size, const std::string& file) {
+ParseResult parse_omm_xml(const char* data, std::size_t size, const std::string& file,
+                          SetStore* store) {
     ParseResult result;
+    result.store = store;
     XmlState state;
     state.file = &file;
     state.result = &result;

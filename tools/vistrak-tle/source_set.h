@@ -2,8 +2,12 @@
 // the input.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vistrak::tle {
@@ -28,6 +32,74 @@ struct SourceSet {
     std::string bstar;           // drag term B* of SGP4, 1/earth radii; empty: not given
 };
 
+// A set as the steps after reading see it: the same fields, as views of
+// texts kept elsewhere (a SourceSet, or a SetStore).
+struct SetView {
+    std::string_view file;
+    int line = 0;
+    std::string_view source_name;
+    std::int64_t catalogue = 0;
+    int epoch_year = 0;
+    std::string_view epoch_day, inclination, raan, eccentricity, arg_perigee, mean_anomaly,
+        mean_motion, decay, epoch_orbit, bstar;
+
+    SetView() = default;
+    // A set read whole is a view of itself; it must outlive the view.
+    SetView(const SourceSet& s)  // NOLINT(google-explicit-constructor)
+        : file(s.file),
+          line(s.line),
+          source_name(s.source_name),
+          catalogue(s.catalogue),
+          epoch_year(s.epoch_year),
+          epoch_day(s.epoch_day),
+          inclination(s.inclination),
+          raan(s.raan),
+          eccentricity(s.eccentricity),
+          arg_perigee(s.arg_perigee),
+          mean_anomaly(s.mean_anomaly),
+          mean_motion(s.mean_motion),
+          decay(s.decay),
+          epoch_orbit(s.epoch_orbit),
+          bstar(s.bstar) {}
+};
+
+// The sets of a whole catalogue, packed as they are read: the file name once
+// per input, and each set's texts one after the other in large blocks,
+// about 40 bytes of bookkeeping a set besides them. A vector of SourceSet
+// takes over 400 bytes a set before its texts, three times a 3LE set's size.
+class SetStore {
+  public:
+    // Begins the sets of the next input; its name is their `file`.
+    void begin_file(const std::string& file);
+    // Packs a copy of the set under the current input (its own `file` is
+    // not read). The source name may hold any bytes; the fields are decimal
+    // texts, which hold no NUL: the packing ends each of them with one.
+    void add(const SourceSet& set);
+    std::size_t size() const { return sets_.size(); }
+    bool empty() const { return sets_.empty(); }
+    // The set at `index`, valid as long as the store.
+    SetView operator[](std::size_t index) const;
+    // Drops the sets from `count` on: those of a reading that starts over or fails.
+    void truncate(std::size_t count);
+
+  private:
+    struct Packed {
+        const char* text;          // source name, then the fields, each ended by NUL
+        std::uint32_t name_chars;  // of the source name, which may hold NUL
+        std::uint32_t file;        // index in files_
+        std::int32_t line;
+        std::int32_t epoch_year;
+        std::int64_t catalogue;
+    };
+    char* room(std::size_t bytes);
+
+    std::vector<std::string> files_;
+    std::deque<Packed> sets_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* free_ = nullptr;
+    std::size_t free_chars_ = 0;
+};
+
 enum class Severity { warning, error };
 
 // One message about the input, printed by the program in the form
@@ -42,8 +114,25 @@ struct Message {
 };
 
 struct ParseResult {
-    std::vector<SourceSet> sets;
+    std::vector<SourceSet> sets;    // the sets read, unless `store` is given
     std::vector<Message> messages;  // every refused set has one error here
+    SetStore* store = nullptr;      // given: the sets are packed there instead
+
+    // Takes a set the parser has read; the parser may reuse `set` after.
+    void add(const SourceSet& set) {
+        if (store)
+            store->add(set);
+        else
+            sets.push_back(set);
+    }
+    void add(SourceSet&& set) {
+        if (store)
+            store->add(set);
+        else
+            sets.push_back(std::move(set));
+    }
+    // Sets taken so far, wherever they went.
+    std::size_t set_count() const { return store ? store->size() : sets.size(); }
 };
 
 }  // namespace vistrak::tle

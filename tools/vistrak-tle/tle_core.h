@@ -3,7 +3,9 @@
 //
 // Every parser reads one byte buffer and returns what it found; none of them
 // prints, exits, keeps state between calls or trusts its input: any bytes give
-// a result, at worst an empty one with messages.
+// a result, at worst an empty one with messages. Given a store, a parser
+// packs its sets there as it reads them, and the result holds only the
+// messages.
 #pragma once
 
 #include <cstddef>
@@ -29,25 +31,30 @@ const char* format_name(InputFormat format);
 // Two- and three-line element sets. Lines "1 ..." and "2 ..." must stand in
 // pairs with the same catalogue number; any other non-blank line is the name
 // of the set that follows ("0 " in front of it is dropped).
-ParseResult parse_tle_text(const char* data, std::size_t size, const std::string& file);
+ParseResult parse_tle_text(const char* data, std::size_t size, const std::string& file,
+                           SetStore* store = nullptr);
 
 // OMM as JSON: one object or an array of objects with the standard keys.
 // room: bytes readable after data + size (the fast reader wants 64; with
 // less it reads a copy).
 ParseResult parse_omm_json(const char* data, std::size_t size, const std::string& file,
-                           std::size_t room = 0);
+                           std::size_t room = 0, SetStore* store = nullptr);
 // The same through the event parser alone, whatever the build: the
 // reference of the fast reader, and where it hands over what it cannot read.
-ParseResult parse_omm_json_events(const char* data, std::size_t size, const std::string& file);
+ParseResult parse_omm_json_events(const char* data, std::size_t size, const std::string& file,
+                                  SetStore* store = nullptr);
 // OMM as CSV: a header row of standard keys, then one set per row.
-ParseResult parse_omm_csv(const char* data, std::size_t size, const std::string& file);
+ParseResult parse_omm_csv(const char* data, std::size_t size, const std::string& file,
+                          SetStore* store = nullptr);
 // OMM as XML (CCSDS NDM/XML): one set per <omm> element.
-ParseResult parse_omm_xml(const char* data, std::size_t size, const std::string& file);
+ParseResult parse_omm_xml(const char* data, std::size_t size, const std::string& file,
+                          SetStore* store = nullptr);
 // OMM as KVN "KEY = value [unit]" lines; each CCSDS_OMM_VERS line starts a set.
-ParseResult parse_omm_kvn(const char* data, std::size_t size, const std::string& file);
+ParseResult parse_omm_kvn(const char* data, std::size_t size, const std::string& file,
+                          SetStore* store = nullptr);
 
 // Runs the parser of the detected format; room as for parse_omm_json.
 ParseResult parse_any(const char* data, std::size_t size, const std::string& file,
-                      std::size_t room = 0);
+                      std::size_t room = 0, SetStore* store = nullptr);
 
 }  // namespace vistrak::tle

@@ -86,7 +86,9 @@ bool starts_line(std::string_view text, char number) {
 
 class TleReader {
   public:
-    TleReader(const char* data, std::size_t size, const std::string& file) : file_(file) {
+    TleReader(const char* data, std::size_t size, const std::string& file, SetStore* store)
+        : file_(file) {
+        result_.store = store;
         split_lines(data, size);
     }
 
@@ -132,7 +134,7 @@ void TleReader::split_lines(const char* data, std::size_t size) {
     // Room for a set per line 2, so that the sets are never moved.
     std::size_t second_lines = 0;
     for (const Line& line : lines_) second_lines += starts_line(line.text, '2') ? 1 : 0;
-    result_.sets.reserve(second_lines);
+    if (!result_.store) result_.sets.reserve(second_lines);
 }
 
 bool TleReader::check_line(const Line& line, char number) {
@@ -297,7 +299,7 @@ void TleReader::convert(const Line* name, const Line& one, const Line& two) {
     for (char c : rev)
         if (!is_digit(c)) return bad(two, 64, 68, "revolution number");
     set.epoch_orbit = rev.empty() ? "0" : drop_leading_zeros(rev);
-    result_.sets.push_back(std::move(set));
+    result_.add(std::move(set));
 }
 
 ParseResult TleReader::run() {
@@ -341,8 +343,9 @@ ParseResult TleReader::run() {
 
 }  // namespace
 
-ParseResult parse_tle_text(const char* data, std::size_t size, const std::string& file) {
-    TleReader reader(data, size, file);
+ParseResult parse_tle_text(const char* data, std::size_t size, const std::string& file,
+                           SetStore* store) {
+    TleReader reader(data, size, file, store);
     return reader.run();
 }
 
