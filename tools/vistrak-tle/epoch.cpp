@@ -1,7 +1,9 @@
 // Calendar and epochs.
 #include "epoch.h"
 
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "fields.h"
@@ -49,7 +51,7 @@ double epoch_days_since_1970(const SourceSet& set) {
     return static_cast<double>(days_to_jan0(set.epoch_year)) + decimal_value(set.epoch_day);
 }
 
-bool omm_epoch_to_day(const std::string& epoch, int& year, std::string& day, std::string& reason) {
+bool omm_epoch_to_day(std::string_view epoch, int& year, std::string& day, std::string& reason) {
     // The reason is made only when the epoch is refused.
     const auto refuse = [&](const char* what) {
         reason = "EPOCH '";
@@ -112,15 +114,15 @@ bool omm_epoch_to_day(const std::string& epoch, int& year, std::string& day, std
     for (std::int64_t p = per_second; p > 1; p /= 10) ++decimals;
     // The fraction of the day by long division, rounded at the last decimal.
     const std::int64_t per_day = seconds_per_day * per_second;
-    std::string digits;
+    char digits[max_second_decimals + extra_day_decimals];
     std::int64_t rest = units;
     for (int i = 0; i < decimals; ++i) {
         rest *= 10;
-        digits += static_cast<char>('0' + rest / per_day);
+        digits[i] = static_cast<char>('0' + rest / per_day);
         rest %= per_day;
     }
     bool carry = 2 * rest >= per_day;
-    for (std::size_t i = digits.size(); carry && i-- > 0;) {
+    for (int i = decimals; carry && i-- > 0;) {
         if (digits[i] == '9') {
             digits[i] = '0';
         } else {
@@ -129,9 +131,15 @@ bool omm_epoch_to_day(const std::string& epoch, int& year, std::string& day, std
         }
     }
     if (carry) ++doy;  // cannot happen for times before 24h, kept for safety
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    int kept = decimals;
+    while (kept > 1 && digits[kept - 1] == '0') --kept;
+    // The day of the year (at most 3 digits), its point and the fraction.
+    char text_of_day[4 + sizeof digits];
+    char* const point = std::to_chars(text_of_day, text_of_day + 3, doy).ptr;
+    *point = '.';
+    std::memcpy(point + 1, digits, static_cast<std::size_t>(kept));
     year = yyyy;
-    day = std::to_string(doy) + "." + digits;
+    day.assign(text_of_day, static_cast<std::size_t>(point + 1 + kept - text_of_day));
     reason.clear();
     return true;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "clock/calendar.h"
 #include "source_set.h"
@@ -21,7 +22,7 @@ int full_year_from_tle(int yy);
 // fraction as decimal text. The fraction is rounded to five decimals more
 // than the seconds carry, which holds the source's precision. Returns false
 // and a reason when the text is not such an epoch.
-bool omm_epoch_to_day(const std::string& epoch, int& year, std::string& day, std::string& reason);
+bool omm_epoch_to_day(std::string_view epoch, int& year, std::string& day, std::string& reason);
 
 // Days from 1970-01-01 0h UT to Jan 0.0 of the year (the day before Jan 1).
 std::int64_t days_to_jan0(int year);

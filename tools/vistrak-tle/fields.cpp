@@ -61,7 +61,7 @@ int tle_column_sum(std::string_view line) {
     return sum;
 }
 
-bool normalize_decimal(const std::string& text, std::string& out) {
+bool normalize_decimal(std::string_view text, std::string& out) {
     std::size_t i = 0, n = text.size();
     bool negative = false;
     if (i < n && (text[i] == '+' || text[i] == '-')) {
@@ -87,12 +87,16 @@ bool normalize_decimal(const std::string& text, std::string& out) {
         if (i == exp_start) return false;
     }
     if (i != n) return false;
-    std::string result;
-    result.reserve(n + 2);
-    if (negative) result.push_back('-');
-    if (int_digits == 0) result.push_back('0');
-    for (std::size_t k = int_start; k < n; ++k) result.push_back(text[k]);
-    out = std::move(result);
+    // Written in place: `out` may keep its room from an earlier number, and
+    // the text may not be a part of it.
+    if (int_start == 0 && int_digits > 0) {
+        out.assign(text);
+        return true;
+    }
+    out.clear();
+    if (negative) out.push_back('-');
+    if (int_digits == 0) out.push_back('0');
+    out.append(text.substr(int_start));
     return true;
 }
 

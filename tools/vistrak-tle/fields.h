@@ -25,7 +25,7 @@ int tle_column_sum(std::string_view line);
 // fraction (or a fraction alone), optional exponent. On success returns true
 // and the text with a '+' dropped and a bare leading point given a 0
 // ("-.5" -> "-0.5"); the digits themselves are never changed.
-bool normalize_decimal(const std::string& text, std::string& out);
+bool normalize_decimal(std::string_view text, std::string& out);
 
 // The value of a decimal text exactly as std::strtod gives it for the same
 // text ended by NUL (the longest number at the start, 0 when there is none; leading
