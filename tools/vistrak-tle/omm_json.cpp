@@ -257,7 +257,7 @@ class FastReader {
                 return true;
             }
             default: {
-                std::string ignored;
+                std::string_view ignored;
                 return scalar(v, type, ignored);
             }
         }
@@ -278,8 +278,10 @@ class FastReader {
 
     // A scalar as the event handler keeps it: null as "", true and false,
     // an integer as its value prints ("-0" as "0"), any other number as its
-    // text, a string unescaped.
-    static bool scalar(od::value& v, od::json_type type, std::string& text) {
+    // text, a string unescaped. The text is a view of the document, or of
+    // the parser's buffer of unescaped strings: both live as long as the
+    // reading.
+    static bool scalar(od::value& v, od::json_type type, std::string_view& text) {
         switch (type) {
             case od::json_type::number: {
                 std::string_view token = v.raw_json_token();
@@ -287,10 +289,7 @@ class FastReader {
                                           token.back() == '\n' || token.back() == '\r'))
                     token.remove_suffix(1);
                 if (!is_json_number(token) || may_overflow(token)) return false;
-                if (token == "-0")
-                    text = "0";
-                else
-                    text.assign(token);
+                text = token == "-0" ? std::string_view("0") : token;
                 return true;
             }
             case od::json_type::string: {
@@ -308,7 +307,7 @@ class FastReader {
                     // lets a stray ':' after it pass (["":}] would read as []).
                     simdjson::ondemand::raw_json_string raw;
                     if (v.get_raw_json_string().get(raw)) return false;
-                    text.assign(token.data() + 1, end - 1);
+                    text = token.substr(1, end - 1);
                     return true;
                 }
                 std::string_view unescaped;
@@ -325,7 +324,7 @@ class FastReader {
             case od::json_type::null: {
                 bool is_null = false;
                 if (v.is_null().get(is_null) || !is_null) return false;
-                text.clear();
+                text = std::string_view();
                 return true;
             }
             default:
@@ -334,13 +333,11 @@ class FastReader {
     }
 
     // One record: its scalar fields in order; objects and arrays inside it
-    // are checked and passed over.
+    // are checked and passed over. Only the fields that the conversion reads
+    // are kept, as views of their texts: nothing is copied or allocated.
     bool record(od::object& object, const char* start) {
-        // One record's storage serves every record: its strings keep their
-        // room, so that a catalogue's keys and values are copied, not
-        // allocated, one by one.
-        OmmRecord& r = record_;
-        std::size_t count = 0;
+        OmmFields& r = record_;
+        r.clear();
         r.index = ++records_;
         r.line = line_of(start);
         for (auto entry : object) {
@@ -356,13 +353,12 @@ class FastReader {
                 if (!value(v, 3)) return false;
                 continue;
             }
-            if (count == r.fields.size()) r.fields.emplace_back();
-            auto& [field_key, text] = r.fields[count++];
+            std::string_view text;
             if (!scalar(v, type, text)) return false;
-            field_key.assign(key);
+            const int k = omm_key(key);
+            if (k >= 0) r.take(k, text);
         }
-        r.fields.resize(count);
-        convert_omm_record(r, file_, "", result_);
+        convert_omm_fields(r, file_, "", result_);
         return true;
     }
 
@@ -377,7 +373,7 @@ class FastReader {
     const char* data_;
     const std::string& file_;
     ParseResult& result_;
-    OmmRecord record_;
+    OmmFields record_;
     int records_ = 0;
     std::size_t counted_to_ = 0;
     int counted_line_ = 1;

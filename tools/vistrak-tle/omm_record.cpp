@@ -1,10 +1,9 @@
 // Conversion of one OMM record (any encoding) into a SourceSet.
 #include "omm_record.h"
 
+#include <array>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <string_view>
 
 #include "clock/calendar.h"
@@ -12,25 +11,6 @@
 namespace vistrak::tle {
 
 namespace {
-
-bool same_key(std::string_view a, const char* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        char c = a[i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c != b[i]) return false;
-    }
-    return i == a.size() && !b[i];
-}
-
-// strcmp's equality, inline: most keys differ at their first letter.
-bool same_text(const char* a, const char* b) {
-    while (*a != '\0' && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return *a == *b;
-}
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -41,124 +21,181 @@ std::string_view trimmed_view(std::string_view s) {
     return s.substr(b, e - b);
 }
 
-std::string trimmed(const std::string& s) { return std::string(trimmed_view(s)); }
+// The keys the conversion reads, in the order of OmmKey.
+constexpr std::string_view known_keys[omm_key_count] = {
+    "OBJECT_NAME",  "NORAD_CAT_ID",    "EPOCH",          "MEAN_MOTION",
+    "ECCENTRICITY", "INCLINATION",     "RA_OF_ASC_NODE", "ARG_OF_PERICENTER",
+    "MEAN_ANOMALY", "MEAN_MOTION_DOT", "REV_AT_EPOCH",   "BSTAR"};
 
-// The keys the conversion reads.
-constexpr const char* known_keys[] = {"OBJECT_NAME",     "NORAD_CAT_ID",      "EPOCH",
-                                      "MEAN_MOTION",     "ECCENTRICITY",      "INCLINATION",
-                                      "RA_OF_ASC_NODE",  "ARG_OF_PERICENTER", "MEAN_ANOMALY",
-                                      "MEAN_MOTION_DOT", "REV_AT_EPOCH",      "BSTAR"};
-constexpr std::size_t known_key_count = std::size(known_keys);
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// The record's fields by key, made in one pass: for each known key the
-// first field whose key matches (trimmed, any case) and whose value is not
-// blank; a key without one is absent.
-class KeyIndex {
-  public:
-    explicit KeyIndex(const OmmRecord& record) {
-        for (const auto& [k, v] : record.fields) {
-            const std::string_view key = trimmed_view(k);
-            for (std::size_t i = 0; i < known_key_count; ++i) {
-                if (values_[i] == nullptr && same_key(key, known_keys[i]) &&
-                    !trimmed_view(v).empty()) {
-                    values_[i] = &v;
-                    break;
-                }
-            }
-        }
+// Whether `key` is `upper_key` in letters of any case.
+bool same_key(std::string_view key, std::string_view upper_key) {
+    if (key.size() != upper_key.size()) return false;
+    for (std::size_t i = 0; i < key.size(); ++i)
+        if (upper(key[i]) != upper_key[i]) return false;
+    return true;
+}
+
+// A key's slot in key_by_slot: a sum of its length and its end letters,
+// which sets the twelve known keys apart.
+constexpr std::size_t key_slots = 32;
+constexpr std::size_t slot_of(std::string_view upper_key) {
+    const auto first = static_cast<unsigned char>(upper_key.front());
+    const auto last = static_cast<unsigned char>(upper_key.back());
+    return (upper_key.size() + 2 * (first + last)) % key_slots;
+}
+
+// The known key of each slot, -1 where none is.
+constexpr auto key_by_slot = [] {
+    std::array<int, key_slots> table{};
+    for (int& k : table) k = -1;
+    for (int k = 0; k < omm_key_count; ++k) {
+        const std::size_t slot = slot_of(known_keys[k]);
+        if (table[slot] != -1) throw "two known keys share a slot";  // fails to compile
+        table[slot] = k;
     }
-    const std::string* find(const char* key) const {
-        for (std::size_t i = 0; i < known_key_count; ++i)
-            if (same_text(known_keys[i], key)) return values_[i];
-        return nullptr;
-    }
+    return table;
+}();
 
-  private:
-    const std::string* values_[known_key_count] = {};
-};
+// A decimal text as normalize_decimal leaves it stands for a finite double:
+// without an exponent and with fewer than 309 digits it lies below 1e308.
+bool finite_decimal(std::string_view text) {
+    bool exponent = false;
+    for (char c : text) exponent = exponent || c == 'e' || c == 'E';
+    if (text.size() <= 300 && !exponent) return true;
+    return std::isfinite(decimal_value(text));
+}
+
+// The catalogue number of a text of 1 to 9 digits, or -1 for any other text.
+std::int64_t catalogue_of(std::string_view text) {
+    if (text.empty() || text.size() > 9) return -1;
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
 
 }  // namespace
 
+int omm_key(std::string_view key) {
+    key = trimmed_view(key);
+    if (key.empty()) return -1;
+    // One slot to look at: the key's own or none.
+    const char ends[2] = {upper(key.front()), upper(key.back())};
+    const std::size_t slot = (key.size() + 2 * (static_cast<unsigned char>(ends[0]) +
+                                                static_cast<unsigned char>(ends[1]))) %
+                             key_slots;
+    const int k = key_by_slot[slot];
+    return k >= 0 && same_key(key, known_keys[k]) ? k : -1;
+}
+
+void OmmFields::take(int k, std::string_view text) {
+    if (!value[k].empty()) return;
+    value[k] = trimmed_view(text);
+}
+
 int line_at(const char* data, std::size_t from, int line_at_from, std::size_t offset) {
+    // Line ends by memchr: it passes over the bytes between them many at a time.
     int line = line_at_from;
-    for (std::size_t i = from; i < offset; ++i)
-        if (data[i] == '\n') ++line;
+    const char* at = data + from;
+    const char* const end = data + offset;
+    while (at < end) {
+        const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+        if (found == nullptr) break;
+        ++line;
+        at = static_cast<const char*>(found) + 1;
+    }
     return line;
 }
 
 void convert_omm_record(const OmmRecord& record, const std::string& file, const std::string& source,
                         ParseResult& result) {
-    const KeyIndex index(record);
-    const auto find = [&index](const OmmRecord&, const char* key) { return index.find(key); };
-    const std::string* name = find(record, "OBJECT_NAME");
-    std::string label = "OMM record " + std::to_string(record.index);
-    if (name) label += " (" + trimmed(*name) + ")";
+    OmmFields fields;
+    fields.line = record.line;
+    fields.index = record.index;
+    fields.refusal = record.refusal;
+    for (const auto& [key, text] : record.fields) fields.take(key, text);
+    convert_omm_fields(fields, file, source, result);
+}
+
+void convert_omm_fields(const OmmFields& record, const std::string& file, const std::string& source,
+                        ParseResult& result) {
+    const std::string_view* const value = record.value;
+    const std::string_view name = value[omm_object_name];
+    // The label is made only for a message, which few records have.
     auto message = [&](Severity severity, const std::string& text) {
+        std::string label = "OMM record " + std::to_string(record.index);
+        if (!name.empty()) label.append(" (").append(name).append(")");
         result.messages.push_back({severity, file, record.line, 0, label + ": " + text, source});
     };
-    if (!record.refusal.empty()) return message(Severity::error, record.refusal);
+    if (!record.refusal.empty()) return message(Severity::error, std::string(record.refusal));
 
-    static const char* const required[] = {"NORAD_CAT_ID",      "EPOCH",       "MEAN_MOTION",
-                                           "ECCENTRICITY",      "INCLINATION", "RA_OF_ASC_NODE",
-                                           "ARG_OF_PERICENTER", "MEAN_ANOMALY"};
-    std::string missing;
-    for (const char* key : required) {
-        if (find(record, key)) continue;
-        missing += missing.empty() ? "" : ", ";
-        missing += key;
+    static constexpr OmmKey required[] = {
+        omm_norad_cat_id, omm_epoch,          omm_mean_motion,       omm_eccentricity,
+        omm_inclination,  omm_ra_of_asc_node, omm_arg_of_pericenter, omm_mean_anomaly};
+    bool complete = true;
+    for (OmmKey key : required) complete = complete && !value[key].empty();
+    if (!complete) {
+        std::string missing;
+        for (OmmKey key : required) {
+            if (!value[key].empty()) continue;
+            missing += missing.empty() ? "" : ", ";
+            missing += known_keys[key];
+        }
+        return message(Severity::error, "has no " + missing);
     }
-    if (!missing.empty()) return message(Severity::error, "has no " + missing);
 
     SourceSet set;
-    set.file = file;
+    // A store keeps the file name once per input and never reads the set's.
+    if (!result.store) set.file = file;
     set.line = record.line;
-    if (name) set.source_name = trimmed(*name);
+    set.source_name = name;
 
-    std::string cat = trimmed(*find(record, "NORAD_CAT_ID"));
-    bool digits_only = !cat.empty() && cat.size() <= 9;
-    for (char c : cat) digits_only = digits_only && c >= '0' && c <= '9';
-    if (!digits_only)
-        return message(Severity::error,
-                       "NORAD_CAT_ID '" + cat + "' is not a whole number of 1 to 9 digits");
-    set.catalogue = std::strtoll(cat.c_str(), nullptr, 10);
+    const std::string_view cat = value[omm_norad_cat_id];
+    set.catalogue = catalogue_of(cat);
+    if (set.catalogue < 0)
+        return message(Severity::error, "NORAD_CAT_ID '" + std::string(cat) +
+                                            "' is not a whole number of 1 to 9 digits");
 
     std::string reason;
-    if (!omm_epoch_to_day(trimmed(*find(record, "EPOCH")), set.epoch_year, set.epoch_day, reason))
+    if (!omm_epoch_to_day(value[omm_epoch], set.epoch_year, set.epoch_day, reason))
         return message(Severity::error, reason);
     if (set.epoch_year < century_base)
         return message(Severity::error, "EPOCH year " + std::to_string(set.epoch_year) +
                                             " lies before " + std::to_string(century_base));
 
     struct Number {
-        const char* key;
+        OmmKey key;
         std::string* into;
     };
     const Number numbers[] = {
-        {"MEAN_MOTION", &set.mean_motion},       {"ECCENTRICITY", &set.eccentricity},
-        {"INCLINATION", &set.inclination},       {"RA_OF_ASC_NODE", &set.raan},
-        {"ARG_OF_PERICENTER", &set.arg_perigee}, {"MEAN_ANOMALY", &set.mean_anomaly},
-        {"MEAN_MOTION_DOT", &set.decay},         {"REV_AT_EPOCH", &set.epoch_orbit}};
-    std::vector<std::string> defaulted;
+        {omm_mean_motion, &set.mean_motion},       {omm_eccentricity, &set.eccentricity},
+        {omm_inclination, &set.inclination},       {omm_ra_of_asc_node, &set.raan},
+        {omm_arg_of_pericenter, &set.arg_perigee}, {omm_mean_anomaly, &set.mean_anomaly},
+        {omm_mean_motion_dot, &set.decay},         {omm_rev_at_epoch, &set.epoch_orbit}};
+    bool defaulted = false;
     for (const Number& n : numbers) {
-        const std::string* text = find(record, n.key);
-        if (!text) {
+        const std::string_view text = value[n.key];
+        if (text.empty()) {
             *n.into = "0";
-            defaulted.push_back(n.key);
+            defaulted = true;
             continue;
         }
-        if (!normalize_decimal(trimmed(*text), *n.into))
-            return message(Severity::error,
-                           std::string(n.key) + " '" + trimmed(*text) + "' is not a number");
-        if (!std::isfinite(decimal_value(*n.into)))
-            return message(Severity::error,
-                           std::string(n.key) + " '" + trimmed(*text) + "' is too large");
+        if (!normalize_decimal(text, *n.into))
+            return message(Severity::error, std::string(known_keys[n.key]) + " '" +
+                                                std::string(text) + "' is not a number");
+        if (!finite_decimal(*n.into))
+            return message(Severity::error, std::string(known_keys[n.key]) + " '" +
+                                                std::string(text) + "' is too large");
     }
     // The drag term is written only when the record gives one: vistrak's
     // SGP4 model then refuses the set rather than take an invented 0.
-    if (const std::string* bstar = find(record, "BSTAR")) {
-        if (!normalize_decimal(trimmed(*bstar), set.bstar) ||
-            !std::isfinite(decimal_value(set.bstar)))
-            return message(Severity::error, "BSTAR '" + trimmed(*bstar) + "' is not a number");
+    if (const std::string_view bstar = value[omm_bstar]; !bstar.empty()) {
+        if (!normalize_decimal(bstar, set.bstar) || !finite_decimal(set.bstar))
+            return message(Severity::error, "BSTAR '" + std::string(bstar) + "' is not a number");
     }
     if (decimal_value(set.mean_motion) <= 0.0)
         return message(Severity::error, "MEAN_MOTION " + set.mean_motion + " is not above 0");
@@ -166,8 +203,12 @@ void convert_omm_record(const OmmRecord& record, const std::string& file, const 
     if (!(e >= 0.0 && e < 1.0))
         return message(Severity::error,
                        "ECCENTRICITY " + set.eccentricity + " is not between 0 and 1");
-    for (const std::string& key : defaulted)
-        message(Severity::warning, "has no " + key + "; 0 written in its place");
+    if (defaulted) {
+        for (const Number& n : numbers)
+            if (value[n.key].empty())
+                message(Severity::warning,
+                        "has no " + std::string(known_keys[n.key]) + "; 0 written in its place");
+    }
     result.add(std::move(set));
 }
 
