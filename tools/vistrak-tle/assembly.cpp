@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 #include "output.h"
@@ -26,10 +27,10 @@ struct OutOfBound {
     const limits::Range* range;
 };
 
-bool out_of_bound(const SourceSet& s, const std::string& beacon, OutOfBound& found) {
+bool out_of_bound(const SetView& s, std::string_view beacon, OutOfBound& found) {
     const struct {
         const char* field;
-        const std::string& text;
+        std::string_view text;
         const limits::Range& range;
     } fields[] = {
         {"an epoch day", s.epoch_day, limits::epoch_day},
@@ -45,7 +46,7 @@ bool out_of_bound(const SourceSet& s, const std::string& beacon, OutOfBound& fou
     };
     for (const auto& f : fields) {
         if (!f.range.holds(decimal_value(f.text))) {
-            found = {f.field, f.text, &f.range};
+            found = {f.field, std::string(f.text), &f.range};
             return true;
         }
     }
@@ -72,57 +73,111 @@ std::string shortened_path(const std::string& path, std::size_t room) {
     return shortened;
 }
 
+namespace {
+
+// The pieces TLE text is read in.
+constexpr std::size_t piece_chars = std::size_t{256} << 10;
+
+// Whether the input's first piece shows it to be TLE text, so that it may
+// be read piece by piece: the format is told by the first non-blank line,
+// which must be whole in the piece (or the piece the whole input).
+bool streams_as_tle(std::string_view first, bool whole) {
+    if (first.size() >= 2 &&
+        ((first[0] == '\xFF' && first[1] == '\xFE') || (first[0] == '\xFE' && first[1] == '\xFF')))
+        return false;  // UTF-16, which the whole reader names
+    if (detect_format(first.data(), first.size()) != InputFormat::tle) return false;
+    if (whole) return true;
+    const std::size_t text = first.find_first_not_of(" \t\r\n");
+    return text != std::string_view::npos && first.find('\n', text) != std::string_view::npos;
+}
+
+// Reads and parses one input into the store; false and a reason when it
+// cannot be read, and then none of its sets are kept.
+bool read_input_sets(const Input& input, const std::string& shown, const FetchLimits& limits,
+                     SetStore& store, ParseResult& result, InputFormat& format,
+                     std::string& reason) {
+    std::string data;
+    if (input.is_url) {
+        if (!fetch_url(input.name, limits, data, reason)) return false;
+    } else {
+        InputFile file;
+        if (!file.open(input.name, reason)) return false;
+        std::string piece(piece_chars, '\0');
+        std::size_t got = 0;
+        if (!file.read(piece.data(), piece.size(), got, reason)) return false;
+        if (streams_as_tle(std::string_view(piece.data(), got), got < piece_chars)) {
+            format = InputFormat::tle;
+            const std::size_t before = store.size();
+            TleTextStream reader(shown, &store);
+            reader.feed(piece.data(), got);
+            while (got == piece_chars) {
+                if (!file.read(piece.data(), piece.size(), got, reason)) {
+                    store.truncate(before);
+                    return false;
+                }
+                reader.feed(piece.data(), got);
+            }
+            result = reader.finish();
+            return true;
+        }
+        const bool read = read_rest(file, std::string_view(piece.data(), got), data, reason);
+        std::string().swap(piece);
+        if (!read) return false;
+    }
+    format = detect_format(data.data(), data.size());
+    result = parse_any(data.data(), data.size(), shown, data.capacity() - data.size(), &store);
+    return true;
+}
+
+}  // namespace
+
 Inputs read_sets(const std::vector<Input>& inputs, const FetchLimits& limits) {
     Inputs in;
     for (const Input& input : inputs) {
         const std::string& file = input.name;
         std::string shown = file == "-" && !input.is_url ? "<stdin>" : file;
-        std::string data, reason;
-        bool got =
-            input.is_url ? fetch_url(file, limits, data, reason) : read_input(file, data, reason);
-        if (!got) {
+        in.sets.begin_file(shown);
+        const std::size_t before = in.sets.size();
+        ParseResult r;
+        InputFormat format = InputFormat::tle;
+        std::string reason;
+        if (!read_input_sets(input, shown, limits, in.sets, r, format, reason)) {
             std::fprintf(stderr, "%s: error: cannot %s: %s\n", printable(shown, 200).c_str(),
                          input.is_url ? "fetch" : "read", printable(reason, 400).c_str());
             in.refused = true;
             continue;
         }
-        ParseResult r = parse_any(data.data(), data.size(), shown, data.capacity() - data.size());
         bool refused = false;
         for (const Message& m : r.messages) {
             print_message(m);
             refused = refused || m.severity == Severity::error;
         }
-        if (r.sets.empty() && !refused) {
+        if (in.sets.size() == before && !refused) {
             std::fprintf(stderr, "%s: error: no element set found (read as %s)\n",
-                         printable(shown, 200).c_str(),
-                         format_name(detect_format(data.data(), data.size())));
+                         printable(shown, 200).c_str(), format_name(format));
             refused = true;
         }
         if (refused) in.refused = true;
         in.sources.push_back(shown);
-        if (in.sets.empty()) {
-            in.sets = std::move(r.sets);
-        } else {
-            for (SourceSet& s : r.sets) in.sets.push_back(std::move(s));
-        }
     }
     return in;
 }
 
-std::vector<SourceSet> select_sets(const std::vector<SourceSet>& sets, const std::vector<Key>& keys,
-                                   bool& refused) {
+std::vector<std::size_t> select_sets(const SetStore& sets, const std::vector<Key>& keys,
+                                     bool& refused) {
     // Every set indexed once by its catalogue number, its source name and
     // the name made from it, so that each key is one look-up: 2,000 keys over
     // 16,400 sets once took 3.9 s, one pass over the sets per key.
     std::unordered_map<std::int64_t, std::vector<std::size_t>> by_catalogue;
     std::unordered_map<std::string, std::vector<std::size_t>> by_name;
     for (std::size_t i = 0; i < sets.size(); ++i) {
-        by_catalogue[sets[i].catalogue].push_back(i);
-        const std::string made = short_name(sets[i].source_name, sets[i].catalogue);
-        by_name[sets[i].source_name].push_back(i);
-        if (made != sets[i].source_name) by_name[made].push_back(i);
+        const SetView s = sets[i];
+        by_catalogue[s.catalogue].push_back(i);
+        const std::string made = short_name(s.source_name, s.catalogue);
+        by_name[std::string(s.source_name)].push_back(i);
+        if (made != s.source_name) by_name[made].push_back(i);
     }
-    std::vector<SourceSet> chosen;
+    std::vector<std::size_t> chosen;
     std::vector<bool> taken(sets.size(), false);
     for (const Key& key : keys) {
         const std::vector<std::size_t>* hits = nullptr;
@@ -141,54 +196,135 @@ std::vector<SourceSet> select_sets(const std::vector<SourceSet>& sets, const std
         }
         // In file order, as a pass over the sets would find them.
         for (std::size_t i : *hits) {
-            if (!taken[i]) chosen.push_back(sets[i]);
+            if (!taken[i]) chosen.push_back(i);
             taken[i] = true;
         }
     }
     return chosen;
 }
 
-std::vector<NamedSet> name_sets(const std::vector<SourceSet>& sets, std::vector<Assignment>& names,
-                                std::vector<Assignment>& beacons) {
-    std::vector<NamedSet> named;
-    named.reserve(sets.size());
-    for (const SourceSet& s : sets) {
-        const std::string default_name = short_name(s.source_name, s.catalogue);
-        NamedSet n{&s, default_name};
-        for (Assignment& a : names)
-            if (matches(a.key, s, default_name)) {
-                n.name = a.value;
-                a.used = true;
-            }
-        for (Assignment& a : beacons)
-            if (matches(a.key, s, default_name)) {
-                n.beacon = a.value;
-                a.used = true;
-            }
-        named.push_back(std::move(n));
-    }
-    return named;
+namespace {
+
+// The name and beacon a set is written with: the made name and 0, unless
+// a --name or --beacon names the set (the last one that does). Marks the
+// assignments that name it when `mark`.
+struct Naming {
+    std::string name;
+    const std::string* beacon = nullptr;  // nullptr: 0
+};
+
+template <class Assignments>
+void name_set(const SetView& s, Assignments& names, Assignments& beacons, Naming& n) {
+    n.name = short_name(s.source_name, s.catalogue);
+    n.beacon = nullptr;
+    if (names.empty() && beacons.empty()) return;
+    const std::string made = n.name;
+    for (auto& a : names)
+        if (matches(a.key, s, made)) {
+            n.name = a.value;
+            if constexpr (!std::is_const_v<Assignments>) a.used = true;
+        }
+    for (auto& a : beacons)
+        if (matches(a.key, s, made)) {
+            n.beacon = &a.value;
+            if constexpr (!std::is_const_v<Assignments>) a.used = true;
+        }
 }
 
-Entries element_entries(const std::vector<NamedSet>& sets, const Date& now, bool with_comments,
-                        bool& refused) {
+// The names written so far, each with the set first written under it: a
+// table of open addressing over one text of the names, some 40 bytes a name
+// where a std::unordered_map of strings takes over 60.
+class NamesWritten {
+  public:
+    // The position of the set first written as `name`; `set` when the name is new.
+    std::size_t first_with(std::string_view name, std::size_t set) {
+        if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+        std::size_t slot = find(name);
+        if (slots_[slot] != 0) return entries_[slots_[slot] - 1].set;
+        entries_.push_back({text_.size(), name.size(), set});
+        text_.append(name);
+        slots_[slot] = entries_.size();
+        return set;
+    }
+
+  private:
+    struct Entry {
+        std::size_t at, chars, set;
+    };
+    static std::size_t hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+    std::string_view name_of(const Entry& e) const {
+        return std::string_view(text_).substr(e.at, e.chars);
+    }
+    // The slot holding the name, or the empty slot where it goes.
+    std::size_t find(std::string_view name) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot = hash(name) & mask;
+        while (slots_[slot] != 0 && name_of(entries_[slots_[slot] - 1]) != name)
+            slot = (slot + 1) & mask;
+        return slot;
+    }
+    void grow() {
+        slots_.assign(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            slots_[find(name_of(entries_[i]))] = i + 1;
+    }
+
+    std::string text_;
+    std::vector<Entry> entries_;
+    std::vector<std::size_t> slots_;  // 1 + the entry's position; 0: empty
+};
+
+// "file:line" of a set, for its messages; made only when one is printed.
+std::string where_of(const SetView& s) {
+    return printable(std::string(s.file), 200) + ":" + std::to_string(s.line);
+}
+
+void append_comment(std::string& comments, const SetView& s, const std::string& name) {
+    const std::string source = s.source_name.empty() ? "no name" : std::string(s.source_name);
+    // Appended piece by piece: long chains of + make g++ 12 -O3 warn
+    // with -Wrestrict inside std::string.
+    std::string head = "; ";
+    head += name;
+    head += ": ";
+    head += printable(source, 40);
+    head += ", catalogue ";
+    head += std::to_string(s.catalogue);
+    head += ", epoch ";
+    head += std::to_string(s.epoch_year);
+    head += " day ";
+    head += s.epoch_day;
+    head += ", from ";
+    std::string line_part = ":";
+    line_part += std::to_string(s.line);
+    const std::size_t room = max_dat_line_chars > head.size() + line_part.size()
+                                 ? max_dat_line_chars - head.size() - line_part.size()
+                                 : 0;
+    std::string comment = head;
+    comment += shortened_path(printable(std::string(s.file), 1000), room);
+    comment += line_part;
+    comments += printable(comment, max_dat_line_chars);
+    comments += '\n';
+}
+
+}  // namespace
+
+Entries element_entries(const SetStore& sets, const std::vector<std::size_t>* chosen,
+                        std::vector<Assignment>& names, std::vector<Assignment>& beacons,
+                        const Date& now, bool whole_file, Output& out, bool& refused) {
     Entries entries;
-    // Room for every line at its longest, so that the text never moves:
-    // room that no line takes is never touched and costs no memory.
-    entries.lines.reserve(sets.size() * (max_dat_line_chars + 1));
-    // name -> the first set written with it
-    std::unordered_map<std::string_view, const SourceSet*> first_with_name;
-    first_with_name.reserve(sets.size());
+    NamesWritten names_written;
     const double now_days =
         static_cast<double>(days_to_jan0(now.year)) + day_of_year(now.year, now.month, now.day);
-    // "file:line" of a set, for its messages; made only when one is printed.
-    auto where_of = [](const SourceSet& s) {
-        return printable(s.file, 200) + ":" + std::to_string(s.line);
-    };
-    std::string head, comment;
-    for (const NamedSet& n : sets) {
-        const SourceSet& s = *n.set;
+    const std::string zero = "0";
+    Naming n;
+    std::string line;
+    const std::size_t count = chosen ? chosen->size() : sets.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t at = chosen ? (*chosen)[k] : k;
+        const SetView s = sets[at];
+        name_set(s, names, beacons, n);
         const std::string& name = n.name;
+        const std::string& beacon = n.beacon ? *n.beacon : zero;
         if (s.epoch_year < now.year - 1) {
             std::fprintf(stderr,
                          "%s: error: the elements of %s (catalogue %lld) are from %d; vistrak "
@@ -200,7 +336,7 @@ Entries element_entries(const std::vector<NamedSet>& sets, const Date& now, bool
             continue;
         }
         OutOfBound bad;
-        if (out_of_bound(s, n.beacon, bad)) {
+        if (out_of_bound(s, beacon, bad)) {
             std::fprintf(stderr,
                          "%s: error: the elements of %s (catalogue %lld) have %s of %s; vistrak "
                          "refuses it: it must be %s\n",
@@ -209,27 +345,28 @@ Entries element_entries(const std::vector<NamedSet>& sets, const Date& now, bool
             refused = true;
             continue;
         }
-        // The line straight into the text; taken back out when too long.
-        const std::size_t start = entries.lines.size();
-        append_element_line(entries.lines, s, name, n.beacon);
-        const std::size_t length = entries.lines.size() - start;
-        if (length > max_dat_line_chars) {
-            entries.lines.resize(start);
+        line.clear();
+        append_element_line(line, s, name, beacon);
+        if (line.size() > max_dat_line_chars) {
             std::fprintf(stderr,
                          "%s: error: the element line of %s would be %zu characters long; "
                          "vistrak reads at most %zu\n",
-                         where_of(s).c_str(), name.c_str(), length, max_dat_line_chars);
+                         where_of(s).c_str(), name.c_str(), line.size(), max_dat_line_chars);
             refused = true;
             continue;
         }
-        entries.lines += '\n';
+        line += '\n';
         ++entries.count;
-        auto [first, fresh] = first_with_name.emplace(name, &s);
-        if (!fresh && take_warning(WarningKind::shared_name))
+        if (whole_file)
+            entries.written.push_back(at);
+        else
+            out.write(line);
+        const std::size_t first = names_written.first_with(name, at);
+        if (first != at && take_warning(WarningKind::shared_name))
             std::fprintf(stderr,
                          "%s: warning: name %s is also the name of the set from %s; use "
                          "--name to tell them apart\n",
-                         where_of(s).c_str(), name.c_str(), where_of(*first->second).c_str());
+                         where_of(s).c_str(), name.c_str(), where_of(sets[first]).c_str());
         double age_days = now_days - epoch_days_since_1970(s);
         if (age_days > stale_after_days && take_warning(WarningKind::old_elements))
             std::fprintf(stderr,
@@ -237,31 +374,7 @@ Entries element_entries(const std::vector<NamedSet>& sets, const Date& now, bool
                          "%04d-%02d-%02d; predictions from old elements drift by minutes a day\n",
                          where_of(s).c_str(), name.c_str(), static_cast<long long>(s.catalogue),
                          age_days, now.year, now.month, now.day);
-        if (!with_comments) continue;
-        const std::string source = s.source_name.empty() ? "no name" : s.source_name;
-        // Appended piece by piece: long chains of + make g++ 12 -O3 warn
-        // with -Wrestrict inside std::string.
-        head = "; ";
-        head += name;
-        head += ": ";
-        head += printable(source, 40);
-        head += ", catalogue ";
-        head += std::to_string(s.catalogue);
-        head += ", epoch ";
-        head += std::to_string(s.epoch_year);
-        head += " day ";
-        head += s.epoch_day;
-        head += ", from ";
-        std::string line_part = ":";
-        line_part += std::to_string(s.line);
-        const std::size_t room = max_dat_line_chars > head.size() + line_part.size()
-                                     ? max_dat_line_chars - head.size() - line_part.size()
-                                     : 0;
-        comment = head;
-        comment += shortened_path(printable(s.file, 1000), room);
-        comment += line_part;
-        entries.comments += printable(comment, max_dat_line_chars);
-        entries.comments += '\n';
+        if (whole_file) append_comment(entries.comments, s, name);
     }
     return entries;
 }
@@ -290,41 +403,48 @@ bool check_count(const Entries& entries) {
     return true;
 }
 
-std::string assemble(const Options& options, const std::vector<std::string>& sources,
-                     Entries& entries) {
-    if (!options.whole_file) return std::move(entries.lines);
-    std::string text;
-    {
-        char date[16];
-        std::snprintf(date, sizeof date, "%04d-%02d-%02d", options.now.year, options.now.month,
-                      options.now.day);
-        const std::string opening =
-            "| Elements converted " + std::string(date) + " by vistrak-tle from ";
-        std::string from;
+void write_whole_file(const Options& options, const std::vector<std::string>& sources,
+                      const SetStore& sets, const Entries& entries, Output& out) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", options.now.year, options.now.month,
+                  options.now.day);
+    const std::string opening =
+        "| Elements converted " + std::string(date) + " by vistrak-tle from ";
+    std::string from;
+    for (const std::string& s : sources) {
+        if (!from.empty()) from += ", ";
+        from += s;
+    }
+    if (opening.size() + from.size() > max_dat_line_chars && !sources.empty()) {
+        // Each path shortened alike, so that every source keeps its file name.
+        const std::size_t room = max_dat_line_chars - opening.size();
+        const std::size_t each = room / sources.size() > 2 ? room / sources.size() - 2 : 0;
+        from.clear();
         for (const std::string& s : sources) {
             if (!from.empty()) from += ", ";
-            from += s;
+            from += shortened_path(s, each);
         }
-        if (opening.size() + from.size() > max_dat_line_chars && !sources.empty()) {
-            // Each path shortened alike, so that every source keeps its file name.
-            const std::size_t room = max_dat_line_chars - opening.size();
-            const std::size_t each = room / sources.size() > 2 ? room / sources.size() - 2 : 0;
-            from.clear();
-            for (const std::string& s : sources) {
-                if (!from.empty()) from += ", ";
-                from += shortened_path(s, each);
-            }
-        }
-        const std::string head[] = {
-            opening + from,
-            "; station: latitude (north) longitude (west) height (m) ID UTC-correction (h)"};
-        text.reserve(entries.comments.size() + entries.lines.size() + 1024);
-        for (const std::string& h : head) text += printable(h, max_dat_line_chars) + "\n";
-        text += entries.comments;
-        text += options.station_line + "\n";
     }
-    text += entries.lines;
-    return text;
+    const std::string head[] = {
+        opening + from,
+        "; station: latitude (north) longitude (west) height (m) ID UTC-correction (h)"};
+    for (const std::string& h : head) out.write(printable(h, max_dat_line_chars) + "\n");
+    out.write(entries.comments);
+    out.write(options.station_line + "\n");
+    // The lines again, for the sets written: the same names and beacons.
+    const std::vector<Assignment>& names = options.names;
+    const std::vector<Assignment>& beacons = options.beacons;
+    const std::string zero = "0";
+    Naming n;
+    std::string line;
+    for (std::size_t at : entries.written) {
+        const SetView s = sets[at];
+        name_set(s, names, beacons, n);
+        line.clear();
+        append_element_line(line, s, n.name, n.beacon ? *n.beacon : zero);
+        line += '\n';
+        out.write(line);
+    }
 }
 
 }  // namespace vistrak::tle

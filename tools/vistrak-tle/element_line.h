@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "source_set.h"
 
@@ -12,11 +13,11 @@ namespace vistrak::tle {
 // inclination, RAAN, eccentricity, argument of perigee, mean anomaly, mean
 // motion, decay, epoch orbit, beacon, and the drag term B* (for vistrak's
 // SGP4 model) when the source gives one; separated by one blank each.
-std::string element_line(const SourceSet& set, const std::string& name, const std::string& beacon);
+std::string element_line(const SetView& set, std::string_view name, std::string_view beacon);
 
 // The same line appended to `out`, for a text of many lines.
-void append_element_line(std::string& out, const SourceSet& set, const std::string& name,
-                         const std::string& beacon);
+void append_element_line(std::string& out, const SetView& set, std::string_view name,
+                         std::string_view beacon);
 
 // Longest line that vistrak reads whole, line end excluded.
 inline constexpr std::size_t max_dat_line_chars = 130;

@@ -47,7 +47,7 @@ std::int64_t days_to_jan0(int year) {
     return days_from_year1 - days_1970 - 1;
 }
 
-double epoch_days_since_1970(const SourceSet& set) {
+double epoch_days_since_1970(const SetView& set) {
     return static_cast<double>(days_to_jan0(set.epoch_year)) + decimal_value(set.epoch_day);
 }
 

@@ -28,6 +28,6 @@ bool omm_epoch_to_day(std::string_view epoch, int& year, std::string& day, std::
 std::int64_t days_to_jan0(int year);
 
 // The set's epoch in days since 1970-01-01 0h UT.
-double epoch_days_since_1970(const SourceSet& set);
+double epoch_days_since_1970(const SetView& set);
 
 }  // namespace vistrak::tle

@@ -104,15 +104,18 @@ int run(int argc, char** argv) {
 
     Inputs in = read_sets(o.inputs, o.limits);
     bool refused = in.refused;
-    std::vector<SourceSet> sets =
-        o.select_given ? select_sets(in.sets, o.select, refused) : std::move(in.sets);
-    std::vector<NamedSet> named = name_sets(sets, o.names, o.beacons);
-    Entries entries = element_entries(named, o.now, o.whole_file, refused);
+    std::vector<std::size_t> chosen;
+    if (o.select_given) chosen = select_sets(in.sets, o.select, refused);
+    // Without --station the lines go out as they are made; a whole
+    // vistrak.dat writes them after the comments and the station line.
+    Output out(o.output, o.force);
+    Entries entries = element_entries(in.sets, o.select_given ? &chosen : nullptr, o.names,
+                                      o.beacons, o.now, o.whole_file, out, refused);
     warn_unused(o.names, o.beacons);
     print_warning_summary();
     if (!check_count(entries)) return exit_refused;
-    std::string text = assemble(o, in.sources, entries);
-    if (!write_result(o.output, o.force, text)) return exit_refused;
+    if (o.whole_file) write_whole_file(o, in.sources, in.sets, entries, out);
+    if (!out.finish()) return exit_refused;
     return refused ? exit_refused : exit_ok;
 }
 

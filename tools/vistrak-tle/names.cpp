@@ -8,6 +8,13 @@ namespace {
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+std::string_view trim_view(std::string_view t) {
+    std::size_t b = 0, e = t.size();
+    while (b < e && (t[b] == ' ' || t[b] == '\t')) ++b;
+    while (e > b && (t[e - 1] == ' ' || t[e - 1] == '\t')) --e;
+    return t.substr(b, e - b);
+}
+
 void trim(std::string& t) {
     std::size_t b = 0, e = t.size();
     while (b < e && (t[b] == ' ' || t[b] == '\t')) ++b;
@@ -31,9 +38,8 @@ bool amateur_designation(const std::string& text) {
     return i == n && i - from <= 2;
 }
 
-std::string short_name(const std::string& source_name, std::int64_t catalogue) {
-    std::string s = source_name;
-    trim(s);
+std::string short_name(std::string_view source_name, std::int64_t catalogue) {
+    std::string s(trim_view(source_name));
     // Drop trailing "(...)" and "[...]" parts, such as "(ZARYA)" or "[P]";
     // the last "(...)" part, when it is an amateur designation such as
     // "(SO-50)", is the name that hams know the satellite by.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vistrak::tle {
 
@@ -19,6 +20,6 @@ bool amateur_designation(const std::string& text);
 // bytes and bytes outside ASCII become '_', and a leading ';' or '|' (which
 // vistrak.dat takes for a comment) becomes '_'. An empty result gives the
 // catalogue number.
-std::string short_name(const std::string& source_name, std::int64_t catalogue);
+std::string short_name(std::string_view source_name, std::int64_t catalogue);
 
 }  // namespace vistrak::tle

@@ -261,7 +261,7 @@ Key parse_key(const std::string& text) {
     return key;
 }
 
-bool matches(const Key& key, const SourceSet& set, const std::string& default_name) {
+bool matches(const Key& key, const SetView& set, const std::string& default_name) {
     if (key.is_catalogue) return key.catalogue == set.catalogue;
     return key.text == set.source_name || key.text == default_name;
 }

@@ -72,6 +72,6 @@ Key parse_key(const std::string& text);
 
 // True when the key names the set: its catalogue number, its source name, or
 // the name made from the source name (default_name).
-bool matches(const Key& key, const SourceSet& set, const std::string& default_name);
+bool matches(const Key& key, const SetView& set, const std::string& default_name);
 
 }  // namespace vistrak::tle

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -70,115 +71,176 @@ void print_message(const Message& m) {
     }
 }
 
-bool read_input(const std::string& name, std::string& data, std::string& reason) {
-    std::FILE* f = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
-    if (!f) {
+namespace {
+
+std::string too_large_reason() {
+    return std::string("larger than ") + max_input_text +
+           ", the most vistrak-tle reads from one input";
+}
+
+// Bytes handed to the kernel in one write.
+constexpr std::size_t output_buffer_chars = std::size_t{64} << 10;
+
+}  // namespace
+
+InputFile::~InputFile() {
+    if (file_ && file_ != stdin) std::fclose(file_);
+}
+
+bool InputFile::open(const std::string& name, std::string& reason) {
+    file_ = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
+    if (!file_) {
         reason = std::strerror(errno);
         return false;
     }
-    // A regular file is read into one buffer of its size, with zeroed room
-    // after it for the JSON reader; anything else grows as it comes.
-    const std::string too_large = std::string("larger than ") + max_input_text +
-                                  ", the most vistrak-tle reads from one input";
     struct stat st;
-    std::size_t expected = 0;
-    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    if (fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
         if (static_cast<std::uintmax_t>(st.st_size) > max_input_bytes) {
-            reason = too_large;
-            if (f != stdin) std::fclose(f);
+            reason = too_large_reason();
             return false;
         }
-        expected = static_cast<std::size_t>(st.st_size);
+        expected_ = static_cast<std::size_t>(st.st_size);
     }
-    data.assign(expected + input_room, '\0');
-    std::size_t size = std::fread(data.data(), 1, expected, f);
-    data.resize(size);
-    bool over = false;
-    if (size == expected && !std::ferror(f)) {
-        char buf[65536];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-            if (data.size() + n > max_input_bytes) {
-                over = true;
-                break;
-            }
-            data.append(buf, n);
-        }
-    }
-    bool failed = std::ferror(f) != 0;
-    if (failed) reason = std::strerror(errno);
-    if (over) {
-        reason = too_large;
-        std::string().swap(data);
-    }
-    if (f != stdin) std::fclose(f);
-    return !failed && !over;
+    return true;
 }
 
-bool write_file(const std::string& path, const std::string& text, bool replace,
-                std::string& reason) {
-    std::string temp = path + ".XXXXXX";
+bool InputFile::read(char* into, std::size_t size, std::size_t& got, std::string& reason) {
+    got = std::fread(into, 1, size, file_);
+    total_ += got;
+    if (std::ferror(file_)) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if (total_ > max_input_bytes) {
+        reason = too_large_reason();
+        return false;
+    }
+    return true;
+}
+
+bool read_rest(InputFile& input, std::string_view first, std::string& data, std::string& reason) {
+    // A regular file goes into one buffer of its size, with zeroed room
+    // after it for the JSON reader; anything else grows as it comes.
+    const std::size_t expected = std::max(input.expected_size(), first.size());
+    data.assign(expected + input_room, '\0');
+    std::memcpy(data.data(), first.data(), first.size());
+    std::size_t size = first.size();
+    std::size_t got = 0;
+    if (expected > size) {
+        if (!input.read(data.data() + size, expected - size, got, reason)) return false;
+        size += got;
+    }
+    data.resize(size);
+    if (size < expected) return true;  // the end came first
+    char buf[65536];
+    do {
+        if (!input.read(buf, sizeof buf, got, reason)) {
+            std::string().swap(data);
+            return false;
+        }
+        data.append(buf, got);
+    } while (got == sizeof buf);
+    return true;
+}
+
+Output::Output(const std::string& path, bool replace) : path_(path), replace_(replace) {
+    if (path_.empty()) {
+        file_ = stdout;
+        std::setvbuf(stdout, nullptr, _IOFBF, output_buffer_chars);
+    }
+}
+
+Output::~Output() {
+    if (!temp_.empty()) {
+        if (file_) std::fclose(file_);
+        unlink(temp_.c_str());
+    }
+}
+
+bool Output::open_file() {
+    std::string temp = path_ + ".XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
     int fd = mkstemp(name.data());
     if (fd < 0) {
-        reason = std::string("cannot make a temporary file beside it: ") + std::strerror(errno);
+        reason_ = std::string("cannot make a temporary file beside it: ") + std::strerror(errno);
         return false;
     }
+    temp_ = name.data();
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
-    std::FILE* f = fdopen(fd, "w");
-    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = f && std::fflush(f) == 0 && ok;
-    if (ok) ok = fsync(fileno(f)) == 0;
-    if (!ok) reason = std::strerror(errno);
-    if (f) {
-        if (std::fclose(f) != 0 && ok) {
+    file_ = fdopen(fd, "w");
+    if (!file_) {
+        reason_ = std::strerror(errno);
+        close(fd);
+        return false;
+    }
+    std::setvbuf(file_, nullptr, _IOFBF, output_buffer_chars);
+    return true;
+}
+
+void Output::write(std::string_view text) {
+    if (failed_) return;
+    if (!file_ && !open_file()) {
+        failed_ = true;
+        return;
+    }
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
+        failed_ = true;
+        error_ = errno;
+    }
+}
+
+bool Output::finish() {
+    if (path_.empty()) {
+        errno = 0;
+        if (std::fflush(stdout) != 0 && !failed_) {
+            failed_ = true;
+            error_ = errno;
+        }
+        // A reader that closed the pipe has met no error worth a message;
+        // the status still says that not all was written.
+        if (failed_ && error_ != EPIPE)
+            std::fprintf(stderr, "vistrak-tle: error: writing standard output failed: %s\n",
+                         std::strerror(error_));
+        return !failed_;
+    }
+    if (!file_ && !failed_ && !open_file()) failed_ = true;  // nothing written: an empty file
+    std::string reason = reason_;
+    bool ok = !failed_;
+    if (file_) {
+        if (!failed_) {
+            errno = 0;
+            ok = std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
+        }
+        if (!ok && reason.empty()) reason = std::strerror(failed_ ? error_ : errno);
+        if (std::fclose(file_) != 0 && ok) {
             reason = std::strerror(errno);
             ok = false;
         }
-    } else {
-        close(fd);
+        file_ = nullptr;
     }
-    if (ok && replace) {
-        if (std::rename(name.data(), path.c_str()) != 0) {
+    if (ok && replace_) {
+        if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
             reason = std::strerror(errno);
             ok = false;
         }
     } else if (ok) {
         // link() refuses an existing name, so a file that appeared meanwhile survives.
-        if (link(name.data(), path.c_str()) != 0) {
+        if (link(temp_.c_str(), path_.c_str()) != 0) {
             reason =
                 errno == EEXIST ? "it exists (use --force to replace it)" : std::strerror(errno);
             ok = false;
         }
     }
-    if (!ok || !replace) unlink(name.data());
-    return ok;
-}
-
-bool write_result(const std::string& path, bool replace, const std::string& text) {
-    if (path.empty()) {
-        errno = 0;
-        bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-        if (std::fflush(stdout) != 0 || !ok) {
-            // A reader that closed the pipe has met no error worth a message;
-            // the status still says that not all was written.
-            if (errno != EPIPE)
-                std::fprintf(stderr, "vistrak-tle: error: writing standard output failed: %s\n",
-                             std::strerror(errno));
-            return false;
-        }
-        return true;
-    }
-    std::string reason;
-    if (!write_file(path, text, replace, reason)) {
-        std::fprintf(stderr, "vistrak-tle: error: cannot write %s: %s\n", path.c_str(),
+    if (!temp_.empty() && (!ok || !replace_)) unlink(temp_.c_str());
+    temp_.clear();
+    if (!ok)
+        std::fprintf(stderr, "vistrak-tle: error: cannot write %s: %s\n", path_.c_str(),
                      reason.c_str());
-        return false;
-    }
-    return true;
+    return ok;
 }
 
 }  // namespace vistrak::tle

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "tle_core.h"
 
@@ -42,18 +44,59 @@ inline constexpr std::size_t input_room = 64;
 inline constexpr std::size_t max_input_bytes = std::size_t{256} << 20;
 inline constexpr const char* max_input_text = "256 MiB";
 
-// Reads a whole file ("-": standard input) into data, one buffer of the
-// file's size for a regular file, with input_room bytes of capacity after
-// it; false and a reason on failure.
-bool read_input(const std::string& name, std::string& data, std::string& reason);
+// One input read piece by piece: a file, or standard input for "-".
+class InputFile {
+  public:
+    InputFile() = default;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+    // Opens it; a regular file larger than the cap is refused here, before
+    // anything is read. False and a reason on failure.
+    bool open(const std::string& name, std::string& reason);
+    // The size of a regular file; 0 when it is not known beforehand.
+    std::size_t expected_size() const { return expected_; }
+    // Reads up to `size` bytes into `into`, fewer only at the end. False
+    // and a reason when reading fails or the input passes the cap.
+    bool read(char* into, std::size_t size, std::size_t& got, std::string& reason);
 
-// Writes text to path by way of a temporary file in the same folder. Without
-// `replace`, an existing path is left alone and the write fails.
-bool write_file(const std::string& path, const std::string& text, bool replace,
-                std::string& reason);
+  private:
+    std::FILE* file_ = nullptr;
+    std::size_t expected_ = 0;
+    std::size_t total_ = 0;
+};
 
-// Writes the converted text to standard output (empty `path`) or to `path`;
-// on failure says why on standard error and returns false.
-bool write_result(const std::string& path, bool replace, const std::string& text);
+// Reads the rest of an input whole into data, after the `first` bytes
+// already read, with input_room bytes of capacity after it: one buffer of
+// the file's size for a regular file. False and a reason on failure.
+bool read_rest(InputFile& input, std::string_view first, std::string& data, std::string& reason);
+
+// The converted text on its way out, written as it is made: to standard
+// output, or to a temporary file in the folder of `path` that takes its
+// place once all is written (with `replace`; without it an existing file
+// is left alone and the output fails). The temporary file is made at the
+// first write, so that a conversion that writes nothing leaves nothing.
+class Output {
+  public:
+    Output(const std::string& path, bool replace);  // empty path: standard output
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+    ~Output();  // removes a temporary file not put in place
+    void write(std::string_view text);
+    // All written and, for a file, in its place; false with a message on
+    // standard error when not.
+    bool finish();
+
+  private:
+    bool open_file();
+
+    std::string path_;
+    bool replace_;
+    std::FILE* file_ = nullptr;  // standard output, or the temporary file once made
+    std::string temp_;           // the temporary file's name, while it exists
+    bool failed_ = false;
+    int error_ = 0;       // errno of the first failed write
+    std::string reason_;  // why the temporary file could not be made
+};
 
 }  // namespace vistrak::tle

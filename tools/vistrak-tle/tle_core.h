@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "element_line.h"
@@ -33,6 +34,22 @@ const char* format_name(InputFormat format);
 // of the set that follows ("0 " in front of it is dropped).
 ParseResult parse_tle_text(const char* data, std::size_t size, const std::string& file,
                            SetStore* store = nullptr);
+
+// The same text read piece by piece as it comes, with the same result: a
+// file need not be held whole. A line may run on from one piece into the next.
+class TleReader;
+class TleTextStream {
+  public:
+    TleTextStream(const std::string& file, SetStore* store);
+    ~TleTextStream();
+    TleTextStream(const TleTextStream&) = delete;
+    TleTextStream& operator=(const TleTextStream&) = delete;
+    void feed(const char* data, std::size_t size);
+    ParseResult finish();
+
+  private:
+    std::unique_ptr<TleReader> reader_;
+};
 
 // OMM as JSON: one object or an array of objects with the standard keys.
 // room: bytes readable after data + size (the fast reader wants 64; with

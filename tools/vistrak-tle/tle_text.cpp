@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "tle_core.h"
@@ -84,57 +85,157 @@ bool starts_line(std::string_view text, char number) {
     return !text.empty() && text[0] == number && (text.size() == 1 || text[1] == ' ');
 }
 
+}  // namespace
+
+// Reads the text piece by piece, as it comes from a file, and keeps only
+// what a set still needs: the name line and the line 1 waiting for the line
+// after them.
 class TleReader {
   public:
-    TleReader(const char* data, std::size_t size, const std::string& file, SetStore* store)
-        : file_(file) {
-        result_.store = store;
-        split_lines(data, size);
-    }
+    TleReader(const std::string& file, SetStore* store) : file_(file) { result_.store = store; }
 
-    ParseResult run();
+    // The next piece of the text; a line may run on from one piece into the next.
+    void feed(const char* data, std::size_t size);
+    // The end of the text: what was left waiting is reported.
+    ParseResult finish();
 
   private:
-    void split_lines(const char* data, std::size_t size);
+    // A line kept beyond the piece it came in.
+    struct Kept {
+        int number = 0;
+        std::string text;
+        Line line() const { return {number, text}; }
+    };
+
+    void start();
+    void feed_lines(const char* data, std::size_t size);
+    void take_line(std::string_view text);
+    void nonblank_line(const Line& line);
     void error(const Line& line, int column, const std::string& text) {
         result_.messages.push_back(
             {Severity::error, file_, line.number, column, text, std::string(line.text)});
     }
     // Checks one line's length, line number, checksum and blank columns.
     bool check_line(const Line& line, char number);
-    void convert(const Line* name, const Line& one, const Line& two);
-    std::size_t next_nonblank(std::size_t from) const {
-        while (from < lines_.size() && lines_[from].text.empty()) ++from;
-        return from;
+    void convert(const Kept* name, const Line& one, const Line& two);
+    void forget_name() { has_name_ = false; }
+    void report_orphan_name() {
+        if (has_name_) error(name_.line(), 1, "name line without an element set after it");
+        has_name_ = false;
     }
 
     std::string file_;
-    std::vector<Line> lines_;
     ParseResult result_;
+    SourceSet set_;         // the set being read, its texts reused from set to set
+    bool started_ = false;  // past the first three bytes
+    int number_ = 0;        // of the last line begun
+    std::string partial_;   // a line begun in an earlier piece
+    bool has_name_ = false;
+    Kept name_;      // the name line before the next set, when has_name_
+    char held_ = 0;  // '1' or '2': held_line_ waits for the line after it
+    Kept held_line_;
 };
 
-void TleReader::split_lines(const char* data, std::size_t size) {
-    std::size_t start = 0;
-    int number = 0;
-    if (size >= 3 && data[0] == '\xEF' && data[1] == '\xBB' && data[2] == '\xBF') start = 3;
-    const std::size_t line_ends = static_cast<std::size_t>(std::count(data, data + size, '\n'));
-    lines_.reserve(line_ends + 1);
-    while (start < size) {
-        const char* end = static_cast<const char*>(std::memchr(data + start, '\n', size - start));
-        const std::size_t stop = end ? static_cast<std::size_t>(end - data) : size;
-        std::string_view text(data + start, stop - start);
-        while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
-            text.remove_suffix(1);
-        // "#" begins a comment line (the published SGP4 verification file
-        // has them): passed over like a blank line.
-        if (!text.empty() && text[0] == '#') text = {};
-        lines_.push_back({++number, text});
-        start = stop + 1;
+void TleReader::feed(const char* data, std::size_t size) {
+    if (!started_) {
+        // The first three bytes, whichever pieces they come in, tell
+        // whether a byte order mark stands before the text.
+        const std::size_t take = std::min(size, 3 - partial_.size());
+        partial_.append(data, take);
+        data += take;
+        size -= take;
+        if (partial_.size() < 3) return;
+        start();
     }
-    // Room for a set per line 2, so that the sets are never moved.
-    std::size_t second_lines = 0;
-    for (const Line& line : lines_) second_lines += starts_line(line.text, '2') ? 1 : 0;
-    if (!result_.store) result_.sets.reserve(second_lines);
+    feed_lines(data, size);
+}
+
+void TleReader::start() {
+    started_ = true;
+    std::string first;
+    first.swap(partial_);
+    if (first == "\xEF\xBB\xBF") return;
+    feed_lines(first.data(), first.size());
+}
+
+void TleReader::feed_lines(const char* data, std::size_t size) {
+    const char* at = data;
+    const char* const end = data + size;
+    while (at < end) {
+        const char* stop =
+            static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        if (stop == nullptr) {
+            partial_.append(at, static_cast<std::size_t>(end - at));
+            return;
+        }
+        if (partial_.empty()) {
+            take_line(std::string_view(at, static_cast<std::size_t>(stop - at)));
+        } else {
+            partial_.append(at, static_cast<std::size_t>(stop - at));
+            take_line(partial_);
+            partial_.clear();
+        }
+        at = stop + 1;
+    }
+}
+
+void TleReader::take_line(std::string_view text) {
+    ++number_;
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    // "#" begins a comment line (the published SGP4 verification file
+    // has them): passed over like a blank line.
+    if (text.empty() || text[0] == '#') return;
+    nonblank_line({number_, text});
+}
+
+// A line 1 is held until the next non-blank line shows whether its line 2
+// follows; a line 2 until it shows whether the two lines are swapped.
+void TleReader::nonblank_line(const Line& line) {
+    if (held_ == '1') {
+        held_ = 0;
+        if (starts_line(line.text, '2')) {
+            convert(has_name_ ? &name_ : nullptr, held_line_.line(), line);
+            forget_name();
+            return;
+        }
+        error(held_line_.line(), 1, "line 1 without a line 2 after it");
+        forget_name();
+    } else if (held_ == '2') {
+        held_ = 0;
+        forget_name();
+        if (starts_line(line.text, '1')) {
+            error(held_line_.line(), 1,
+                  "line 2 comes before its line 1 (the two lines are swapped)");
+            return;  // the line 1 goes with it
+        }
+        error(held_line_.line(), 1, "line 2 without a line 1 before it");
+    }
+    if (starts_line(line.text, '1') || starts_line(line.text, '2')) {
+        held_ = line.text[0];
+        held_line_.number = line.number;
+        held_line_.text.assign(line.text);
+        return;
+    }
+    report_orphan_name();
+    has_name_ = true;
+    name_.number = line.number;
+    name_.text.assign(line.text);
+}
+
+ParseResult TleReader::finish() {
+    if (!started_) start();  // fewer than three bytes in all
+    if (!partial_.empty()) {
+        std::string last;
+        last.swap(partial_);
+        take_line(last);
+    }
+    if (held_ == '1') error(held_line_.line(), 1, "line 1 without a line 2 after it");
+    if (held_ == '2') error(held_line_.line(), 1, "line 2 without a line 1 before it");
+    if (held_ != 0) forget_name();
+    held_ = 0;
+    report_orphan_name();
+    return std::move(result_);
 }
 
 bool TleReader::check_line(const Line& line, char number) {
@@ -189,7 +290,7 @@ bool TleReader::check_line(const Line& line, char number) {
     return true;
 }
 
-void TleReader::convert(const Line* name, const Line& one, const Line& two) {
+void TleReader::convert(const Kept* name, const Line& one, const Line& two) {
     if (!check_line(one, '1') || !check_line(two, '2')) return;
     const std::string_view a = one.text;
     const std::string_view b = two.text;
@@ -203,10 +304,12 @@ void TleReader::convert(const Line* name, const Line& one, const Line& two) {
         error(two, 3, buf);
         return;
     }
-    SourceSet set;
+    SourceSet& set = set_;
     set.file = file_;
     set.line = name ? name->number : one.number;
     set.catalogue = cat1;
+    set.source_name.clear();
+    set.decay.clear();
     if (name) {
         std::string_view source_name = name->text;
         if (source_name.substr(0, 2) == "0 ") source_name.remove_prefix(2);
@@ -299,54 +402,20 @@ void TleReader::convert(const Line* name, const Line& one, const Line& two) {
     for (char c : rev)
         if (!is_digit(c)) return bad(two, 64, 68, "revolution number");
     set.epoch_orbit = rev.empty() ? "0" : drop_leading_zeros(rev);
-    result_.add(std::move(set));
+    result_.add(set);
 }
-
-ParseResult TleReader::run() {
-    const Line* name = nullptr;
-    auto orphan_name = [&]() {
-        if (name) error(*name, 1, "name line without an element set after it");
-        name = nullptr;
-    };
-    std::size_t i = next_nonblank(0);
-    while (i < lines_.size()) {
-        const Line& line = lines_[i];
-        std::size_t next = next_nonblank(i + 1);
-        if (starts_line(line.text, '1')) {
-            if (next < lines_.size() && starts_line(lines_[next].text, '2')) {
-                convert(name, line, lines_[next]);
-                name = nullptr;
-                i = next_nonblank(next + 1);
-            } else {
-                error(line, 1, "line 1 without a line 2 after it");
-                name = nullptr;
-                i = next;
-            }
-        } else if (starts_line(line.text, '2')) {
-            if (next < lines_.size() && starts_line(lines_[next].text, '1')) {
-                error(line, 1, "line 2 comes before its line 1 (the two lines are swapped)");
-                i = next_nonblank(next + 1);
-            } else {
-                error(line, 1, "line 2 without a line 1 before it");
-                i = next;
-            }
-            name = nullptr;
-        } else {
-            orphan_name();
-            name = &line;
-            i = next;
-        }
-    }
-    orphan_name();
-    return std::move(result_);
-}
-
-}  // namespace
 
 ParseResult parse_tle_text(const char* data, std::size_t size, const std::string& file,
                            SetStore* store) {
-    TleReader reader(data, size, file, store);
-    return reader.run();
+    TleReader reader(file, store);
+    reader.feed(data, size);
+    return reader.finish();
 }
+
+TleTextStream::TleTextStream(const std::string& file, SetStore* store)
+    : reader_(std::make_unique<TleReader>(file, store)) {}
+TleTextStream::~TleTextStream() = default;
+void TleTextStream::feed(const char* data, std::size_t size) { reader_->feed(data, size); }
+ParseResult TleTextStream::finish() { return reader_->finish(); }
 
 }  // namespace vistrak::tle

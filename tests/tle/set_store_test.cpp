@@ -1,0 +1,195 @@
+// Reading TLE text piece by piece as it comes from a file, and the packed
+// store of sets that the converter keeps a whole catalogue in.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tle_core.h"
+
+namespace vistrak::tle {
+namespace {
+
+// The ISS set of the two-line format's common documentation, GOES 9 of the
+// CCSDS Orbit Data Messages example, and catalogue 00005 and 06251 of the
+// SGP4 verification set (SGP4-VER.TLE).
+const char* const iss_1 = "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927";
+const char* const iss_2 = "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537";
+const char* const goes_1 = "1 23581U 95025A   07064.44075725 -.00000113  00000-0  10000-3 0  9250";
+const char* const goes_2 = "2 23581   3.0539  81.7939 0005013 249.2363 150.1602  1.00273272 43169";
+const char* const sat5_1 = "1 00005U 58002B   00179.78495062  .00000023  00000-0  28098-4 0  4753";
+const char* const sat5_2 = "2 00005  34.2682 348.7242 1859667 331.7664  19.3264 10.82419157413667";
+const char* const sat6251_1 =
+    "1 06251U 62025E   06176.82412014  .00008885  00000-0  12808-3 0  3985";
+
+// Every kind of line the reader tells apart, with a byte order mark, CR LF
+// line ends in part, and no line end after the last line.
+std::string every_kind_of_line() {
+    std::string t = "\xEF\xBB\xBF";
+    const auto line = [&t](const std::string& text, const char* end = "\n") { t += text + end; };
+    line("ISS (ZARYA)", "\r\n");  // 1
+    line(iss_1, "\r\n");          // 2
+    line(iss_2, "\r\n");          // 3
+    line("");                     // 4
+    line("# a comment line");     // 5
+    line("0 GOES 9 [P]");         // 6
+    line(goes_2);                 // 7: the two lines swapped
+    line(goes_1);                 // 8
+    line("LONELY NAME  ");        // 9
+    line(sat5_1);                 // 10
+    line("   \t");                // 11
+    line(sat5_2);                 // 12
+    line(iss_2);                  // 13: a line 2 alone
+    line("ORPHAN");               // 14
+    t += sat6251_1;               // 15: a line 1 alone, at the very end
+    return t;
+}
+
+// What the fixture gives, line by line above: two sets, three errors.
+void expect_every_kind_of_line_read(const ParseResult& r) {
+    ASSERT_EQ(r.sets.size(), 2u);
+    EXPECT_EQ(r.sets[0].catalogue, 25544);
+    EXPECT_EQ(r.sets[0].line, 1);
+    EXPECT_EQ(r.sets[0].source_name, "ISS (ZARYA)");
+    EXPECT_EQ(r.sets[0].mean_motion, "15.72125391");
+    EXPECT_EQ(r.sets[1].catalogue, 5);
+    EXPECT_EQ(r.sets[1].line, 9);
+    EXPECT_EQ(r.sets[1].source_name, "LONELY NAME");
+    EXPECT_EQ(r.sets[1].epoch_orbit, "41366");
+    const struct {
+        int line;
+        const char* text;
+    } expected[] = {{7, "line 2 comes before its line 1 (the two lines are swapped)"},
+                    {13, "line 2 without a line 1 before it"},
+                    {15, "line 1 without a line 2 after it"}};
+    ASSERT_EQ(r.messages.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(r.messages[i].line, expected[i].line);
+        EXPECT_EQ(r.messages[i].text, expected[i].text);
+    }
+}
+
+// Sets and messages as comparable text.
+std::string summary(const ParseResult& r) {
+    std::string t;
+    for (const SourceSet& s : r.sets) {
+        t += s.file + ":" + std::to_string(s.line) + " " + s.source_name + " " +
+             std::to_string(s.catalogue) + " " + std::to_string(s.epoch_year) + " " + s.epoch_day +
+             " " + s.inclination + " " + s.raan + " " + s.eccentricity + " " + s.arg_perigee + " " +
+             s.mean_anomaly + " " + s.mean_motion + " " + s.decay + " " + s.epoch_orbit + " " +
+             s.bstar + "\n";
+    }
+    for (const Message& m : r.messages)
+        t += m.file + ":" + std::to_string(m.line) + ":" + std::to_string(m.column) + " " + m.text +
+             " [" + m.source + "]\n";
+    return t;
+}
+
+TEST(TleTextStream, EveryKindOfLineIsReadAsTheLinesSay) {
+    const std::string text = every_kind_of_line();
+    expect_every_kind_of_line_read(parse_tle_text(text.data(), text.size(), "sets.tle"));
+}
+
+TEST(TleTextStream, PiecesCutAnywhereGiveTheWholeTextsResult) {
+    const std::string text = every_kind_of_line();
+    const std::string whole = summary(parse_tle_text(text.data(), text.size(), "sets.tle"));
+    // Two pieces, cut at every byte: inside the byte order mark, a CR LF,
+    // a line 1 held for its line 2, a name line.
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        TleTextStream reader("sets.tle", nullptr);
+        reader.feed(text.data(), cut);
+        reader.feed(text.data() + cut, text.size() - cut);
+        ParseResult r = reader.finish();
+        ASSERT_EQ(summary(r), whole) << "cut after byte " << cut;
+    }
+    // A byte at a time.
+    TleTextStream reader("sets.tle", nullptr);
+    for (std::size_t i = 0; i < text.size(); ++i) reader.feed(text.data() + i, 1);
+    ParseResult r = reader.finish();
+    expect_every_kind_of_line_read(r);
+}
+
+SourceSet set_of(std::int64_t catalogue, std::string source_name) {
+    SourceSet s;
+    s.file = "not read";
+    s.line = static_cast<int>(catalogue) * 3 + 1;
+    s.source_name = std::move(source_name);
+    s.catalogue = catalogue;
+    s.epoch_year = 2008;
+    s.epoch_day = "264.51782528";
+    s.inclination = "51.6416";
+    s.raan = "247.4627";
+    s.eccentricity = "0.0006703";
+    s.arg_perigee = "130.5360";
+    s.mean_anomaly = "325.0288";
+    s.mean_motion = "15.72125391";
+    s.decay = "-0.00002182";
+    s.epoch_orbit = "56353";
+    s.bstar = catalogue % 2 ? "-0.11606e-4" : "";
+    return s;
+}
+
+void expect_same(const SetView& v, const SourceSet& s, const std::string& file) {
+    EXPECT_EQ(v.file, file);
+    EXPECT_EQ(v.line, s.line);
+    EXPECT_EQ(v.source_name, s.source_name);
+    EXPECT_EQ(v.catalogue, s.catalogue);
+    EXPECT_EQ(v.epoch_year, s.epoch_year);
+    const std::string_view got[] = {v.epoch_day,   v.inclination,  v.raan,        v.eccentricity,
+                                    v.arg_perigee, v.mean_anomaly, v.mean_motion, v.decay,
+                                    v.epoch_orbit, v.bstar};
+    const std::string* want[] = {&s.epoch_day,   &s.inclination,  &s.raan,        &s.eccentricity,
+                                 &s.arg_perigee, &s.mean_anomaly, &s.mean_motion, &s.decay,
+                                 &s.epoch_orbit, &s.bstar};
+    for (std::size_t i = 0; i < std::size(got); ++i) EXPECT_EQ(got[i], *want[i]) << "field " << i;
+}
+
+TEST(SetStore, GivesBackEverySetAsAddedUnderItsFile) {
+    // Names with NUL bytes and blanks, an empty one, and one longer than a
+    // block of the store; enough sets to fill several blocks.
+    std::vector<SourceSet> sets;
+    sets.push_back(set_of(1, std::string("NUL\0INSIDE", 10)));
+    sets.push_back(set_of(2, ""));
+    sets.push_back(set_of(3, std::string(300000, 'N')));
+    for (int i = 4; i < 5000; ++i) sets.push_back(set_of(i, "SAT " + std::to_string(i)));
+    SetStore store;
+    store.begin_file("first.3le");
+    for (std::size_t i = 0; i < 2000; ++i) store.add(sets[i]);
+    store.begin_file("second.json");
+    for (std::size_t i = 2000; i < sets.size(); ++i) store.add(sets[i]);
+    ASSERT_EQ(store.size(), sets.size());
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        SCOPED_TRACE(i);
+        expect_same(store[i], sets[i], i < 2000 ? "first.3le" : "second.json");
+    }
+}
+
+TEST(SetStore, TruncatedSetsAreGoneAndNewOnesTakeTheirPlace) {
+    SetStore store;
+    store.begin_file("a.3le");
+    for (int i = 1; i <= 10; ++i) store.add(set_of(i, "A" + std::to_string(i)));
+    store.truncate(4);
+    ASSERT_EQ(store.size(), 4u);
+    store.truncate(9);  // beyond the end: nothing changes
+    ASSERT_EQ(store.size(), 4u);
+    store.add(set_of(99, "LATE"));
+    ASSERT_EQ(store.size(), 5u);
+    expect_same(store[3], set_of(4, "A4"), "a.3le");
+    expect_same(store[4], set_of(99, "LATE"), "a.3le");
+}
+
+TEST(SetStore, ParsersPackIntoAGivenStoreWhatTheyWouldReturn) {
+    const std::string text = every_kind_of_line();
+    const ParseResult returned = parse_tle_text(text.data(), text.size(), "sets.tle");
+    SetStore store;
+    store.begin_file("sets.tle");
+    const ParseResult packed = parse_tle_text(text.data(), text.size(), "sets.tle", &store);
+    EXPECT_TRUE(packed.sets.empty());
+    EXPECT_EQ(packed.messages.size(), returned.messages.size());
+    ASSERT_EQ(store.size(), returned.sets.size());
+    for (std::size_t i = 0; i < store.size(); ++i)
+        expect_same(store[i], returned.sets[i], "sets.tle");
+}
+
+}  // namespace
+}  // namespace vistrak::tle
