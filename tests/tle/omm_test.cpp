@@ -336,6 +336,49 @@ TEST(OmmBad, EachClassOfBadRecordIsRefusedWithItsReason) {
     }
 }
 
+// A number is refused as too large exactly when strtod would make it
+// infinite. The largest double is 1.7976931348623157e308; a text reaching
+// halfway to the next power of two, 1.797693134862315807937...e308, rounds
+// up to infinity. Texts near the bound are read in full, texts far below it
+// are passed on their digit count and exponent: both kinds are here.
+TEST(OmmBad, NumbersAreTooLargeExactlyWhereADoubleEnds) {
+    const std::string ones_then_zeros = "1" + std::string(399, '0');  // 10^399
+    const struct {
+        std::string mean_anomaly;
+        bool too_large;
+    } cases[] = {
+        {"1.7976931348623157e308", false},  // the largest double itself
+        {"1.7976931348623158e308", false},  // below halfway: rounds down to it
+        {"1.7976931348623159e308", true},   // beyond halfway: infinite
+        {"1E+308", false},
+        {"0.0001e312", false},               // 1e308 with few places before the point
+        {"1000e305", false},                 // 1e308 with many
+        {"2000e305", true},                  // 2e308
+        {ones_then_zeros + "e-100", false},  // 1e299 of 400 digits
+        {ones_then_zeros, true},             // 1e399 without an exponent
+        {"0." + ones_then_zeros, false},     // 0.1 of 400 digits
+        {"1e-99999999", false},              // an exponent past any count: 0
+        {"1e99999999", true},
+    };
+    for (const auto& c : cases) {
+        const std::string text =
+            "NORAD_CAT_ID,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,"
+            "ARG_OF_PERICENTER,MEAN_ANOMALY\n5,2000-06-27T18:50:19,10.8,0.1,34,348,331," +
+            c.mean_anomaly + "\n";
+        const ParseResult r = parse_omm_csv(text.data(), text.size(), "in.csv");
+        SCOPED_TRACE(c.mean_anomaly.substr(0, 40));
+        if (c.too_large) {
+            EXPECT_TRUE(r.sets.empty());
+            ASSERT_FALSE(r.messages.empty());
+            EXPECT_EQ(r.messages[0].text,
+                      "OMM record 1: MEAN_ANOMALY '" + c.mean_anomaly + "' is too large");
+        } else {
+            ASSERT_EQ(r.sets.size(), 1u);
+            EXPECT_EQ(r.sets[0].mean_anomaly, c.mean_anomaly);
+        }
+    }
+}
+
 TEST(OmmBad, MissingDerivativeAndRevolutionAreWrittenAsZeroWithAWarning) {
     const std::string text =
         "NORAD_CAT_ID,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,"

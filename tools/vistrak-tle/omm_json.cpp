@@ -8,6 +8,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <utility>
+#include <vector>
 #if VISTRAK_TLE_SIMDJSON
 #include <simdjson.h>
 #endif
@@ -338,6 +339,7 @@ class FastReader {
     bool record(od::object& object, const char* start) {
         OmmFields& r = record_;
         r.clear();
+        std::size_t position = 0;  // of the scalar field in the record
         r.index = ++records_;
         r.line = line_of(start);
         for (auto entry : object) {
@@ -355,11 +357,27 @@ class FastReader {
             }
             std::string_view text;
             if (!scalar(v, type, text)) return false;
-            const int k = omm_key(key);
+            const int k = key_at(position++, key);
             if (k >= 0) r.take(k, text);
         }
         convert_omm_fields(r, file_, "", result_);
         return true;
+    }
+
+    // The known key of a record's scalar field: the one its position had in
+    // the record before when the key is the same (a catalogue's records
+    // mostly have their keys in one order), else looked up. The keys seen
+    // are views of the document or of the parser's buffer, which outlive it.
+    int key_at(std::size_t position, std::string_view key) {
+        if (position < seen_.size()) {
+            if (seen_[position].first == key) return seen_[position].second;
+        } else if (position < max_seen_keys) {
+            seen_.emplace_back();
+        } else {
+            return omm_key(key);
+        }
+        seen_[position] = {key, omm_key(key)};
+        return seen_[position].second;
     }
 
     // Line of a byte of the document; bytes are asked for in order.
@@ -374,6 +392,8 @@ class FastReader {
     const std::string& file_;
     ParseResult& result_;
     OmmFields record_;
+    static constexpr std::size_t max_seen_keys = 64;  // a record's first fields
+    std::vector<std::pair<std::string_view, int>> seen_;
     int records_ = 0;
     std::size_t counted_to_ = 0;
     int counted_line_ = 1;

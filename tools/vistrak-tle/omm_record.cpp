@@ -58,13 +58,27 @@ constexpr auto key_by_slot = [] {
     return table;
 }();
 
-// A decimal text as normalize_decimal leaves it stands for a finite double:
-// without an exponent and with fewer than 309 digits it lies below 1e308.
+// A decimal text as normalize_decimal leaves it stands for a finite double.
+// Below 1e308 it is: with d digits before the point and an exponent x,
+// d + x <= 308. Any other text is read.
 bool finite_decimal(std::string_view text) {
-    bool exponent = false;
-    for (char c : text) exponent = exponent || c == 'e' || c == 'E';
-    if (text.size() <= 300 && !exponent) return true;
-    return std::isfinite(decimal_value(text));
+    constexpr long largest_places = 308;   // 1e308 < the largest double
+    constexpr long exponent_cap = 100000;  // beyond this the text is read
+    const std::size_t n = text.size();
+    std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+    long places = 0;
+    for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) ++places;
+    while (i < n && text[i] != 'e' && text[i] != 'E') ++i;
+    long exponent = 0;
+    if (i < n) {
+        ++i;
+        const bool negative = i < n && text[i] == '-';
+        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        for (; i < n && exponent < exponent_cap; ++i) exponent = exponent * 10 + (text[i] - '0');
+        if (exponent >= exponent_cap) return std::isfinite(decimal_value(text));
+        if (negative) exponent = -exponent;
+    }
+    return places + exponent <= largest_places || std::isfinite(decimal_value(text));
 }
 
 // The catalogue number of a text of 1 to 9 digits, or -1 for any other text.
@@ -149,8 +163,7 @@ void convert_omm_fields(const OmmFields& record, const std::string& file, const 
     }
 
     SourceSet set;
-    // A store keeps the file name once per input and never reads the set's.
-    if (!result.store) set.file = file;
+    set.file = file;
     set.line = record.line;
     set.source_name = name;
 
