@@ -29,37 +29,6 @@ struct OutOfBound {
     const limits::Range* range;
 };
 
-// Whether the decimal text's value lies in the range, exactly as
-// range.holds(decimal_value(text)) says, most often without converting it:
-// a plain decimal of at most 15 digits lies from its whole part to below
-// the next whole number away from zero (15 digits keep it 1e-15 away from
-// that number, far more than a double's rounding), so when that stretch
-// lies inside the range, so does the value.
-bool within(std::string_view text, const limits::Range& range) {
-    const char* at = text.data();
-    const char* const end = at + text.size();
-    const bool negative = at != end && *at == '-';
-    if (negative) ++at;
-    const char* const whole_start = at;
-    std::uint64_t whole = 0;  // wraps past 19 digits, but is used only up to 15
-    while (at != end && static_cast<unsigned char>(*at - '0') < 10)
-        whole = whole * 10 + static_cast<std::uint64_t>(*at++ - '0');
-    std::size_t digits = static_cast<std::size_t>(at - whole_start);
-    if (at != end && *at == '.') {
-        const char* const fraction = ++at;
-        while (at != end && static_cast<unsigned char>(*at - '0') < 10) ++at;
-        digits += static_cast<std::size_t>(at - fraction);
-    }
-    if (at == end && digits > 0 && digits <= 15) {
-        const double w = static_cast<double>(whole);  // exact below 2^53
-        if (negative ? -(w + 1) >= range.low &&
-                           (range.high_included ? -w <= range.high : -w < range.high)
-                     : w >= range.low && w + 1 <= range.high)
-            return true;
-    }
-    return range.holds(decimal_value(text));
-}
-
 bool out_of_bound(const SetView& s, std::string_view beacon, OutOfBound& found) {
     const struct {
         const char* field;
@@ -78,7 +47,7 @@ bool out_of_bound(const SetView& s, std::string_view beacon, OutOfBound& found) 
         {"a beacon frequency", beacon, limits::beacon},
     };
     for (const auto& f : fields) {
-        if (!within(f.text, f.range)) {
+        if (!decimal_within(f.text, f.range)) {
             found = {f.field, std::string(f.text), &f.range};
             return true;
         }

@@ -157,4 +157,29 @@ double decimal_value(std::string_view text) {
     return std::strtod(std::string(text).c_str(), nullptr);
 }
 
+bool decimal_within(std::string_view text, const limits::Range& range) {
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    const bool negative = at != end && *at == '-';
+    if (negative) ++at;
+    const char* const whole_start = at;
+    std::uint64_t whole = 0;  // wraps past 19 digits, but is used only up to 15
+    while (at != end && static_cast<unsigned char>(*at - '0') < 10)
+        whole = whole * 10 + static_cast<std::uint64_t>(*at++ - '0');
+    std::size_t digits = static_cast<std::size_t>(at - whole_start);
+    if (at != end && *at == '.') {
+        const char* const fraction = ++at;
+        while (at != end && static_cast<unsigned char>(*at - '0') < 10) ++at;
+        digits += static_cast<std::size_t>(at - fraction);
+    }
+    if (at == end && digits > 0 && digits <= 15) {
+        const double w = static_cast<double>(whole);  // exact below 2^53
+        if (negative ? -(w + 1) >= range.low &&
+                           (range.high_included ? -w <= range.high : -w < range.high)
+                     : w >= range.low && w + 1 <= range.high)
+            return true;
+    }
+    return range.holds(decimal_value(text));
+}
+
 }  // namespace vistrak::tle
