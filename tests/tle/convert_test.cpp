@@ -146,6 +146,37 @@ TEST(DecimalText, ValueIsStrtodsForEveryText) {
     }
 }
 
+// Most bound checks settle on a field's whole part; the answer must be
+// the one strtod's value gives, at each edge of every bound the element
+// fields have, whatever the text.
+TEST(DecimalText, WithinABoundAsStrtodsValueIs) {
+    const limits::Range* const ranges[] = {&limits::epoch_day,
+                                           &limits::inclination_deg,
+                                           &limits::angle_deg,
+                                           &limits::eccentricity,
+                                           &limits::mean_motion_rev_per_day,
+                                           &limits::decay_rev_per_day2,
+                                           &limits::epoch_orbit,
+                                           &limits::beacon};
+    // clang-format off
+    const char* const cases[] = {
+        "0", "-0", "-0.0", "0.5", "1", "1.0", "0.9999999", "367", "367.0", "367.00000001",
+        "366.99999999", "180", "180.0000", "180.0001", "179.9999", "-180", "360", "360.0",
+        "360.00000001", "-360", "-360.0000", "-360.0001", "-359.9999", "0.01", "0.0099999",
+        "0.0100001", "20", "20.00000000", "20.00000001", "19.99999999", "-1", "-1.0",
+        "-1.00000001", "-0.99999999", "1.00000001", "0.99999999", "10000000", "10000000.0",
+        "10000000.1", "9999999.9", "1000000000000", "1000000000000.5", "999999999999.9",
+        "-5", "1e2", "1e3", "-1e-400", "inf", "nan", "", ".", "-", "+5", " 5", "5.", ".5",
+        "-.5", "123456789012345", "1234567890123456", "0.99999999999999999",
+        "0.999999999999999", "1.5x", "12..5",
+    };
+    // clang-format on
+    for (const limits::Range* range : ranges)
+        for (const char* text : cases)
+            EXPECT_EQ(decimal_within(text, *range), range->holds(std::strtod(text, nullptr)))
+                << "'" << text << "' against " << range->requirement;
+}
+
 TEST(ElementLine, TwelveFieldsInTheOrderOfVistrakDat) {
     SourceSet s;
     s.catalogue = 25544;

@@ -217,6 +217,20 @@ TEST(TleText, ChecksumCountsDigitsAndMinusSigns) {
     EXPECT_EQ(tle_checksum("99"), 8);
     // Only the first 68 columns count.
     EXPECT_EQ(tle_checksum(std::string(68, ' ') + "9"), 0);
+    // Every byte value in every column, in runs long enough to be summed
+    // sixteen columns at a time, against the rule written out once more.
+    std::string all_bytes;
+    for (int round = 0; round < 2; ++round)
+        for (int b = 0; b < 256; ++b) all_bytes += static_cast<char>(b);
+    for (std::size_t start = 0; start + 68 <= all_bytes.size(); start += 7) {
+        const std::string line = all_bytes.substr(start, 68);
+        int by_hand = 0;
+        for (char c : line) by_hand += c == '-' ? 1 : (c >= '0' && c <= '9') ? c - '0' : 0;
+        EXPECT_EQ(tle_column_sum(line), by_hand) << "from byte " << start;
+    }
+    // Only 68 columns count; byte values 0 to 67 hold the minus sign (1)
+    // and the digits (45 by hand).
+    EXPECT_EQ(tle_column_sum(all_bytes.substr(0, 256)), 46);
 }
 
 TEST(TleText, TwoDigitYearsMapOnto1957To2056) {

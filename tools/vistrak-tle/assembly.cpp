@@ -1,9 +1,11 @@
 // The steps from the input files to the text of vistrak.dat.
 #include "assembly.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
@@ -45,7 +47,7 @@ bool out_of_bound(const SetView& s, std::string_view beacon, OutOfBound& found) 
         {"a beacon frequency", beacon, limits::beacon},
     };
     for (const auto& f : fields) {
-        if (!f.range.holds(decimal_value(f.text))) {
+        if (!decimal_within(f.text, f.range)) {
             found = {f.field, std::string(f.text), &f.range};
             return true;
         }
@@ -91,11 +93,27 @@ bool streams_as_tle(std::string_view first, bool whole) {
     return text != std::string_view::npos && first.find('\n', text) != std::string_view::npos;
 }
 
-// Reads and parses one input into the store; false and a reason when it
-// cannot be read, and then none of its sets are kept.
+// Counts the sets on their way to a sink.
+class Counting final : public SetSink {
+  public:
+    explicit Counting(SetSink& to) : to_(to) {}
+    void add(const SetView& set) override {
+        ++count;
+        to_.add(set);
+    }
+    std::size_t count = 0;
+
+  private:
+    SetSink& to_;
+};
+
+// Reads and parses one input, handing its sets to `sink`; false and a
+// reason when it cannot be read. The store holds the sets of an input that
+// may still fail after they are read until it has been read whole; with
+// `into_store` the sink leads to the store itself, which then gives them up.
 bool read_input_sets(const Input& input, const std::string& shown, const FetchLimits& limits,
-                     SetStore& store, ParseResult& result, InputFormat& format,
-                     std::string& reason) {
+                     SetSink& sink, SetStore& store, bool into_store, ParseResult& result,
+                     InputFormat& format, std::string& reason) {
     std::string data;
     if (input.is_url) {
         if (!fetch_url(input.name, limits, data, reason)) return false;
@@ -107,8 +125,12 @@ bool read_input_sets(const Input& input, const std::string& shown, const FetchLi
         if (!file.read(piece.data(), piece.size(), got, reason)) return false;
         if (streams_as_tle(std::string_view(piece.data(), got), got < piece_chars)) {
             format = InputFormat::tle;
+            // A regular file's size is known, so only a failing disk cuts
+            // it short: its sets go on at once. Others (a pipe, say) may
+            // pass the size cap, and wait.
+            const bool at_once = into_store || file.expected_size() > 0;
             const std::size_t before = store.size();
-            TleTextStream reader(shown, &store);
+            TleTextStream reader(shown, at_once ? &sink : &store);
             reader.feed(piece.data(), got);
             while (got == piece_chars) {
                 if (!file.read(piece.data(), piece.size(), got, reason)) {
@@ -118,6 +140,10 @@ bool read_input_sets(const Input& input, const std::string& shown, const FetchLi
                 reader.feed(piece.data(), got);
             }
             result = reader.finish();
+            if (!at_once) {
+                for (std::size_t i = before; i < store.size(); ++i) sink.add(store[i]);
+                store.truncate(before);
+            }
             return true;
         }
         const bool read = read_rest(file, std::string_view(piece.data(), got), data, reason);
@@ -125,23 +151,24 @@ bool read_input_sets(const Input& input, const std::string& shown, const FetchLi
         if (!read) return false;
     }
     format = detect_format(data.data(), data.size());
-    result = parse_any(data.data(), data.size(), shown, data.capacity() - data.size(), &store);
+    result = parse_any(data.data(), data.size(), shown, data.capacity() - data.size(), &sink);
     return true;
 }
 
 }  // namespace
 
-Inputs read_sets(const std::vector<Input>& inputs, const FetchLimits& limits) {
+Inputs read_sets(const std::vector<Input>& inputs, const FetchLimits& limits, SetSink* direct) {
     Inputs in;
     for (const Input& input : inputs) {
         const std::string& file = input.name;
         std::string shown = file == "-" && !input.is_url ? "<stdin>" : file;
         in.sets.begin_file(shown);
-        const std::size_t before = in.sets.size();
+        Counting counted(direct ? *direct : in.sets);
         ParseResult r;
         InputFormat format = InputFormat::tle;
         std::string reason;
-        if (!read_input_sets(input, shown, limits, in.sets, r, format, reason)) {
+        if (!read_input_sets(input, shown, limits, counted, in.sets, direct == nullptr, r, format,
+                             reason)) {
             std::fprintf(stderr, "%s: error: cannot %s: %s\n", printable(shown, 200).c_str(),
                          input.is_url ? "fetch" : "read", printable(reason, 400).c_str());
             in.refused = true;
@@ -152,7 +179,7 @@ Inputs read_sets(const std::vector<Input>& inputs, const FetchLimits& limits) {
             print_message(m);
             refused = refused || m.severity == Severity::error;
         }
-        if (in.sets.size() == before && !refused) {
+        if (counted.count == 0 && !refused) {
             std::fprintf(stderr, "%s: error: no element set found (read as %s)\n",
                          printable(shown, 200).c_str(), format_name(format));
             refused = true;
@@ -205,74 +232,27 @@ std::vector<std::size_t> select_sets(const SetStore& sets, const std::vector<Key
 
 namespace {
 
-// The name and beacon a set is written with: the made name and 0, unless
-// a --name or --beacon names the set (the last one that does). Marks the
-// assignments that name it when `mark`.
-struct Naming {
-    std::string name;
-    const std::string* beacon = nullptr;  // nullptr: 0
-};
-
+// The name and beacon a set is written with: the made name and 0 (a null
+// beacon), unless a --name or --beacon names the set (the last one that
+// does). Marks the assignments that name it, unless they are const.
 template <class Assignments>
-void name_set(const SetView& s, Assignments& names, Assignments& beacons, Naming& n) {
-    n.name = short_name(s.source_name, s.catalogue);
-    n.beacon = nullptr;
+void name_set(const SetView& s, Assignments& names, Assignments& beacons, std::string& name,
+              const std::string*& beacon) {
+    name = short_name(s.source_name, s.catalogue);
+    beacon = nullptr;
     if (names.empty() && beacons.empty()) return;
-    const std::string made = n.name;
+    const std::string made = name;
     for (auto& a : names)
         if (matches(a.key, s, made)) {
-            n.name = a.value;
+            name = a.value;
             if constexpr (!std::is_const_v<Assignments>) a.used = true;
         }
     for (auto& a : beacons)
         if (matches(a.key, s, made)) {
-            n.beacon = &a.value;
+            beacon = &a.value;
             if constexpr (!std::is_const_v<Assignments>) a.used = true;
         }
 }
-
-// The names written so far, each with the set first written under it: a
-// table of open addressing over one text of the names, some 40 bytes a name
-// where a std::unordered_map of strings takes over 60.
-class NamesWritten {
-  public:
-    // The position of the set first written as `name`; `set` when the name is new.
-    std::size_t first_with(std::string_view name, std::size_t set) {
-        if ((entries_.size() + 1) * 2 > slots_.size()) grow();
-        std::size_t slot = find(name);
-        if (slots_[slot] != 0) return entries_[slots_[slot] - 1].set;
-        entries_.push_back({text_.size(), name.size(), set});
-        text_.append(name);
-        slots_[slot] = entries_.size();
-        return set;
-    }
-
-  private:
-    struct Entry {
-        std::size_t at, chars, set;
-    };
-    static std::size_t hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
-    std::string_view name_of(const Entry& e) const {
-        return std::string_view(text_).substr(e.at, e.chars);
-    }
-    // The slot holding the name, or the empty slot where it goes.
-    std::size_t find(std::string_view name) const {
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t slot = hash(name) & mask;
-        while (slots_[slot] != 0 && name_of(entries_[slots_[slot] - 1]) != name)
-            slot = (slot + 1) & mask;
-        return slot;
-    }
-    void grow() {
-        slots_.assign(slots_.empty() ? 1024 : slots_.size() * 2, 0);
-        for (std::size_t i = 0; i < entries_.size(); ++i)
-            slots_[find(name_of(entries_[i]))] = i + 1;
-    }
-
-    std::string text_;
-    std::vector<Entry> entries_;
-    std::vector<std::size_t> slots_;  // 1 + the entry's position; 0: empty
-};
 
 // "file:line" of a set, for its messages; made only when one is printed.
 std::string where_of(const SetView& s) {
@@ -308,75 +288,160 @@ void append_comment(std::string& comments, const SetView& s, const std::string& 
 
 }  // namespace
 
-Entries element_entries(const SetStore& sets, const std::vector<std::size_t>* chosen,
-                        std::vector<Assignment>& names, std::vector<Assignment>& beacons,
-                        const Date& now, bool whole_file, Output& out, bool& refused) {
-    Entries entries;
-    NamesWritten names_written;
-    const double now_days =
-        static_cast<double>(days_to_jan0(now.year)) + day_of_year(now.year, now.month, now.day);
-    const std::string zero = "0";
-    Naming n;
-    std::string line;
-    const std::size_t count = chosen ? chosen->size() : sets.size();
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::size_t at = chosen ? (*chosen)[k] : k;
-        const SetView s = sets[at];
-        name_set(s, names, beacons, n);
-        const std::string& name = n.name;
-        const std::string& beacon = n.beacon ? *n.beacon : zero;
-        if (s.epoch_year < now.year - 1) {
-            std::fprintf(stderr,
-                         "%s: error: the elements of %s (catalogue %lld) are from %d; vistrak "
-                         "loads only elements from the year of its clock or the year before "
-                         "(%d or %d on %04d-%02d-%02d)\n",
-                         where_of(s).c_str(), name.c_str(), static_cast<long long>(s.catalogue),
-                         s.epoch_year, now.year, now.year - 1, now.year, now.month, now.day);
-            refused = true;
-            continue;
+// The names written so far, each with the set first written under it: a
+// table of open addressing over one text of the names, some 40 bytes a name
+// where a std::unordered_map of strings takes over 60.
+class LineMaker::NamesWritten {
+  public:
+    // Where the set first written as `name` came from: its input (by
+    // position in files_) and line; nullptr when the name is new, which is
+    // then kept with `file` and `line`.
+    struct Entry {
+        std::size_t at;  // in text_
+        std::uint32_t chars;
+        std::uint32_t file;
+        int line;
+    };
+    const Entry* first_with(std::string_view name, std::size_t file, int line) {
+        if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+        const std::uint32_t h = hash(name);
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot = h & mask;
+        for (; slots_[slot].entry != 0; slot = (slot + 1) & mask) {
+            const Entry& e = entries_[slots_[slot].entry - 1];
+            if (slots_[slot].hash == h && std::string_view(text_).substr(e.at, e.chars) == name)
+                return &e;
         }
-        OutOfBound bad;
-        if (out_of_bound(s, beacon, bad)) {
-            std::fprintf(stderr,
-                         "%s: error: the elements of %s (catalogue %lld) have %s of %s; vistrak "
-                         "refuses it: it must be %s\n",
-                         where_of(s).c_str(), name.c_str(), static_cast<long long>(s.catalogue),
-                         bad.field, printable(bad.text, 40).c_str(), bad.range->requirement);
-            refused = true;
-            continue;
-        }
-        line.clear();
-        append_element_line(line, s, name, beacon);
-        if (line.size() > max_dat_line_chars) {
-            std::fprintf(stderr,
-                         "%s: error: the element line of %s would be %zu characters long; "
-                         "vistrak reads at most %zu\n",
-                         where_of(s).c_str(), name.c_str(), line.size(), max_dat_line_chars);
-            refused = true;
-            continue;
-        }
-        line += '\n';
-        ++entries.count;
-        if (whole_file)
-            entries.written.push_back(at);
-        else
-            out.write(line);
-        const std::size_t first = names_written.first_with(name, at);
-        if (first != at && take_warning(WarningKind::shared_name))
-            std::fprintf(stderr,
-                         "%s: warning: name %s is also the name of the set from %s; use "
-                         "--name to tell them apart\n",
-                         where_of(s).c_str(), name.c_str(), where_of(sets[first]).c_str());
-        double age_days = now_days - epoch_days_since_1970(s);
-        if (age_days > stale_after_days && take_warning(WarningKind::old_elements))
-            std::fprintf(stderr,
-                         "%s: warning: the elements of %s (catalogue %lld) are %.1f days old on "
-                         "%04d-%02d-%02d; predictions from old elements drift by minutes a day\n",
-                         where_of(s).c_str(), name.c_str(), static_cast<long long>(s.catalogue),
-                         age_days, now.year, now.month, now.day);
-        if (whole_file) append_comment(entries.comments, s, name);
+        if (entries_.size() >= std::numeric_limits<std::uint32_t>::max() - 1) return nullptr;
+        entries_.push_back({text_.size(), static_cast<std::uint32_t>(name.size()),
+                            static_cast<std::uint32_t>(file), line});
+        text_.append(name);
+        slots_[slot] = {h, static_cast<std::uint32_t>(entries_.size())};
+        return nullptr;
     }
-    return entries;
+
+  private:
+    // 1 + the entry's position (0: empty) and the name's hash, which tells
+    // most other names apart without reading them.
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t entry = 0;
+    };
+    // FNV-1a: names are a few characters long.
+    static std::uint32_t hash(std::string_view name) {
+        std::uint64_t h = 14695981039346656037u;
+        for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;
+        return static_cast<std::uint32_t>(h ^ (h >> 32));
+    }
+    void grow() {
+        std::vector<Slot> old(slots_.empty() ? 4096 : slots_.size() * 2);
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& o : old) {
+            if (o.entry == 0) continue;
+            std::size_t slot = o.hash & mask;
+            while (slots_[slot].entry != 0) slot = (slot + 1) & mask;
+            slots_[slot] = o;
+        }
+    }
+
+    std::string text_;
+    std::vector<Entry> entries_;
+    std::vector<Slot> slots_;
+};
+
+LineMaker::LineMaker(std::vector<Assignment>& names, std::vector<Assignment>& beacons,
+                     const Date& now, bool whole_file, Output& out)
+    : names_(names),
+      beacons_(beacons),
+      now_(now),
+      now_days_(static_cast<double>(days_to_jan0(now.year)) +
+                day_of_year(now.year, now.month, now.day)),
+      whole_file_(whole_file),
+      out_(out),
+      names_written_(std::make_unique<NamesWritten>()) {}
+
+LineMaker::~LineMaker() = default;
+
+void LineMaker::say(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::va_list again;
+    va_copy(again, args);
+    const int chars = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (chars > 0) {
+        const std::size_t at = messages_.size();
+        messages_.resize(at + static_cast<std::size_t>(chars) + 1);
+        std::vsnprintf(messages_.data() + at, static_cast<std::size_t>(chars) + 1, format, again);
+        messages_.pop_back();  // vsnprintf's NUL
+    }
+    va_end(again);
+}
+
+void LineMaker::print_messages() {
+    std::fwrite(messages_.data(), 1, messages_.size(), stderr);
+    std::string().swap(messages_);
+}
+
+std::size_t LineMaker::file_of(std::string_view file) {
+    if (files_.empty() || files_.back() != file) files_.emplace_back(file);
+    return files_.size() - 1;
+}
+
+void LineMaker::add(const SetView& s) {
+    const std::size_t given = given_++;
+    const std::string zero = "0";
+    const std::string* beacon_given = nullptr;
+    name_set(s, names_, beacons_, name_, beacon_given);
+    const std::string& name = name_;
+    const std::string& beacon = beacon_given ? *beacon_given : zero;
+    if (s.epoch_year < now_.year - 1) {
+        say("%s: error: the elements of %s (catalogue %lld) are from %d; vistrak "
+            "loads only elements from the year of its clock or the year before "
+            "(%d or %d on %04d-%02d-%02d)\n",
+            where_of(s).c_str(), name.c_str(), static_cast<long long>(s.catalogue), s.epoch_year,
+            now_.year, now_.year - 1, now_.year, now_.month, now_.day);
+        refused_ = true;
+        return;
+    }
+    OutOfBound bad;
+    if (out_of_bound(s, beacon, bad)) {
+        say("%s: error: the elements of %s (catalogue %lld) have %s of %s; vistrak "
+            "refuses it: it must be %s\n",
+            where_of(s).c_str(), name.c_str(), static_cast<long long>(s.catalogue), bad.field,
+            printable(bad.text, 40).c_str(), bad.range->requirement);
+        refused_ = true;
+        return;
+    }
+    line_.clear();
+    append_element_line(line_, s, name, beacon);
+    if (line_.size() > max_dat_line_chars) {
+        say("%s: error: the element line of %s would be %zu characters long; "
+            "vistrak reads at most %zu\n",
+            where_of(s).c_str(), name.c_str(), line_.size(), max_dat_line_chars);
+        refused_ = true;
+        return;
+    }
+    line_ += '\n';
+    ++entries_.count;
+    if (whole_file_)
+        entries_.written.push_back(given);
+    else
+        out_.write(line_);
+    const NamesWritten::Entry* first = names_written_->first_with(name, file_of(s.file), s.line);
+    if (first && take_warning(WarningKind::shared_name))
+        say("%s: warning: name %s is also the name of the set from %s:%d; use "
+            "--name to tell them apart\n",
+            where_of(s).c_str(), name.c_str(), printable(files_[first->file], 200).c_str(),
+            first->line);
+    double age_days = now_days_ - epoch_days_since_1970(s);
+    if (age_days > stale_after_days && take_warning(WarningKind::old_elements))
+        say("%s: warning: the elements of %s (catalogue %lld) are %.1f days old on "
+            "%04d-%02d-%02d; predictions from old elements drift by minutes a day\n",
+            where_of(s).c_str(), name.c_str(), static_cast<long long>(s.catalogue), age_days,
+            now_.year, now_.month, now_.day);
+    if (whole_file_) append_comment(entries_.comments, s, name);
 }
 
 void warn_unused(const std::vector<Assignment>& names, const std::vector<Assignment>& beacons) {
@@ -404,7 +469,8 @@ bool check_count(const Entries& entries) {
 }
 
 void write_whole_file(const Options& options, const std::vector<std::string>& sources,
-                      const SetStore& sets, const Entries& entries, Output& out) {
+                      const SetStore& sets, const std::vector<std::size_t>* chosen,
+                      const Entries& entries, Output& out) {
     char date[16];
     std::snprintf(date, sizeof date, "%04d-%02d-%02d", options.now.year, options.now.month,
                   options.now.day);
@@ -435,13 +501,13 @@ void write_whole_file(const Options& options, const std::vector<std::string>& so
     const std::vector<Assignment>& names = options.names;
     const std::vector<Assignment>& beacons = options.beacons;
     const std::string zero = "0";
-    Naming n;
-    std::string line;
-    for (std::size_t at : entries.written) {
-        const SetView s = sets[at];
-        name_set(s, names, beacons, n);
+    std::string name, line;
+    const std::string* beacon = nullptr;
+    for (std::size_t given : entries.written) {
+        const SetView s = sets[chosen ? (*chosen)[given] : given];
+        name_set(s, names, beacons, name, beacon);
         line.clear();
-        append_element_line(line, s, n.name, n.beacon ? *n.beacon : zero);
+        append_element_line(line, s, name, beacon ? *beacon : zero);
         line += '\n';
         out.write(line);
     }

@@ -4,6 +4,7 @@
 // step that refuses something sets `refused` instead.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,12 @@ std::string shortened_path(const std::string& path, std::size_t room);
 
 // Reads or downloads and parses every input, printing the parsers' messages.
 // TLE text is read piece by piece as it comes; the other formats whole.
-Inputs read_sets(const std::vector<Input>& inputs, const FetchLimits& limits);
+// The sets are kept in `sets`, or with `direct` handed to it as they are
+// read: a regular file's TLE sets straight from the reader (so that a read
+// failing in the middle of the file keeps those before it), every other
+// input's once it is read whole.
+Inputs read_sets(const std::vector<Input>& inputs, const FetchLimits& limits,
+                 SetSink* direct = nullptr);
 
 // The positions in `sets` of the sets that the keys name, in the order of
 // the keys; a set matched twice is taken once. A key that matches nothing
@@ -41,20 +47,47 @@ std::vector<std::size_t> select_sets(const SetStore& sets, const std::vector<Key
 struct Entries {
     std::size_t count = 0;
     std::string comments;
-    std::vector<std::size_t> written;  // positions in the store, only for a whole file
+    std::vector<std::size_t> written;  // for a whole file: the sets, by the order given
 };
 
-// Makes the element line of each set (all of them, or those at `chosen`
-// when given), with its name (--name, or the name made from the source
-// name) and beacon (--beacon, or 0), and marks the assignments used. A set
-// from before the year before `now` (which vistrak would refuse at
-// start-up), a field beyond vistrak's bounds and a line longer than vistrak
-// reads are refused; a name given twice and elements older than two weeks
-// on `now` are warned of. The lines go to `out` as they are made, except
-// for a whole file, whose lines write_whole_file writes after the comments.
-Entries element_entries(const SetStore& sets, const std::vector<std::size_t>* chosen,
-                        std::vector<Assignment>& names, std::vector<Assignment>& beacons,
-                        const Date& now, bool whole_file, Output& out, bool& refused);
+// Makes the element line of each set it is given, with its name (--name,
+// or the name made from the source name) and beacon (--beacon, or 0), and
+// marks the assignments used. A set from before the year before `now`
+// (which vistrak would refuse at start-up), a field beyond vistrak's bounds
+// and a line longer than vistrak reads are refused; a name given twice and
+// elements older than two weeks on `now` are warned of. The lines go to
+// `out` as they are made, except for a whole file, whose lines
+// write_whole_file writes after the comments. The messages wait until
+// print_messages, so that they follow every message of the reading.
+class LineMaker final : public SetSink {
+  public:
+    LineMaker(std::vector<Assignment>& names, std::vector<Assignment>& beacons, const Date& now,
+              bool whole_file, Output& out);
+    ~LineMaker();
+    void add(const SetView& set) override;
+    void print_messages();
+    bool refused() const { return refused_; }
+    const Entries& entries() const { return entries_; }
+
+  private:
+    class NamesWritten;
+    void say(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    std::size_t file_of(std::string_view file);
+
+    std::vector<Assignment>& names_;
+    std::vector<Assignment>& beacons_;
+    Date now_;
+    double now_days_;
+    bool whole_file_;
+    Output& out_;
+    Entries entries_;
+    bool refused_ = false;
+    std::size_t given_ = 0;
+    std::string messages_;
+    std::vector<std::string> files_;
+    std::unique_ptr<NamesWritten> names_written_;
+    std::string name_, line_;
+};
 
 // Warns of every --name and --beacon that no written set took.
 void warn_unused(const std::vector<Assignment>& names, const std::vector<Assignment>& beacons);
@@ -65,7 +98,9 @@ bool check_count(const Entries& entries);
 
 // A whole vistrak.dat after its element lines' step: the opening comment,
 // the comments on the sets, the station line, then the element lines.
+// The sets are those the lines' step was given: `sets`, or those at `chosen`.
 void write_whole_file(const Options& options, const std::vector<std::string>& sources,
-                      const SetStore& sets, const Entries& entries, Output& out);
+                      const SetStore& sets, const std::vector<std::size_t>* chosen,
+                      const Entries& entries, Output& out);
 
 }  // namespace vistrak::tle

@@ -1,6 +1,8 @@
 // The element line of vistrak.dat.
 #include "element_line.h"
 
+#include <charconv>
+#include <cstring>
 #include <iterator>
 
 #include "clock/calendar.h"
@@ -9,7 +11,11 @@ namespace vistrak::tle {
 
 void append_element_line(std::string& out, const SetView& set, std::string_view name,
                          std::string_view beacon) {
-    const std::string year = std::to_string(set.epoch_year - century_base);
+    char year_digits[16];
+    const auto [year_end, error] =
+        std::to_chars(year_digits, year_digits + sizeof year_digits, set.epoch_year - century_base);
+    (void)error;  // an int always fits
+    const std::string_view year(year_digits, static_cast<std::size_t>(year_end - year_digits));
     // The fields in the order vistrak reads them; a new field goes in its place here.
     const std::string_view fields[] = {name,
                                        year,
@@ -24,12 +30,18 @@ void append_element_line(std::string& out, const SetView& set, std::string_view 
                                        set.epoch_orbit,
                                        beacon,
                                        set.bstar};
-    constexpr std::size_t bstar = std::size(fields) - 1;
-    out.append(fields[0]);
-    for (std::size_t i = 1; i < std::size(fields); ++i) {
-        if (i == bstar && fields[i].empty()) break;  // a source without B*
-        out += ' ';
-        out.append(fields[i]);
+    // A source without B* ends the line at the beacon.
+    const std::size_t count = set.bstar.empty() ? std::size(fields) - 1 : std::size(fields);
+    // Made in place, once the length is known: the line is built for every set.
+    std::size_t length = count - 1;
+    for (std::size_t i = 0; i < count; ++i) length += fields[i].size();
+    const std::size_t start = out.size();
+    out.resize(start + length);
+    char* at = out.data() + start;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) *at++ = ' ';
+        std::memcpy(at, fields[i].data(), fields[i].size());
+        at += fields[i].size();
     }
 }
 

@@ -1,11 +1,13 @@
 // Single fields of the published formats.
 #include "fields.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <system_error>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vistrak::tle {
 
@@ -46,19 +48,34 @@ std::int64_t decode_catalogue(std::string_view field5) {
 int tle_checksum(std::string_view line) { return tle_column_sum(line) % 10; }
 
 int tle_column_sum(std::string_view line) {
-    // What each byte counts, looked up rather than tested: every line of a
-    // catalogue passes here.
-    static constexpr auto counts = [] {
-        std::array<unsigned char, 256> table{};
-        for (int c = '0'; c <= '9'; ++c)
-            table[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c - '0');
-        table['-'] = 1;
-        return table;
-    }();
+    // Every line of a catalogue passes here: sixteen columns at a time
+    // where the processor has SSE2 (every x86-64 does).
     const std::size_t n = line.size() < 68 ? line.size() : 68;
-    int sum = 0;
-    for (std::size_t i = 0; i < n; ++i) sum += counts[static_cast<unsigned char>(line[i])];
-    return sum;
+    unsigned sum = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero_char = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i minus = _mm_set1_epi8('-');
+    const __m128i one = _mm_set1_epi8(1);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
+        const __m128i value = _mm_sub_epi8(bytes, zero_char);  // 0-9 for a digit
+        const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(value, nine), value);
+        const __m128i is_minus = _mm_cmpeq_epi8(bytes, minus);
+        const __m128i counts =
+            _mm_or_si128(_mm_and_si128(is_digit, value), _mm_and_si128(is_minus, one));
+        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        sum += static_cast<unsigned>(_mm_cvtsi128_si32(sums)) +
+               static_cast<unsigned>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+#endif
+    for (; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        const unsigned char digit = static_cast<unsigned char>(c - '0');
+        sum += digit < 10 ? digit : static_cast<unsigned char>(c == '-');
+    }
+    return static_cast<int>(sum);
 }
 
 bool normalize_decimal(std::string_view text, std::string& out) {
@@ -107,26 +124,24 @@ double decimal_value(std::string_view text) {
     static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     {
-        std::size_t i = 0;
-        const std::size_t n = text.size();
-        const bool negative = n > 0 && text[0] == '-';
-        if (negative) ++i;
-        std::uint64_t digits = 0;
-        int count = 0, decimals = 0;
-        bool point = false;
-        for (; i < n && count <= 15; ++i) {
-            const char c = text[i];
-            if (is_digit(c)) {
-                digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-                ++count;
-                decimals += point ? 1 : 0;
-            } else if (c == '.' && !point) {
-                point = true;
-            } else {
-                break;
-            }
+        const char* at = text.data();
+        const char* const end = at + text.size();
+        const bool negative = at != end && *at == '-';
+        if (negative) ++at;
+        std::uint64_t digits = 0;  // wraps past 19 digits, but is used only up to 15
+        const char* const whole = at;
+        while (at != end && static_cast<unsigned char>(*at - '0') < 10)
+            digits = digits * 10 + static_cast<std::uint64_t>(*at++ - '0');
+        std::size_t count = static_cast<std::size_t>(at - whole);
+        std::size_t decimals = 0;
+        if (at != end && *at == '.') {
+            const char* const fraction = ++at;
+            while (at != end && static_cast<unsigned char>(*at - '0') < 10)
+                digits = digits * 10 + static_cast<std::uint64_t>(*at++ - '0');
+            decimals = static_cast<std::size_t>(at - fraction);
+            count += decimals;
         }
-        if (i == n && count > 0 && count <= 15) {
+        if (at == end && count > 0 && count <= 15) {
             const double value = static_cast<double>(digits) / powers_of_ten[decimals];
             return negative ? -value : value;
         }
@@ -144,6 +159,31 @@ double decimal_value(std::string_view text) {
         (stop == end || (*stop != 'x' && *stop != 'X')))
         return value;
     return std::strtod(std::string(text).c_str(), nullptr);
+}
+
+bool decimal_within(std::string_view text, const limits::Range& range) {
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    const bool negative = at != end && *at == '-';
+    if (negative) ++at;
+    const char* const whole_start = at;
+    std::uint64_t whole = 0;  // wraps past 19 digits, but is used only up to 15
+    while (at != end && static_cast<unsigned char>(*at - '0') < 10)
+        whole = whole * 10 + static_cast<std::uint64_t>(*at++ - '0');
+    std::size_t digits = static_cast<std::size_t>(at - whole_start);
+    if (at != end && *at == '.') {
+        const char* const fraction = ++at;
+        while (at != end && static_cast<unsigned char>(*at - '0') < 10) ++at;
+        digits += static_cast<std::size_t>(at - fraction);
+    }
+    if (at == end && digits > 0 && digits <= 15) {
+        const double w = static_cast<double>(whole);  // exact below 2^53
+        if (negative ? -(w + 1) >= range.low &&
+                           (range.high_included ? -w <= range.high : -w < range.high)
+                     : w >= range.low && w + 1 <= range.high)
+            return true;
+    }
+    return range.holds(decimal_value(text));
 }
 
 }  // namespace vistrak::tle

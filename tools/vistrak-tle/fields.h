@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "records/limits.h"
+
 namespace vistrak::tle {
 
 // Decodes a TLE catalogue field of five columns: digits (leading blanks
@@ -32,5 +34,13 @@ bool normalize_decimal(std::string_view text, std::string& out);
 // blanks, '+', hexadecimal, inf and nan alike), several times faster for the
 // plain decimals that element sets are made of.
 double decimal_value(std::string_view text);
+
+// Whether the text's value lies in the range, exactly as
+// range.holds(decimal_value(text)) says, most often without converting it:
+// a plain decimal of at most 15 digits lies from its whole part to below
+// the next whole number away from zero (15 digits keep it 1e-15 away from
+// that number, far more than a double's rounding), so when that stretch
+// lies inside the range, so does the value.
+bool decimal_within(std::string_view text, const limits::Range& range);
 
 }  // namespace vistrak::tle

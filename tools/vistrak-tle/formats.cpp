@@ -46,7 +46,7 @@ const char* format_name(InputFormat format) {
 }
 
 ParseResult parse_any(const char* data, std::size_t size, const std::string& file, std::size_t room,
-                      SetStore* store) {
+                      SetSink* sink) {
     // UTF-16 text starts with its byte-order mark; every line would read as
     // a name line without its set. Said once, for the whole file.
     if (size >= 2 &&
@@ -63,17 +63,17 @@ ParseResult parse_any(const char* data, std::size_t size, const std::string& fil
     }
     switch (detect_format(data, size)) {
         case InputFormat::omm_json:
-            return parse_omm_json(data, size, file, room, store);
+            return parse_omm_json(data, size, file, room, sink);
         case InputFormat::omm_csv:
-            return parse_omm_csv(data, size, file, store);
+            return parse_omm_csv(data, size, file, sink);
         case InputFormat::omm_xml:
-            return parse_omm_xml(data, size, file, store);
+            return parse_omm_xml(data, size, file, sink);
         case InputFormat::omm_kvn:
-            return parse_omm_kvn(data, size, file, store);
+            return parse_omm_kvn(data, size, file, sink);
         case InputFormat::tle:
             break;
     }
-    return parse_tle_text(data, size, file, store);
+    return parse_tle_text(data, size, file, sink);
 }
 
 }  // namespace vistrak::tle

@@ -102,19 +102,26 @@ int run(int argc, char** argv) {
         }
     }
 
-    Inputs in = read_sets(o.inputs, o.limits);
+    // The lines go out as the sets are read, unless --select orders them
+    // or --station puts comments on all of them before the first line.
+    Output out(o.output, o.force);
+    LineMaker lines(o.names, o.beacons, o.now, o.whole_file, out);
+    const bool direct = !o.select_given && !o.whole_file;
+    Inputs in = read_sets(o.inputs, o.limits, direct ? &lines : nullptr);
     bool refused = in.refused;
     std::vector<std::size_t> chosen;
     if (o.select_given) chosen = select_sets(in.sets, o.select, refused);
-    // Without --station the lines go out as they are made; a whole
-    // vistrak.dat writes them after the comments and the station line.
-    Output out(o.output, o.force);
-    Entries entries = element_entries(in.sets, o.select_given ? &chosen : nullptr, o.names,
-                                      o.beacons, o.now, o.whole_file, out, refused);
+    const std::vector<std::size_t>* order = o.select_given ? &chosen : nullptr;
+    if (!direct) {
+        const std::size_t count = order ? order->size() : in.sets.size();
+        for (std::size_t k = 0; k < count; ++k) lines.add(in.sets[order ? (*order)[k] : k]);
+    }
+    lines.print_messages();
+    refused = refused || lines.refused();
     warn_unused(o.names, o.beacons);
     print_warning_summary();
-    if (!check_count(entries)) return exit_refused;
-    if (o.whole_file) write_whole_file(o, in.sources, in.sets, entries, out);
+    if (!check_count(lines.entries())) return exit_refused;
+    if (o.whole_file) write_whole_file(o, in.sources, in.sets, order, lines.entries(), out);
     if (!out.finish()) return exit_refused;
     return refused ? exit_refused : exit_ok;
 }

@@ -15,16 +15,9 @@ std::string_view trim_view(std::string_view t) {
     return t.substr(b, e - b);
 }
 
-void trim(std::string& t) {
-    std::size_t b = 0, e = t.size();
-    while (b < e && (t[b] == ' ' || t[b] == '\t')) ++b;
-    while (e > b && (t[e - 1] == ' ' || t[e - 1] == '\t')) --e;
-    t = t.substr(b, e - b);
-}
-
 }  // namespace
 
-bool amateur_designation(const std::string& text) {
+bool amateur_designation(std::string_view text) {
     std::size_t i = 0, n = text.size();
     std::size_t from = i;
     while (i < n && is_letter(text[i])) ++i;
@@ -39,7 +32,7 @@ bool amateur_designation(const std::string& text) {
 }
 
 std::string short_name(std::string_view source_name, std::int64_t catalogue) {
-    std::string s(trim_view(source_name));
+    std::string_view s = trim_view(source_name);
     // Drop trailing "(...)" and "[...]" parts, such as "(ZARYA)" or "[P]";
     // the last "(...)" part, when it is an amateur designation such as
     // "(SO-50)", is the name that hams know the satellite by.
@@ -50,38 +43,44 @@ std::string short_name(std::string_view source_name, std::int64_t catalogue) {
         char open = close == ')' ? '(' : close == ']' ? '[' : 0;
         if (!open) break;
         std::size_t at = s.rfind(open);
-        if (at == std::string::npos) break;
+        if (at == std::string_view::npos) break;
         if (open == '(' && !parenthesis_seen) {
             parenthesis_seen = true;
-            std::string inside = s.substr(at + 1, s.size() - at - 2);
-            trim(inside);
+            std::string_view inside = trim_view(s.substr(at + 1, s.size() - at - 2));
             if (amateur_designation(inside)) {
                 s = inside;
                 break;
             }
         }
-        s.erase(at);
-        trim(s);
+        s = trim_view(s.substr(0, at));
     }
-    std::string word;
+    // The word, runs of blanks made one '-', as far as the cut to 9
+    // characters needs it: its first 10 tell whether it is cut.
+    constexpr std::size_t kept = 9;
+    char word[kept + 1];
+    std::size_t length = 0;
     bool in_blanks = false;
     for (char c : s) {
+        if (length > kept) break;
         if (c == ' ' || c == '\t') {
             in_blanks = true;
             continue;
         }
-        if (in_blanks) word += '-';
+        if (in_blanks) {
+            word[length++] = '-';
+            if (length > kept) break;
+        }
         in_blanks = false;
         unsigned char u = static_cast<unsigned char>(c);
-        word += (u < 0x21 || u > 0x7e) ? '_' : c;
+        word[length++] = (u < 0x21 || u > 0x7e) ? '_' : c;
     }
-    if (word.size() > 9) {
-        word.resize(9);
-        if (word.back() == '-') word.pop_back();  // a blank cut off in the middle
+    if (length > kept) {
+        length = kept;
+        if (word[length - 1] == '-') --length;  // a blank cut off in the middle
     }
-    if (!word.empty() && (word[0] == ';' || word[0] == '|')) word[0] = '_';
-    if (word.empty()) word = std::to_string(catalogue);
-    return word;
+    if (length > 0 && (word[0] == ';' || word[0] == '|')) word[0] = '_';
+    if (length == 0) return std::to_string(catalogue);
+    return std::string(word, length);
 }
 
 }  // namespace vistrak::tle

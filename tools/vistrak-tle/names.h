@@ -10,7 +10,7 @@ namespace vistrak::tle {
 // True for the shape of an amateur satellite designation: one to four
 // letters, a dash or one blank, one to three digits, at most two letters
 // (AO-7, SO-50, RS-44, IO-117, FOX-1B, XW-2A).
-bool amateur_designation(const std::string& text);
+bool amateur_designation(std::string_view text);
 
 // The one-word name of at most 9 characters. The last part in parentheses
 // becomes the name when it is an amateur designation ("SAUDISAT 1C (SO-50)"

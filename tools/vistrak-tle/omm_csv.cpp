@@ -62,9 +62,9 @@ bool blank_row(const Row& row) {
 }  // namespace
 
 ParseResult parse_omm_csv(const char* data, std::size_t size, const std::string& file,
-                          SetStore* store) {
+                          SetSink* sink) {
     ParseResult result;
-    result.store = store;
+    result.sink = sink;
     std::size_t pos = 0;
     int line = 1;
     if (size >= 3 && data[0] == '\xEF' && data[1] == '\xBB' && data[2] == '\xBF') pos = 3;

@@ -420,7 +420,7 @@ bool parse_with_simdjson(const char* data, std::size_t size, std::size_t room,
     // 450 to 700 bytes. Room that no set takes is never touched, and costs
     // no memory; growing the vector by doubling would hold the old and the
     // new copy of every set at once.
-    if (!result.store) result.sets.reserve(length / 256);
+    if (!result.sink) result.sets.reserve(length / 256);
     FastReader reader(text, file, result);  // a byte order mark holds no line end
     return reader.document(doc);
 }
@@ -429,9 +429,9 @@ bool parse_with_simdjson(const char* data, std::size_t size, std::size_t room,
 #endif
 
 ParseResult parse_omm_json_events(const char* data, std::size_t size, const std::string& file,
-                                  SetStore* store) {
+                                  SetSink* sink) {
     ParseResult result;
-    result.store = store;
+    result.sink = sink;
     OmmJsonHandler handler(data, file, result);
     TrackingIterator first{data, handler.furthest()};
     TrackingIterator last{data + size, handler.furthest()};
@@ -445,18 +445,23 @@ ParseResult parse_omm_json_events(const char* data, std::size_t size, const std:
 }
 
 ParseResult parse_omm_json(const char* data, std::size_t size, const std::string& file,
-                           std::size_t room, SetStore* store) {
+                           std::size_t room, SetSink* sink) {
 #if VISTRAK_TLE_SIMDJSON
+    // The fast reader may find a fault after some sets, and the event
+    // parser then reads the document again from its start: the sets wait
+    // in a store of their own until the fast reader has read it all.
+    SetStore waiting;
+    waiting.begin_file(file);
     ParseResult fast;
-    fast.store = store;
-    const std::size_t before = store ? store->size() : 0;
-    if (parse_with_simdjson(data, size, room, file, fast)) return fast;
-    // The event parser reads the document again from its start.
-    if (store) store->truncate(before);
+    if (sink) fast.sink = &waiting;
+    if (parse_with_simdjson(data, size, room, file, fast)) {
+        for (std::size_t i = 0; i < waiting.size(); ++i) sink->add(waiting[i]);
+        return fast;
+    }
 #else
     (void)room;
 #endif
-    return parse_omm_json_events(data, size, file, store);
+    return parse_omm_json_events(data, size, file, sink);
 }
 
 }  // namespace vistrak::tle

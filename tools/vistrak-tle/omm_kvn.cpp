@@ -26,9 +26,9 @@ bool block_marker(const std::string& text) {
 }  // namespace
 
 ParseResult parse_omm_kvn(const char* data, std::size_t size, const std::string& file,
-                          SetStore* store) {
+                          SetSink* sink) {
     ParseResult result;
-    result.store = store;
+    result.sink = sink;
     OmmRecord record;
     bool open = false;
     int index = 0;

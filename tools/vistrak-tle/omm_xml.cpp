@@ -85,9 +85,9 @@ void XMLCALL on_text(void* user, const XML_Char* data, int length) {
 }  // namespace
 
 ParseResult parse_omm_xml(const char* data, std::size_t size, const std::string& file,
-                          SetStore* store) {
+                          SetSink* sink) {
     ParseResult result;
-    result.store = store;
+    result.sink = sink;
     XmlState state;
     state.file = &file;
     state.result = &result;

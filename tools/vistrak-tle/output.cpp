@@ -144,10 +144,8 @@ bool read_rest(InputFile& input, std::string_view first, std::string& data, std:
 }
 
 Output::Output(const std::string& path, bool replace) : path_(path), replace_(replace) {
-    if (path_.empty()) {
-        file_ = stdout;
-        std::setvbuf(stdout, nullptr, _IOFBF, output_buffer_chars);
-    }
+    if (path_.empty()) file_ = stdout;
+    buffer_.reserve(output_buffer_chars);
 }
 
 Output::~Output() {
@@ -176,24 +174,28 @@ bool Output::open_file() {
         close(fd);
         return false;
     }
-    std::setvbuf(file_, nullptr, _IOFBF, output_buffer_chars);
     return true;
 }
 
 void Output::write(std::string_view text) {
-    if (failed_) return;
-    if (!file_ && !open_file()) {
-        failed_ = true;
-        return;
+    buffer_.append(text);
+    if (buffer_.size() >= output_buffer_chars) pass_on();
+}
+
+void Output::pass_on() {
+    if (!failed_ && !file_ && !open_file()) failed_ = true;
+    if (!failed_) {
+        errno = 0;
+        if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
+            failed_ = true;
+            error_ = errno;
+        }
     }
-    errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
-        failed_ = true;
-        error_ = errno;
-    }
+    buffer_.clear();
 }
 
 bool Output::finish() {
+    pass_on();
     if (path_.empty()) {
         errno = 0;
         if (std::fflush(stdout) != 0 && !failed_) {
@@ -207,7 +209,6 @@ bool Output::finish() {
                          std::strerror(error_));
         return !failed_;
     }
-    if (!file_ && !failed_ && !open_file()) failed_ = true;  // nothing written: an empty file
     std::string reason = reason_;
     bool ok = !failed_;
     if (file_) {

@@ -89,6 +89,7 @@ class Output {
 
   private:
     bool open_file();
+    void pass_on();  // the buffer to the file
 
     std::string path_;
     bool replace_;
@@ -97,6 +98,7 @@ class Output {
     bool failed_ = false;
     int error_ = 0;       // errno of the first failed write
     std::string reason_;  // why the temporary file could not be made
+    std::string buffer_;  // written, not yet passed on
 };
 
 }  // namespace vistrak::tle

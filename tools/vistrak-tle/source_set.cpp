@@ -16,6 +16,26 @@ constexpr std::size_t block_chars = std::size_t{256} << 10;
 
 }  // namespace
 
+SourceSet owned_set(const SetView& v) {
+    SourceSet s;
+    s.file = v.file;
+    s.line = v.line;
+    s.source_name = v.source_name;
+    s.catalogue = v.catalogue;
+    s.epoch_year = v.epoch_year;
+    s.epoch_day = v.epoch_day;
+    s.inclination = v.inclination;
+    s.raan = v.raan;
+    s.eccentricity = v.eccentricity;
+    s.arg_perigee = v.arg_perigee;
+    s.mean_anomaly = v.mean_anomaly;
+    s.mean_motion = v.mean_motion;
+    s.decay = v.decay;
+    s.epoch_orbit = v.epoch_orbit;
+    s.bstar = v.bstar;
+    return s;
+}
+
 void SetStore::begin_file(const std::string& file) { files_.push_back(file); }
 
 char* SetStore::room(std::size_t bytes) {
@@ -31,20 +51,20 @@ char* SetStore::room(std::size_t bytes) {
     return at;
 }
 
-void SetStore::add(const SourceSet& set) {
+void SetStore::add(const SetView& set) {
     if (files_.empty()) files_.emplace_back();
-    const std::string* const texts[] = {&set.source_name,  &set.epoch_day,    &set.inclination,
-                                        &set.raan,         &set.eccentricity, &set.arg_perigee,
-                                        &set.mean_anomaly, &set.mean_motion,  &set.decay,
-                                        &set.epoch_orbit,  &set.bstar};
+    const std::string_view texts[] = {set.source_name,  set.epoch_day,    set.inclination,
+                                      set.raan,         set.eccentricity, set.arg_perigee,
+                                      set.mean_anomaly, set.mean_motion,  set.decay,
+                                      set.epoch_orbit,  set.bstar};
     std::size_t chars = 0;
-    for (const std::string* t : texts) chars += t->size() + 1;
+    for (std::string_view t : texts) chars += t.size() + 1;
     if (chars > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
     char* const text = room(chars);
     char* at = text;
-    for (const std::string* t : texts) {
-        std::memcpy(at, t->data(), t->size());
-        at += t->size();
+    for (std::string_view t : texts) {
+        std::memcpy(at, t.data(), t.size());
+        at += t.size();
         *at++ = '\0';
     }
     sets_.push_back({text, static_cast<std::uint32_t>(set.source_name.size()),
@@ -72,6 +92,14 @@ SetView SetStore::operator[](std::size_t index) const {
         at += length + 1;
     }
     return v;
+}
+
+void SetStore::clear() {
+    files_.clear();
+    std::deque<Packed>().swap(sets_);
+    blocks_.clear();
+    free_ = nullptr;
+    free_chars_ = 0;
 }
 
 void SetStore::truncate(std::size_t count) {

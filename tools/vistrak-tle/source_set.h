@@ -63,24 +63,40 @@ struct SetView {
           bstar(s.bstar) {}
 };
 
+// A set of its own, with copies of the view's texts.
+SourceSet owned_set(const SetView& view);
+
+// Where a parser puts the sets it reads, one at a time, as it reads them:
+// a store, or the step that makes their element lines.
+class SetSink {
+  public:
+    // Takes the set; its texts need not outlive the call.
+    virtual void add(const SetView& set) = 0;
+
+  protected:
+    ~SetSink() = default;
+};
+
 // The sets of a whole catalogue, packed as they are read: the file name once
 // per input, and each set's texts one after the other in large blocks,
 // about 40 bytes of bookkeeping a set besides them. A vector of SourceSet
 // takes over 400 bytes a set before its texts, three times a 3LE set's size.
-class SetStore {
+class SetStore final : public SetSink {
   public:
     // Begins the sets of the next input; its name is their `file`.
     void begin_file(const std::string& file);
     // Packs a copy of the set under the current input (its own `file` is
     // not read). The source name may hold any bytes; the fields are decimal
     // texts, which hold no NUL: the packing ends each of them with one.
-    void add(const SourceSet& set);
+    void add(const SetView& set) override;
     std::size_t size() const { return sets_.size(); }
     bool empty() const { return sets_.empty(); }
     // The set at `index`, valid as long as the store.
     SetView operator[](std::size_t index) const;
     // Drops the sets from `count` on: those of a reading that starts over or fails.
     void truncate(std::size_t count);
+    // Drops every set and input, and gives their memory back.
+    void clear();
 
   private:
     struct Packed {
@@ -114,25 +130,29 @@ struct Message {
 };
 
 struct ParseResult {
-    std::vector<SourceSet> sets;    // the sets read, unless `store` is given
+    std::vector<SourceSet> sets;    // the sets read, unless `sink` is given
     std::vector<Message> messages;  // every refused set has one error here
-    SetStore* store = nullptr;      // given: the sets are packed there instead
+    SetSink* sink = nullptr;        // given: the sets go there instead
 
     // Takes a set the parser has read; the parser may reuse `set` after.
     void add(const SourceSet& set) {
-        if (store)
-            store->add(set);
+        if (sink)
+            sink->add(set);
         else
             sets.push_back(set);
     }
     void add(SourceSet&& set) {
-        if (store)
-            store->add(set);
+        if (sink)
+            sink->add(set);
         else
             sets.push_back(std::move(set));
     }
-    // Sets taken so far, wherever they went.
-    std::size_t set_count() const { return store ? store->size() : sets.size(); }
+    void add(const SetView& set) {
+        if (sink)
+            sink->add(set);
+        else
+            sets.push_back(owned_set(set));
+    }
 };
 
 }  // namespace vistrak::tle

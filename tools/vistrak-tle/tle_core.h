@@ -3,9 +3,8 @@
 //
 // Every parser reads one byte buffer and returns what it found; none of them
 // prints, exits, keeps state between calls or trusts its input: any bytes give
-// a result, at worst an empty one with messages. Given a store, a parser
-// packs its sets there as it reads them, and the result holds only the
-// messages.
+// a result, at worst an empty one with messages. Given a sink, a parser
+// hands it each set as it reads it, and the result holds only the messages.
 #pragma once
 
 #include <cstddef>
@@ -33,14 +32,14 @@ const char* format_name(InputFormat format);
 // pairs with the same catalogue number; any other non-blank line is the name
 // of the set that follows ("0 " in front of it is dropped).
 ParseResult parse_tle_text(const char* data, std::size_t size, const std::string& file,
-                           SetStore* store = nullptr);
+                           SetSink* sink = nullptr);
 
 // The same text read piece by piece as it comes, with the same result: a
 // file need not be held whole. A line may run on from one piece into the next.
 class TleReader;
 class TleTextStream {
   public:
-    TleTextStream(const std::string& file, SetStore* store);
+    TleTextStream(const std::string& file, SetSink* sink);
     ~TleTextStream();
     TleTextStream(const TleTextStream&) = delete;
     TleTextStream& operator=(const TleTextStream&) = delete;
@@ -55,23 +54,23 @@ class TleTextStream {
 // room: bytes readable after data + size (the fast reader wants 64; with
 // less it reads a copy).
 ParseResult parse_omm_json(const char* data, std::size_t size, const std::string& file,
-                           std::size_t room = 0, SetStore* store = nullptr);
+                           std::size_t room = 0, SetSink* sink = nullptr);
 // The same through the event parser alone, whatever the build: the
 // reference of the fast reader, and where it hands over what it cannot read.
 ParseResult parse_omm_json_events(const char* data, std::size_t size, const std::string& file,
-                                  SetStore* store = nullptr);
+                                  SetSink* sink = nullptr);
 // OMM as CSV: a header row of standard keys, then one set per row.
 ParseResult parse_omm_csv(const char* data, std::size_t size, const std::string& file,
-                          SetStore* store = nullptr);
+                          SetSink* sink = nullptr);
 // OMM as XML (CCSDS NDM/XML): one set per <omm> element.
 ParseResult parse_omm_xml(const char* data, std::size_t size, const std::string& file,
-                          SetStore* store = nullptr);
+                          SetSink* sink = nullptr);
 // OMM as KVN "KEY = value [unit]" lines; each CCSDS_OMM_VERS line starts a set.
 ParseResult parse_omm_kvn(const char* data, std::size_t size, const std::string& file,
-                          SetStore* store = nullptr);
+                          SetSink* sink = nullptr);
 
 // Runs the parser of the detected format; room as for parse_omm_json.
 ParseResult parse_any(const char* data, std::size_t size, const std::string& file,
-                      std::size_t room = 0, SetStore* store = nullptr);
+                      std::size_t room = 0, SetSink* sink = nullptr);
 
 }  // namespace vistrak::tle

@@ -51,34 +51,37 @@ std::string_view trim_left(std::string_view s) {
 
 // Digits with at most one point and at least one digit, nothing else.
 bool plain_decimal(std::string_view s) {
-    int digits = 0, points = 0;
-    for (char c : s) {
-        if (is_digit(c))
-            ++digits;
-        else if (c == '.')
-            ++points;
-        else
-            return false;
+    std::size_t i = 0;
+    const std::size_t n = s.size();
+    while (i < n && is_digit(s[i])) ++i;
+    std::size_t digits = i;
+    if (i < n && s[i] == '.') {
+        const std::size_t fraction = ++i;
+        while (i < n && is_digit(s[i])) ++i;
+        digits += i - fraction;
     }
-    return digits > 0 && points <= 1;
+    return i == n && digits > 0;
 }
 
-// ".5" -> "0.5": the element line never starts a number with its point.
-// (Built by appending: an insert at the front makes g++ 12 -O3 warn with
-// -Wrestrict about the string's own copy.)
-std::string with_leading_zero(std::string_view s) {
-    if (s.empty() || s[0] != '.') return std::string(s);
-    std::string out;
-    out.reserve(s.size() + 1);
-    out.push_back('0');
-    out.append(s);
-    return out;
+// The decimal as the element line writes it, with its sign when
+// `negative`, and "0.5" for ".5": the line never starts a number with its
+// point. The text itself when it needs neither, else made in `room`
+// (which holds 14 characters with the sign and the zero).
+std::string_view with_leading_zero(std::string_view s, bool negative, char (&room)[16]) {
+    const bool zero = !s.empty() && s[0] == '.';
+    if (!negative && !zero) return s;
+    std::size_t length = 0;
+    if (negative) room[length++] = '-';
+    if (zero) room[length++] = '0';
+    const std::size_t kept = std::min(s.size(), sizeof room - length);  // columns hold at most 11
+    std::memcpy(room + length, s.data(), kept);
+    return std::string_view(room, length + kept);
 }
 
-std::string drop_leading_zeros(std::string_view s) {
+std::string_view drop_leading_zeros(std::string_view s) {
     std::size_t b = 0;
     while (b + 1 < s.size() && s[b] == '0' && is_digit(s[b + 1])) ++b;
-    return std::string(s.substr(b));
+    return s.substr(b);
 }
 
 bool starts_line(std::string_view text, char number) {
@@ -92,7 +95,7 @@ bool starts_line(std::string_view text, char number) {
 // after them.
 class TleReader {
   public:
-    TleReader(const std::string& file, SetStore* store) : file_(file) { result_.store = store; }
+    TleReader(const std::string& file, SetSink* sink) : file_(file) { result_.sink = sink; }
 
     // The next piece of the text; a line may run on from one piece into the next.
     void feed(const char* data, std::size_t size);
@@ -115,8 +118,9 @@ class TleReader {
         result_.messages.push_back(
             {Severity::error, file_, line.number, column, text, std::string(line.text)});
     }
-    // Checks one line's length, line number, checksum and blank columns.
-    bool check_line(const Line& line, char number);
+    // Checks one line's length, line number, checksum, blank columns and
+    // catalogue number, which it gives.
+    bool check_line(const Line& line, char number, std::int64_t& catalogue);
     void convert(const Kept* name, const Line& one, const Line& two);
     void forget_name() { has_name_ = false; }
     void report_orphan_name() {
@@ -126,7 +130,6 @@ class TleReader {
 
     std::string file_;
     ParseResult result_;
-    SourceSet set_;         // the set being read, its texts reused from set to set
     bool started_ = false;  // past the first three bytes
     int number_ = 0;        // of the last line begun
     std::string partial_;   // a line begun in an earlier piece
@@ -238,7 +241,7 @@ ParseResult TleReader::finish() {
     return std::move(result_);
 }
 
-bool TleReader::check_line(const Line& line, char number) {
+bool TleReader::check_line(const Line& line, char number, std::int64_t& catalogue) {
     const std::string_view t = line.text;
     const char* which = number == '1' ? "line 1" : "line 2";
     char buf[160];
@@ -279,7 +282,8 @@ bool TleReader::check_line(const Line& line, char number) {
             return false;
         }
     }
-    if (decode_catalogue(columns(t, 3, 7)) < 0) {
+    catalogue = decode_catalogue(columns(t, 3, 7));
+    if (catalogue < 0) {
         std::snprintf(buf, sizeof buf,
                       "%s: catalogue number '%s' in columns 3-7 is neither five digits "
                       "nor Alpha-5",
@@ -291,11 +295,10 @@ bool TleReader::check_line(const Line& line, char number) {
 }
 
 void TleReader::convert(const Kept* name, const Line& one, const Line& two) {
-    if (!check_line(one, '1') || !check_line(two, '2')) return;
+    std::int64_t cat1 = 0, cat2 = 0;
+    if (!check_line(one, '1', cat1) || !check_line(two, '2', cat2)) return;
     const std::string_view a = one.text;
     const std::string_view b = two.text;
-    std::int64_t cat1 = decode_catalogue(columns(a, 3, 7));
-    std::int64_t cat2 = decode_catalogue(columns(b, 3, 7));
     char buf[200];
     if (cat1 != cat2) {
         std::snprintf(buf, sizeof buf,
@@ -304,12 +307,13 @@ void TleReader::convert(const Kept* name, const Line& one, const Line& two) {
         error(two, 3, buf);
         return;
     }
-    SourceSet& set = set_;
+    // The set's texts are the lines' own columns where they stand as the
+    // element line wants them, else made in the buffers here; the sink
+    // copies what it keeps.
+    SetView set;
     set.file = file_;
     set.line = name ? name->number : one.number;
     set.catalogue = cat1;
-    set.source_name.clear();
-    set.decay.clear();
     if (name) {
         std::string_view source_name = name->text;
         if (source_name.substr(0, 2) == "0 ") source_name.remove_prefix(2);
@@ -326,12 +330,12 @@ void TleReader::convert(const Kept* name, const Line& one, const Line& two) {
     if (!is_digit(year[0]) || !is_digit(year[1])) return bad(one, 19, 20, "epoch year");
     yy = (year[0] - '0') * 10 + (year[1] - '0');
     set.epoch_year = full_year_from_tle(yy);
-    const std::string day(trim_left(columns(a, 21, 32)));
+    const std::string_view day = trim_left(columns(a, 21, 32));
     if (!plain_decimal(day) || day[0] == '.') return bad(one, 21, 32, "epoch day");
     double day_value = decimal_value(day);
     if (day_value < 1.0 ||
         day_value >= (leap_year(set.epoch_year, LeapRule::gregorian) ? 367.0 : 366.0)) {
-        std::snprintf(buf, sizeof buf, "epoch day %s is not a day of %d", day.c_str(),
+        std::snprintf(buf, sizeof buf, "epoch day %s is not a day of %d", std::string(day).c_str(),
                       set.epoch_year);
         error(one, 21, buf);
         return;
@@ -342,9 +346,9 @@ void TleReader::convert(const Kept* name, const Line& one, const Line& two) {
     char sign = a[33];
     if ((sign != ' ' && sign != '-' && sign != '+') || !plain_decimal(trim_left(dot)))
         return bad(one, 34, 43, "mean motion derivative");
-    if (sign == '-')
-        set.decay.push_back('-');  // appended: an assignment warns with -Wrestrict at -O3
-    set.decay += with_leading_zero(trim_left(dot));
+    char decay[16];
+    set.decay = with_leading_zero(trim_left(dot), sign == '-', decay);
+    char bstar_text[16];
     // Drag term B*: sign column 54, five digits after an implied point in
     // 55-59, the power of ten in 60-61 (" 28098-4" is 0.28098e-4).
     {
@@ -355,65 +359,71 @@ void TleReader::convert(const Kept* name, const Line& one, const Line& two) {
         if ((bsign != ' ' && bsign != '-' && bsign != '+') || !digits ||
             (esign != '-' && esign != '+' && esign != ' ') || !(is_digit(edigit) || edigit == ' '))
             return bad(one, 54, 61, "BSTAR");
-        std::string m;
-        for (char c : mantissa) m.push_back(c == ' ' ? '0' : c);
-        // Built by appending (g++ 12 -O3 warns with -Wrestrict on a sum of strings).
-        set.bstar.clear();
-        if (m.find_first_not_of('0') == std::string::npos) {
-            set.bstar.push_back('0');
+        // "-0.ddddde-d" at most.
+        char* const text = bstar_text;
+        std::size_t length = 0;
+        if (mantissa.find_first_not_of("0 ") == std::string_view::npos) {
+            text[length++] = '0';
         } else {
-            if (bsign == '-') set.bstar.push_back('-');
-            set.bstar.append("0.");
-            set.bstar.append(m);
+            if (bsign == '-') text[length++] = '-';
+            text[length++] = '0';
+            text[length++] = '.';
+            for (char c : mantissa) text[length++] = c == ' ' ? '0' : c;
             if (edigit != ' ' && edigit != '0') {
-                set.bstar.push_back('e');
-                if (esign == '-') set.bstar.push_back('-');
-                set.bstar.push_back(edigit);
+                text[length++] = 'e';
+                if (esign == '-') text[length++] = '-';
+                text[length++] = edigit;
             }
         }
+        set.bstar = std::string_view(text, length);
     }
     // Line 2: angles, eccentricity, mean motion, revolution number.
     struct Field {
         int first, last;
         const char* what;
-        std::string* into;
+        std::string_view* into;
     };
     const Field fields[] = {{9, 16, "inclination", &set.inclination},
                             {18, 25, "RAAN", &set.raan},
                             {35, 42, "argument of perigee", &set.arg_perigee},
                             {44, 51, "mean anomaly", &set.mean_anomaly},
                             {53, 63, "mean motion", &set.mean_motion}};
-    for (const Field& f : fields) {
+    char made[std::size(fields)][16];
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+        const Field& f = fields[i];
         const std::string_view text = trim_left(columns(b, f.first, f.last));
         if (!plain_decimal(text)) return bad(two, f.first, f.last, f.what);
-        *f.into = with_leading_zero(text);
+        *f.into = with_leading_zero(text, false, made[i]);
     }
-    if (decimal_value(set.mean_motion) <= 0.0) {
-        std::snprintf(buf, sizeof buf, "mean motion %s is not above 0", set.mean_motion.c_str());
+    // Plain digits of eleven columns at most: above 0 unless all are zeros.
+    if (set.mean_motion.find_first_of("123456789") == std::string_view::npos) {
+        std::snprintf(buf, sizeof buf, "mean motion %s is not above 0",
+                      std::string(set.mean_motion).c_str());
         error(two, 53, buf);
         return;
     }
     const std::string_view ecc = columns(b, 27, 33);
     for (char c : ecc)
         if (!is_digit(c)) return bad(two, 27, 33, "eccentricity");
-    set.eccentricity = "0.";
-    set.eccentricity += ecc;
+    char eccentricity[16] = {'0', '.'};
+    std::memcpy(eccentricity + 2, ecc.data(), ecc.size());
+    set.eccentricity = std::string_view(eccentricity, ecc.size() + 2);
     const std::string_view rev = trim_left(columns(b, 64, 68));
     for (char c : rev)
         if (!is_digit(c)) return bad(two, 64, 68, "revolution number");
-    set.epoch_orbit = rev.empty() ? "0" : drop_leading_zeros(rev);
+    set.epoch_orbit = rev.empty() ? std::string_view("0") : drop_leading_zeros(rev);
     result_.add(set);
 }
 
 ParseResult parse_tle_text(const char* data, std::size_t size, const std::string& file,
-                           SetStore* store) {
-    TleReader reader(file, store);
+                           SetSink* sink) {
+    TleReader reader(file, sink);
     reader.feed(data, size);
     return reader.finish();
 }
 
-TleTextStream::TleTextStream(const std::string& file, SetStore* store)
-    : reader_(std::make_unique<TleReader>(file, store)) {}
+TleTextStream::TleTextStream(const std::string& file, SetSink* sink)
+    : reader_(std::make_unique<TleReader>(file, sink)) {}
 TleTextStream::~TleTextStream() = default;
 void TleTextStream::feed(const char* data, std::size_t size) { reader_->feed(data, size); }
 ParseResult TleTextStream::finish() { return reader_->finish(); }
