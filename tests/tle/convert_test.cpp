@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "tle_core.h"
 
@@ -116,6 +117,20 @@ TEST(NormalizeDecimal, KeepsTheDigitsAndMakesTheLeadingZeroExplicit) {
         EXPECT_EQ(ok, c.out != nullptr) << c.in;
         if (ok && c.out) {
             EXPECT_EQ(out, c.out) << c.in;
+        }
+        // The same as a view: of the text itself where it is already in that
+        // form, else of the room, and the room is written only then.
+        const std::string_view in = c.in;
+        std::string room = "untouched";
+        std::string_view normal;
+        EXPECT_EQ(normal_decimal(in, room, normal), c.out != nullptr) << c.in;
+        if (c.out == nullptr) continue;
+        EXPECT_EQ(normal, c.out) << c.in;
+        if (in == c.out) {
+            EXPECT_EQ(normal.data(), in.data()) << c.in;
+            EXPECT_EQ(room, "untouched") << c.in;
+        } else {
+            EXPECT_EQ(normal.data(), room.data()) << c.in;
         }
     }
 }

@@ -78,16 +78,16 @@ int tle_column_sum(std::string_view line) {
     return static_cast<int>(sum);
 }
 
-bool normalize_decimal(std::string_view text, std::string& out) {
+namespace {
+
+// Checks a decimal number text (see normalize_decimal); on success gives
+// where its whole part starts (after the sign) and how many digits it has.
+bool decimal_shape(std::string_view text, std::size_t& int_start, std::size_t& int_digits) {
     std::size_t i = 0, n = text.size();
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    std::size_t int_start = i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    int_start = i;
     while (i < n && is_digit(text[i])) ++i;
-    std::size_t int_digits = i - int_start;
+    int_digits = i - int_start;
     std::size_t frac_digits = 0;
     if (i < n && text[i] == '.') {
         ++i;
@@ -103,17 +103,41 @@ bool normalize_decimal(std::string_view text, std::string& out) {
         while (i < n && is_digit(text[i])) ++i;
         if (i == exp_start) return false;
     }
-    if (i != n) return false;
-    // Written in place: `out` may keep its room from an earlier number, and
-    // the text may not be a part of it.
-    if (int_start == 0 && int_digits > 0) {
-        out.assign(text);
-        return true;
-    }
+    return i == n;
+}
+
+// The normal form of a text of decimal_shape: '+' dropped, a bare point given a 0.
+void write_normal(std::string_view text, std::size_t int_start, std::size_t int_digits,
+                  std::string& out) {
     out.clear();
-    if (negative) out.push_back('-');
+    if (text[0] == '-') out.push_back('-');
     if (int_digits == 0) out.push_back('0');
     out.append(text.substr(int_start));
+}
+
+}  // namespace
+
+bool normalize_decimal(std::string_view text, std::string& out) {
+    std::size_t int_start = 0, int_digits = 0;
+    if (!decimal_shape(text, int_start, int_digits)) return false;
+    // Written in place: `out` may keep its room from an earlier number, and
+    // the text may not be a part of it.
+    if (int_start == 0 && int_digits > 0)
+        out.assign(text);
+    else
+        write_normal(text, int_start, int_digits, out);
+    return true;
+}
+
+bool normal_decimal(std::string_view text, std::string& room, std::string_view& normal) {
+    std::size_t int_start = 0, int_digits = 0;
+    if (!decimal_shape(text, int_start, int_digits)) return false;
+    if (text[0] != '+' && int_digits > 0) {
+        normal = text;
+    } else {
+        write_normal(text, int_start, int_digits, room);
+        normal = room;
+    }
     return true;
 }
 

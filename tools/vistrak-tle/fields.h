@@ -28,6 +28,10 @@ int tle_column_sum(std::string_view line);
 // and the text with a '+' dropped and a bare leading point given a 0
 // ("-.5" -> "-0.5"); the digits themselves are never changed.
 bool normalize_decimal(std::string_view text, std::string& out);
+// The same, giving the text itself where it is already in that form (the
+// plain numbers of every catalogue) and writing `room` only where not:
+// `normal` is a view of one of the two.
+bool normal_decimal(std::string_view text, std::string& room, std::string_view& normal);
 
 // The value of a decimal text exactly as std::strtod gives it for the same
 // text ended by NUL (the longest number at the start, 0 when there is none; leading

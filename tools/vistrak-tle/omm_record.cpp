@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "clock/calendar.h"
@@ -162,7 +163,10 @@ void convert_omm_fields(const OmmFields& record, const std::string& file, const 
         return message(Severity::error, "has no " + missing);
     }
 
-    SourceSet set;
+    // The set is handed over as views: of the record's texts where they are
+    // already as written to the element line (every plain number), else of
+    // the texts made here.
+    SetView set;
     set.file = file;
     set.line = record.line;
     set.source_name = name;
@@ -173,31 +177,39 @@ void convert_omm_fields(const OmmFields& record, const std::string& file, const 
         return message(Severity::error, "NORAD_CAT_ID '" + std::string(cat) +
                                             "' is not a whole number of 1 to 9 digits");
 
-    std::string reason;
-    if (!omm_epoch_to_day(value[omm_epoch], set.epoch_year, set.epoch_day, reason))
+    std::string day, reason;
+    if (!omm_epoch_to_day(value[omm_epoch], set.epoch_year, day, reason))
         return message(Severity::error, reason);
     if (set.epoch_year < century_base)
         return message(Severity::error, "EPOCH year " + std::to_string(set.epoch_year) +
                                             " lies before " + std::to_string(century_base));
+    set.epoch_day = day;
 
     struct Number {
         OmmKey key;
-        std::string* into;
+        std::string_view* into;
     };
-    const Number numbers[] = {
-        {omm_mean_motion, &set.mean_motion},       {omm_eccentricity, &set.eccentricity},
-        {omm_inclination, &set.inclination},       {omm_ra_of_asc_node, &set.raan},
-        {omm_arg_of_pericenter, &set.arg_perigee}, {omm_mean_anomaly, &set.mean_anomaly},
-        {omm_mean_motion_dot, &set.decay},         {omm_rev_at_epoch, &set.epoch_orbit}};
+    const Number numbers[] = {{omm_mean_motion, &set.mean_motion},
+                              {omm_eccentricity, &set.eccentricity},
+                              {omm_inclination, &set.inclination},
+                              {omm_ra_of_asc_node, &set.raan},
+                              {omm_arg_of_pericenter, &set.arg_perigee},
+                              {omm_mean_anomaly, &set.mean_anomaly},
+                              {omm_mean_motion_dot, &set.decay},
+                              {omm_rev_at_epoch, &set.epoch_orbit},
+                              {omm_bstar, &set.bstar}};
+    constexpr std::size_t bstar_number = 8;
+    std::string rooms[std::size(numbers)];  // the texts that a number's form needs made
     bool defaulted = false;
-    for (const Number& n : numbers) {
+    for (std::size_t i = 0; i < bstar_number; ++i) {
+        const Number& n = numbers[i];
         const std::string_view text = value[n.key];
         if (text.empty()) {
             *n.into = "0";
             defaulted = true;
             continue;
         }
-        if (!normalize_decimal(text, *n.into))
+        if (!normal_decimal(text, rooms[i], *n.into))
             return message(Severity::error, std::string(known_keys[n.key]) + " '" +
                                                 std::string(text) + "' is not a number");
         if (!finite_decimal(*n.into))
@@ -207,22 +219,23 @@ void convert_omm_fields(const OmmFields& record, const std::string& file, const 
     // The drag term is written only when the record gives one: vistrak's
     // SGP4 model then refuses the set rather than take an invented 0.
     if (const std::string_view bstar = value[omm_bstar]; !bstar.empty()) {
-        if (!normalize_decimal(bstar, set.bstar) || !finite_decimal(set.bstar))
+        if (!normal_decimal(bstar, rooms[bstar_number], set.bstar) || !finite_decimal(set.bstar))
             return message(Severity::error, "BSTAR '" + std::string(bstar) + "' is not a number");
     }
     if (decimal_value(set.mean_motion) <= 0.0)
-        return message(Severity::error, "MEAN_MOTION " + set.mean_motion + " is not above 0");
+        return message(Severity::error,
+                       "MEAN_MOTION " + std::string(set.mean_motion) + " is not above 0");
     double e = decimal_value(set.eccentricity);
     if (!(e >= 0.0 && e < 1.0))
         return message(Severity::error,
-                       "ECCENTRICITY " + set.eccentricity + " is not between 0 and 1");
+                       "ECCENTRICITY " + std::string(set.eccentricity) + " is not between 0 and 1");
     if (defaulted) {
-        for (const Number& n : numbers)
-            if (value[n.key].empty())
-                message(Severity::warning,
-                        "has no " + std::string(known_keys[n.key]) + "; 0 written in its place");
+        for (std::size_t i = 0; i < bstar_number; ++i)
+            if (value[numbers[i].key].empty())
+                message(Severity::warning, "has no " + std::string(known_keys[numbers[i].key]) +
+                                               "; 0 written in its place");
     }
-    result.add(std::move(set));
+    result.add(set);
 }
 
 }  // namespace vistrak::tle
