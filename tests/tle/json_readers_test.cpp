@@ -18,6 +18,12 @@ const std::string record =
     R"j("RA_OF_ASC_NODE":247.4627,"ARG_OF_PERICENTER":130.536,"MEAN_ANOMALY":325.0288,)j"
     R"j("REV_AT_EPOCH":56353,"MEAN_MOTION_DOT":-2.182e-5})j";
 
+// The record with one of its keys written otherwise.
+std::string with_key(std::string text, const std::string& key, const std::string& written) {
+    const std::size_t at = text.find('"' + key + '"');
+    return text.replace(at + 1, key.size(), written);
+}
+
 std::string text_of(const ParseResult& r) {
     std::string t;
     for (const SourceSet& s : r.sets) {
@@ -50,6 +56,12 @@ TEST(JsonReaders, GiveTheSameSetsAndMessages) {
         {"bad escape in a key", R"j([{"OBJECT\qNAME":"X"}])j"},
         {"null and empty values are absent",
          R"j({"OBJECT_NAME":null,"NORAD_CAT_ID":"  ","EPOCH":""})j"},
+        {"keys that change from record to record at the same place",
+         "[" + record + "," + with_key(record, "OBJECT_NAME", "OBJECT_NAMES") + "," +
+             with_key(record, "OBJECT_NAME", "OBJECT_NAM") + "," +
+             with_key(record, "NORAD_CAT_ID", "norad_cat_id") + "," +
+             with_key(record, "OBJECT_NAME", "OBJECT\\u005fNAME") + "," +
+             with_key(record, "OBJECT_NAME", " OBJECT_NAME") + "," + record + "]"},
         {"empty array", "[]"},
         {"text after the document", record + " x"},
         {"two documents", record + record},

@@ -143,49 +143,44 @@ namespace {
 
 namespace od = simdjson::ondemand;
 
-// A JSON number's grammar: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
-bool is_json_number(std::string_view t) {
+// Whether a text is a JSON number, -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?,
+// that surely lies within a double's range, as the event parser needs: at
+// most 300 decimal places before the point once the exponent is applied.
+// One pass over the text: every number of a catalogue comes here.
+bool is_json_number_in_range(std::string_view t) {
+    constexpr long most_places = 300;
+    constexpr long exponent_cap = 100000;  // counting stops beyond it
+    const std::size_t n = t.size();
     std::size_t i = 0;
     const auto digits = [&] {
         const std::size_t from = i;
-        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+        while (i < n && t[i] >= '0' && t[i] <= '9') ++i;
         return i > from;
     };
-    if (i < t.size() && t[i] == '-') ++i;
-    if (i < t.size() && t[i] == '0') {
+    if (i < n && t[i] == '-') ++i;
+    const std::size_t whole_from = i;
+    if (i < n && t[i] == '0') {
         ++i;
     } else if (!digits()) {
         return false;
     }
-    if (i < t.size() && t[i] == '.') {
+    long places = static_cast<long>(i - whole_from);
+    if (i < n && t[i] == '.') {
         ++i;
         if (!digits()) return false;
     }
-    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    if (i < n && (t[i] == 'e' || t[i] == 'E')) {
         ++i;
-        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-        if (!digits()) return false;
-    }
-    return i == t.size();
-}
-
-// True when a number's text may lie beyond the largest double, which the
-// event parser refuses: more than 300 decimal places before the point once
-// the exponent is applied. The text is a JSON number.
-bool may_overflow(std::string_view t) {
-    std::size_t i = t[0] == '-' ? 1 : 0;
-    long places = 0;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++places, ++i;
-    while (i < t.size() && t[i] != 'e' && t[i] != 'E') ++i;
-    if (i < t.size()) {
-        ++i;
-        const bool negative = t[i] == '-';
-        if (t[i] == '+' || t[i] == '-') ++i;
+        const bool negative = i < n && t[i] == '-';
+        if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+        const std::size_t from = i;
         long exponent = 0;
-        while (i < t.size() && exponent < 100000) exponent = exponent * 10 + (t[i++] - '0');
+        for (; i < n && t[i] >= '0' && t[i] <= '9'; ++i)
+            if (exponent < exponent_cap) exponent = exponent * 10 + (t[i] - '0');
+        if (i == from) return false;
         places += negative ? -exponent : exponent;
     }
-    return places > 300;
+    return i == n && places <= most_places;
 }
 
 // Walks a whole document that simdjson has indexed, checking every value
@@ -289,7 +284,7 @@ class FastReader {
                 while (!token.empty() && (token.back() == ' ' || token.back() == '\t' ||
                                           token.back() == '\n' || token.back() == '\r'))
                     token.remove_suffix(1);
-                if (!is_json_number(token) || may_overflow(token)) return false;
+                if (!is_json_number_in_range(token)) return false;
                 text = token == "-0" ? std::string_view("0") : token;
                 return true;
             }
@@ -339,16 +334,16 @@ class FastReader {
     bool record(od::object& object, const char* start) {
         OmmFields& r = record_;
         r.clear();
-        std::size_t position = 0;  // of the scalar field in the record
+        std::size_t position = 0;  // of the field in the record
         r.index = ++records_;
         r.line = line_of(start);
         for (auto entry : object) {
             od::field field;
             if (std::move(entry).get(field)) return false;
-            std::string_view key;
             od::value v;
             od::json_type type;
-            if (!key_of(field, key)) return false;
+            int k = -1;
+            if (!known_key(field, position++, k)) return false;
             v = std::move(field).value();
             if (v.type().get(type)) return false;
             if (type == od::json_type::object || type == od::json_type::array) {
@@ -357,27 +352,37 @@ class FastReader {
             }
             std::string_view text;
             if (!scalar(v, type, text)) return false;
-            const int k = key_at(position++, key);
             if (k >= 0) r.take(k, text);
         }
         convert_omm_fields(r, file_, "", result_);
         return true;
     }
 
-    // The known key of a record's scalar field: the one its position had in
-    // the record before when the key is the same (a catalogue's records
-    // mostly have their keys in one order), else looked up. The keys seen
-    // are views of the document or of the parser's buffer, which outlive it.
-    int key_at(std::size_t position, std::string_view key) {
+    // The known key of a record's field (omm_key's answer), or false when
+    // its key is not a string. A key is mostly the one that its position had
+    // in the record before (a catalogue's records have their keys in one
+    // order): then its bytes are the same, up to a quote, and it is not
+    // looked up again. Keys of the document's own bytes, short enough to be
+    // compared within the reader's room after the text, are remembered.
+    bool known_key(od::field& field, std::size_t position, int& k) {
+        const char* const raw = field.key().raw();
         if (position < seen_.size()) {
-            if (seen_[position].first == key) return seen_[position].second;
-        } else if (position < max_seen_keys) {
-            seen_.emplace_back();
-        } else {
-            return omm_key(key);
+            const std::string_view before = seen_[position].first;
+            if (std::memcmp(raw, before.data(), before.size()) == 0 && raw[before.size()] == '"') {
+                k = seen_[position].second;
+                return true;
+            }
         }
-        seen_[position] = {key, omm_key(key)};
-        return seen_[position].second;
+        std::string_view key;
+        if (!key_of(field, key)) return false;
+        k = omm_key(key);
+        if (key.data() != raw || key.size() > max_seen_key_chars) return true;
+        if (position < seen_.size()) {
+            seen_[position] = {key, k};
+        } else if (position == seen_.size() && position < max_seen_keys) {
+            seen_.emplace_back(key, k);
+        }
+        return true;
     }
 
     // Line of a byte of the document; bytes are asked for in order.
@@ -393,6 +398,10 @@ class FastReader {
     ParseResult& result_;
     OmmFields record_;
     static constexpr std::size_t max_seen_keys = 64;  // a record's first fields
+    // Read as many bytes at a key and one more: within the room that
+    // simdjson has after the text, wherever the key stands.
+    static constexpr std::size_t max_seen_key_chars = 32;
+    static_assert(max_seen_key_chars < simdjson::SIMDJSON_PADDING);
     std::vector<std::pair<std::string_view, int>> seen_;
     int records_ = 0;
     std::size_t counted_to_ = 0;
