@@ -34,20 +34,21 @@ bool out_of_bound(const SetView& s, std::string_view beacon, OutOfBound& found) 
         const char* field;
         std::string_view text;
         const limits::Range& range;
+        std::uint16_t settled;
     } fields[] = {
-        {"an epoch day", s.epoch_day, limits::epoch_day},
-        {"an inclination", s.inclination, limits::inclination_deg},
-        {"a right ascension of node", s.raan, limits::angle_deg},
-        {"an eccentricity", s.eccentricity, limits::eccentricity},
-        {"an argument of perigee", s.arg_perigee, limits::angle_deg},
-        {"a mean anomaly", s.mean_anomaly, limits::angle_deg},
-        {"a mean motion", s.mean_motion, limits::mean_motion_rev_per_day},
-        {"a decay rate", s.decay, limits::decay_rev_per_day2},
-        {"an epoch orbit number", s.epoch_orbit, limits::epoch_orbit},
-        {"a beacon frequency", beacon, limits::beacon},
+        {"an epoch day", s.epoch_day, limits::epoch_day, settled_epoch_day},
+        {"an inclination", s.inclination, limits::inclination_deg, settled_inclination},
+        {"a right ascension of node", s.raan, limits::angle_deg, settled_raan},
+        {"an eccentricity", s.eccentricity, limits::eccentricity, settled_eccentricity},
+        {"an argument of perigee", s.arg_perigee, limits::angle_deg, settled_arg_perigee},
+        {"a mean anomaly", s.mean_anomaly, limits::angle_deg, settled_mean_anomaly},
+        {"a mean motion", s.mean_motion, limits::mean_motion_rev_per_day, settled_mean_motion},
+        {"a decay rate", s.decay, limits::decay_rev_per_day2, settled_decay},
+        {"an epoch orbit number", s.epoch_orbit, limits::epoch_orbit, settled_epoch_orbit},
+        {"a beacon frequency", beacon, limits::beacon, 0},
     };
     for (const auto& f : fields) {
-        if (!decimal_within(f.text, f.range)) {
+        if ((s.settled & f.settled) == 0 && !decimal_within(f.text, f.range)) {
             found = {f.field, std::string(f.text), &f.range};
             return true;
         }
@@ -303,7 +304,9 @@ class LineMaker::NamesWritten {
         int line;
     };
     const Entry* first_with(std::string_view name, std::size_t file, int line) {
-        if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+        // Filled up to 70 %: the table stays small enough for the
+        // processor's cache, and a probe reads on along one cache line.
+        if ((entries_.size() + 1) * 10 > slots_.size() * 7) grow();
         const std::uint32_t h = hash(name);
         const std::size_t mask = slots_.size() - 1;
         std::size_t slot = h & mask;
