@@ -387,6 +387,24 @@ void LineMaker::print_messages() {
     std::string().swap(messages_);
 }
 
+bool LineMaker::older_than_two_weeks(const SetView& s, double& age_days) const {
+    if (s.settled & settled_epoch_day) {
+        // A plain decimal that its reader has read: the day lies from its
+        // whole part to below the next day, so that most ages are settled
+        // by whole days, the differences of whole numbers being exact.
+        std::uint64_t whole = 0;
+        for (char c : s.epoch_day) {
+            if (c == '.') break;
+            whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        const double start =
+            static_cast<double>(days_to_jan0(s.epoch_year)) + static_cast<double>(whole);
+        if (now_days_ - start <= stale_after_days) return false;
+    }
+    age_days = now_days_ - epoch_days_since_1970(s);
+    return age_days > stale_after_days;
+}
+
 std::size_t LineMaker::file_of(std::string_view file) {
     if (files_.empty() || files_.back() != file) files_.emplace_back(file);
     return files_.size() - 1;
@@ -438,8 +456,8 @@ void LineMaker::add(const SetView& s) {
             "--name to tell them apart\n",
             where_of(s).c_str(), name.c_str(), printable(files_[first->file], 200).c_str(),
             first->line);
-    double age_days = now_days_ - epoch_days_since_1970(s);
-    if (age_days > stale_after_days && take_warning(WarningKind::old_elements))
+    double age_days = 0.0;
+    if (older_than_two_weeks(s, age_days) && take_warning(WarningKind::old_elements))
         say("%s: warning: the elements of %s (catalogue %lld) are %.1f days old on "
             "%04d-%02d-%02d; predictions from old elements drift by minutes a day\n",
             where_of(s).c_str(), name.c_str(), static_cast<long long>(s.catalogue), age_days,

@@ -73,6 +73,7 @@ class LineMaker final : public SetSink {
     class NamesWritten;
     void say(const char* format, ...) __attribute__((format(printf, 2, 3)));
     std::size_t file_of(std::string_view file);
+    bool older_than_two_weeks(const SetView& set, double& age_days) const;
 
     std::vector<Assignment>& names_;
     std::vector<Assignment>& beacons_;
