@@ -1,6 +1,9 @@
 // The steps from the input files to the text of vistrak.dat.
 #include "assembly.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -158,6 +161,18 @@ bool read_input_sets(const Input& input, const std::string& shown, const FetchLi
 
 }  // namespace
 
+std::size_t expected_sets(const std::vector<Input>& inputs) {
+    std::size_t bytes = 0;
+    for (const Input& input : inputs) {
+        struct stat info;
+        if (!input.is_url && input.name != "-" && stat(input.name.c_str(), &info) == 0 &&
+            S_ISREG(info.st_mode))
+            bytes += static_cast<std::size_t>(info.st_size);
+    }
+    constexpr std::size_t most = std::size_t{1} << 20;  // room beyond is made as needed
+    return std::min(bytes / 140, most);
+}
+
 Inputs read_sets(const std::vector<Input>& inputs, const FetchLimits& limits, SetSink* direct) {
     Inputs in;
     for (const Input& input : inputs) {
@@ -294,6 +309,16 @@ void append_comment(std::string& comments, const SetView& s, const std::string& 
 // where a std::unordered_map of strings takes over 60.
 class LineMaker::NamesWritten {
   public:
+    // Room for about `expected` names at once, so that the table is not
+    // made anew as it fills.
+    explicit NamesWritten(std::size_t expected) {
+        std::size_t slots = 4096;
+        while (slots * 7 < expected * 10 && slots < (std::size_t{1} << 24)) slots *= 2;
+        slots_.resize(slots);
+        entries_.reserve(expected);
+        text_.reserve(expected * 10);
+    }
+
     // Where the set first written as `name` came from: its input (by
     // position in files_) and line; nullptr when the name is new, which is
     // then kept with `file` and `line`.
@@ -354,7 +379,7 @@ class LineMaker::NamesWritten {
 };
 
 LineMaker::LineMaker(std::vector<Assignment>& names, std::vector<Assignment>& beacons,
-                     const Date& now, bool whole_file, Output& out)
+                     const Date& now, bool whole_file, Output& out, std::size_t expected_sets)
     : names_(names),
       beacons_(beacons),
       now_(now),
@@ -362,7 +387,7 @@ LineMaker::LineMaker(std::vector<Assignment>& names, std::vector<Assignment>& be
                 day_of_year(now.year, now.month, now.day)),
       whole_file_(whole_file),
       out_(out),
-      names_written_(std::make_unique<NamesWritten>()) {}
+      names_written_(std::make_unique<NamesWritten>(expected_sets)) {}
 
 LineMaker::~LineMaker() = default;
 
