@@ -33,28 +33,33 @@ struct OutOfBound {
 };
 
 bool out_of_bound(const SetView& s, std::string_view beacon, OutOfBound& found) {
-    const struct {
+    // A table of its own (built for every set, it would be zeroed for every set).
+    static constexpr struct {
         const char* field;
-        std::string_view text;
-        const limits::Range& range;
+        std::string_view SetView::*text;
+        const limits::Range* range;
         std::uint16_t settled;
     } fields[] = {
-        {"an epoch day", s.epoch_day, limits::epoch_day, settled_epoch_day},
-        {"an inclination", s.inclination, limits::inclination_deg, settled_inclination},
-        {"a right ascension of node", s.raan, limits::angle_deg, settled_raan},
-        {"an eccentricity", s.eccentricity, limits::eccentricity, settled_eccentricity},
-        {"an argument of perigee", s.arg_perigee, limits::angle_deg, settled_arg_perigee},
-        {"a mean anomaly", s.mean_anomaly, limits::angle_deg, settled_mean_anomaly},
-        {"a mean motion", s.mean_motion, limits::mean_motion_rev_per_day, settled_mean_motion},
-        {"a decay rate", s.decay, limits::decay_rev_per_day2, settled_decay},
-        {"an epoch orbit number", s.epoch_orbit, limits::epoch_orbit, settled_epoch_orbit},
-        {"a beacon frequency", beacon, limits::beacon, 0},
+        {"an epoch day", &SetView::epoch_day, &limits::epoch_day, settled_epoch_day},
+        {"an inclination", &SetView::inclination, &limits::inclination_deg, settled_inclination},
+        {"a right ascension of node", &SetView::raan, &limits::angle_deg, settled_raan},
+        {"an eccentricity", &SetView::eccentricity, &limits::eccentricity, settled_eccentricity},
+        {"an argument of perigee", &SetView::arg_perigee, &limits::angle_deg, settled_arg_perigee},
+        {"a mean anomaly", &SetView::mean_anomaly, &limits::angle_deg, settled_mean_anomaly},
+        {"a mean motion", &SetView::mean_motion, &limits::mean_motion_rev_per_day,
+         settled_mean_motion},
+        {"a decay rate", &SetView::decay, &limits::decay_rev_per_day2, settled_decay},
+        {"an epoch orbit number", &SetView::epoch_orbit, &limits::epoch_orbit, settled_epoch_orbit},
     };
     for (const auto& f : fields) {
-        if ((s.settled & f.settled) == 0 && !decimal_within(f.text, f.range)) {
-            found = {f.field, std::string(f.text), &f.range};
+        if ((s.settled & f.settled) == 0 && !decimal_within(s.*f.text, *f.range)) {
+            found = {f.field, std::string(s.*f.text), f.range};
             return true;
         }
+    }
+    if (!decimal_within(beacon, limits::beacon)) {
+        found = {"a beacon frequency", std::string(beacon), &limits::beacon};
+        return true;
     }
     return false;
 }
@@ -328,11 +333,21 @@ class LineMaker::NamesWritten {
         std::uint32_t file;
         int line;
     };
-    const Entry* first_with(std::string_view name, std::size_t file, int line) {
+    // The hash of a name to look up soon, with a hint to the processor to
+    // fetch its slot meanwhile: the table is larger than the nearest caches,
+    // and waiting for it took a sixth of the time.
+    std::uint32_t prepare(std::string_view name) const {
+        const std::uint32_t h = hash(name);
+#if defined(__GNUC__)
+        __builtin_prefetch(&slots_[h & (slots_.size() - 1)]);
+#endif
+        return h;
+    }
+    // h: prepare's hash of the name.
+    const Entry* first_with(std::string_view name, std::uint32_t h, std::size_t file, int line) {
         // Filled up to 70 %: the table stays small enough for the
         // processor's cache, and a probe reads on along one cache line.
         if ((entries_.size() + 1) * 10 > slots_.size() * 7) grow();
-        const std::uint32_t h = hash(name);
         const std::size_t mask = slots_.size() - 1;
         std::size_t slot = h & mask;
         for (; slots_[slot].entry != 0; slot = (slot + 1) & mask) {
@@ -440,6 +455,7 @@ void LineMaker::add(const SetView& s) {
     const std::string zero = "0";
     const std::string* beacon_given = nullptr;
     name_set(s, names_, beacons_, name_, beacon_given);
+    const std::uint32_t name_hash = names_written_->prepare(name_);
     const std::string& name = name_;
     const std::string& beacon = beacon_given ? *beacon_given : zero;
     if (s.epoch_year < now_.year - 1) {
@@ -475,7 +491,8 @@ void LineMaker::add(const SetView& s) {
         entries_.written.push_back(given);
     else
         out_.write(line_);
-    const NamesWritten::Entry* first = names_written_->first_with(name, file_of(s.file), s.line);
+    const NamesWritten::Entry* first =
+        names_written_->first_with(name, name_hash, file_of(s.file), s.line);
     if (first && take_warning(WarningKind::shared_name))
         say("%s: warning: name %s is also the name of the set from %s:%d; use "
             "--name to tell them apart\n",

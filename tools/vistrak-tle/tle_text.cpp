@@ -98,7 +98,10 @@ bool starts_line(std::string_view text, char number) {
 // after them.
 class TleReader {
   public:
-    TleReader(const std::string& file, SetSink* sink) : file_(file) { result_.sink = sink; }
+    TleReader(const std::string& file, SetSink* sink) : file_(file) {
+        result_.sink = sink;
+        set_.file = file_;
+    }
 
     // The next piece of the text; a line may run on from one piece into the next.
     void feed(const char* data, std::size_t size);
@@ -149,6 +152,7 @@ class TleReader {
 
     std::string file_;
     ParseResult result_;
+    SetView set_;           // the set being read
     bool started_ = false;  // past the first three bytes
     int number_ = 0;        // of the last line begun
     std::string partial_;   // a line begun in an earlier piece
@@ -329,11 +333,13 @@ void TleReader::convert(const Kept* name, const Line& one, const Line& two) {
     }
     // The set's texts are the lines' own columns where they stand as the
     // element line wants them, else made in the buffers here; the sink
-    // copies what it keeps.
-    SetView set;
-    set.file = file_;
+    // copies what it keeps. (One view, every field set anew: a fresh one
+    // would be zeroed for every set.)
+    SetView& set = set_;
     set.line = name ? name->number : one.number;
     set.catalogue = cat1;
+    set.settled = 0;
+    set.source_name = {};
     if (name) {
         std::string_view source_name = name->text;
         if (source_name.substr(0, 2) == "0 ") source_name.remove_prefix(2);
@@ -410,24 +416,26 @@ void TleReader::convert(const Kept* name, const Line& one, const Line& two) {
     struct Field {
         int first, last;
         const char* what;
-        std::string_view* into;
-        const limits::Range& range;
+        std::string_view SetView::*into;
+        const limits::Range* range;
         std::uint16_t settled;
     };
-    const Field fields[] = {
-        {9, 16, "inclination", &set.inclination, limits::inclination_deg, settled_inclination},
-        {18, 25, "RAAN", &set.raan, limits::angle_deg, settled_raan},
-        {35, 42, "argument of perigee", &set.arg_perigee, limits::angle_deg, settled_arg_perigee},
-        {44, 51, "mean anomaly", &set.mean_anomaly, limits::angle_deg, settled_mean_anomaly},
-        {53, 63, "mean motion", &set.mean_motion, limits::mean_motion_rev_per_day,
+    static constexpr Field fields[] = {
+        {9, 16, "inclination", &SetView::inclination, &limits::inclination_deg,
+         settled_inclination},
+        {18, 25, "RAAN", &SetView::raan, &limits::angle_deg, settled_raan},
+        {35, 42, "argument of perigee", &SetView::arg_perigee, &limits::angle_deg,
+         settled_arg_perigee},
+        {44, 51, "mean anomaly", &SetView::mean_anomaly, &limits::angle_deg, settled_mean_anomaly},
+        {53, 63, "mean motion", &SetView::mean_motion, &limits::mean_motion_rev_per_day,
          settled_mean_motion}};
     char made[std::size(fields)][16];
     for (std::size_t i = 0; i < std::size(fields); ++i) {
         const Field& f = fields[i];
         const std::string_view text = trim_left(columns(b, f.first, f.last));
         if (!plain_decimal(text, whole)) return bad(two, f.first, f.last, f.what);
-        if (whole_part_within(whole, false, f.range)) set.settled |= f.settled;
-        *f.into = with_leading_zero(text, false, made[i]);
+        if (whole_part_within(whole, false, *f.range)) set.settled |= f.settled;
+        set.*f.into = with_leading_zero(text, false, made[i]);
     }
     // Plain digits of eleven columns at most: above 0 unless all are zeros.
     if (set.mean_motion.find_first_of("123456789") == std::string_view::npos) {
@@ -439,7 +447,9 @@ void TleReader::convert(const Kept* name, const Line& one, const Line& two) {
     const std::string_view ecc = columns(b, 27, 33);
     for (char c : ecc)
         if (!is_digit(c)) return bad(two, 27, 33, "eccentricity");
-    char eccentricity[16] = {'0', '.'};
+    char eccentricity[16];
+    eccentricity[0] = '0';
+    eccentricity[1] = '.';
     std::memcpy(eccentricity + 2, ecc.data(), ecc.size());
     set.eccentricity = std::string_view(eccentricity, ecc.size() + 2);
     if (whole_part_within(0, false, limits::eccentricity)) set.settled |= settled_eccentricity;
