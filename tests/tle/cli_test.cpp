@@ -216,6 +216,28 @@ TEST(Cli, AgeWarningStartsAfterFourteenDays) {
     }
 }
 
+TEST(Cli, AgeWarningOfTwoLineSetsStartsAfterFourteenDays) {
+    // 2008-09-21 is day 265 of its leap year (31+29+31+30+31+30+31+31 = 244
+    // days before September): an epoch day of 251.0 is 14 days before its
+    // 0h and passes, one of 250.99999999 is reported (checksums summed apart).
+    const struct {
+        const char* line1;
+        bool warned;
+    } cases[] = {{"1 25544U 98067A   08251.00000000 -.00002182  00000-0 -11606-4 0  2925", false},
+                 {"1 25544U 98067A   08250.99999999 -.00002182  00000-0 -11606-4 0  2926", true},
+                 {"1 25544U 98067A   08237.51782528 -.00002182  00000-0 -11606-4 0  2927", true}};
+    for (const auto& c : cases) {
+        TempFolder dir;
+        const std::string in = std::string(c.line1) + "\n" +
+                               "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 "
+                               "15.72125391563537\n";
+        Outcome o = tle(dir, {"--now", "2008-09-21"}, in);
+        EXPECT_EQ(o.status, 0) << c.line1 << ": " << o.err;
+        EXPECT_EQ(o.err.find("days old") != std::string::npos, c.warned)
+            << c.line1 << ": " << o.err;
+    }
+}
+
 TEST(Cli, ElementsFromBeforeTheYearBeforeAreRefused) {
     // vistrak loads sets from its clock's year and the year before; on the
     // first and the last day of 2026 that is 2026 and 2025, whatever the hour.

@@ -1,6 +1,9 @@
 // The steps from the input files to the text of vistrak.dat.
 #include "assembly.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -30,27 +33,33 @@ struct OutOfBound {
 };
 
 bool out_of_bound(const SetView& s, std::string_view beacon, OutOfBound& found) {
-    const struct {
+    // A table of its own (built for every set, it would be zeroed for every set).
+    static constexpr struct {
         const char* field;
-        std::string_view text;
-        const limits::Range& range;
+        std::string_view SetView::*text;
+        const limits::Range* range;
+        std::uint16_t settled;
     } fields[] = {
-        {"an epoch day", s.epoch_day, limits::epoch_day},
-        {"an inclination", s.inclination, limits::inclination_deg},
-        {"a right ascension of node", s.raan, limits::angle_deg},
-        {"an eccentricity", s.eccentricity, limits::eccentricity},
-        {"an argument of perigee", s.arg_perigee, limits::angle_deg},
-        {"a mean anomaly", s.mean_anomaly, limits::angle_deg},
-        {"a mean motion", s.mean_motion, limits::mean_motion_rev_per_day},
-        {"a decay rate", s.decay, limits::decay_rev_per_day2},
-        {"an epoch orbit number", s.epoch_orbit, limits::epoch_orbit},
-        {"a beacon frequency", beacon, limits::beacon},
+        {"an epoch day", &SetView::epoch_day, &limits::epoch_day, settled_epoch_day},
+        {"an inclination", &SetView::inclination, &limits::inclination_deg, settled_inclination},
+        {"a right ascension of node", &SetView::raan, &limits::angle_deg, settled_raan},
+        {"an eccentricity", &SetView::eccentricity, &limits::eccentricity, settled_eccentricity},
+        {"an argument of perigee", &SetView::arg_perigee, &limits::angle_deg, settled_arg_perigee},
+        {"a mean anomaly", &SetView::mean_anomaly, &limits::angle_deg, settled_mean_anomaly},
+        {"a mean motion", &SetView::mean_motion, &limits::mean_motion_rev_per_day,
+         settled_mean_motion},
+        {"a decay rate", &SetView::decay, &limits::decay_rev_per_day2, settled_decay},
+        {"an epoch orbit number", &SetView::epoch_orbit, &limits::epoch_orbit, settled_epoch_orbit},
     };
     for (const auto& f : fields) {
-        if (!decimal_within(f.text, f.range)) {
-            found = {f.field, std::string(f.text), &f.range};
+        if ((s.settled & f.settled) == 0 && !decimal_within(s.*f.text, *f.range)) {
+            found = {f.field, std::string(s.*f.text), f.range};
             return true;
         }
+    }
+    if (!decimal_within(beacon, limits::beacon)) {
+        found = {"a beacon frequency", std::string(beacon), &limits::beacon};
+        return true;
     }
     return false;
 }
@@ -156,6 +165,18 @@ bool read_input_sets(const Input& input, const std::string& shown, const FetchLi
 }
 
 }  // namespace
+
+std::size_t expected_sets(const std::vector<Input>& inputs) {
+    std::size_t bytes = 0;
+    for (const Input& input : inputs) {
+        struct stat info;
+        if (!input.is_url && input.name != "-" && stat(input.name.c_str(), &info) == 0 &&
+            S_ISREG(info.st_mode))
+            bytes += static_cast<std::size_t>(info.st_size);
+    }
+    constexpr std::size_t most = std::size_t{1} << 20;  // room beyond is made as needed
+    return std::min(bytes / 140, most);
+}
 
 Inputs read_sets(const std::vector<Input>& inputs, const FetchLimits& limits, SetSink* direct) {
     Inputs in;
@@ -293,6 +314,16 @@ void append_comment(std::string& comments, const SetView& s, const std::string& 
 // where a std::unordered_map of strings takes over 60.
 class LineMaker::NamesWritten {
   public:
+    // Room for about `expected` names at once, so that the table is not
+    // made anew as it fills.
+    explicit NamesWritten(std::size_t expected) {
+        std::size_t slots = 4096;
+        while (slots * 7 < expected * 10 && slots < (std::size_t{1} << 24)) slots *= 2;
+        slots_.resize(slots);
+        entries_.reserve(expected);
+        text_.reserve(expected * 10);
+    }
+
     // Where the set first written as `name` came from: its input (by
     // position in files_) and line; nullptr when the name is new, which is
     // then kept with `file` and `line`.
@@ -302,9 +333,21 @@ class LineMaker::NamesWritten {
         std::uint32_t file;
         int line;
     };
-    const Entry* first_with(std::string_view name, std::size_t file, int line) {
-        if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+    // The hash of a name to look up soon, with a hint to the processor to
+    // fetch its slot meanwhile: the table is larger than the nearest caches,
+    // and waiting for it took a sixth of the time.
+    std::uint32_t prepare(std::string_view name) const {
         const std::uint32_t h = hash(name);
+#if defined(__GNUC__)
+        __builtin_prefetch(&slots_[h & (slots_.size() - 1)]);
+#endif
+        return h;
+    }
+    // h: prepare's hash of the name.
+    const Entry* first_with(std::string_view name, std::uint32_t h, std::size_t file, int line) {
+        // Filled up to 70 %: the table stays small enough for the
+        // processor's cache, and a probe reads on along one cache line.
+        if ((entries_.size() + 1) * 10 > slots_.size() * 7) grow();
         const std::size_t mask = slots_.size() - 1;
         std::size_t slot = h & mask;
         for (; slots_[slot].entry != 0; slot = (slot + 1) & mask) {
@@ -351,7 +394,7 @@ class LineMaker::NamesWritten {
 };
 
 LineMaker::LineMaker(std::vector<Assignment>& names, std::vector<Assignment>& beacons,
-                     const Date& now, bool whole_file, Output& out)
+                     const Date& now, bool whole_file, Output& out, std::size_t expected_sets)
     : names_(names),
       beacons_(beacons),
       now_(now),
@@ -359,7 +402,7 @@ LineMaker::LineMaker(std::vector<Assignment>& names, std::vector<Assignment>& be
                 day_of_year(now.year, now.month, now.day)),
       whole_file_(whole_file),
       out_(out),
-      names_written_(std::make_unique<NamesWritten>()) {}
+      names_written_(std::make_unique<NamesWritten>(expected_sets)) {}
 
 LineMaker::~LineMaker() = default;
 
@@ -384,6 +427,24 @@ void LineMaker::print_messages() {
     std::string().swap(messages_);
 }
 
+bool LineMaker::older_than_two_weeks(const SetView& s, double& age_days) const {
+    if (s.settled & settled_epoch_day) {
+        // A plain decimal that its reader has read: the day lies from its
+        // whole part to below the next day, so that most ages are settled
+        // by whole days, the differences of whole numbers being exact.
+        std::uint64_t whole = 0;
+        for (char c : s.epoch_day) {
+            if (c == '.') break;
+            whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        const double start =
+            static_cast<double>(days_to_jan0(s.epoch_year)) + static_cast<double>(whole);
+        if (now_days_ - start <= stale_after_days) return false;
+    }
+    age_days = now_days_ - epoch_days_since_1970(s);
+    return age_days > stale_after_days;
+}
+
 std::size_t LineMaker::file_of(std::string_view file) {
     if (files_.empty() || files_.back() != file) files_.emplace_back(file);
     return files_.size() - 1;
@@ -394,6 +455,7 @@ void LineMaker::add(const SetView& s) {
     const std::string zero = "0";
     const std::string* beacon_given = nullptr;
     name_set(s, names_, beacons_, name_, beacon_given);
+    const std::uint32_t name_hash = names_written_->prepare(name_);
     const std::string& name = name_;
     const std::string& beacon = beacon_given ? *beacon_given : zero;
     if (s.epoch_year < now_.year - 1) {
@@ -429,14 +491,15 @@ void LineMaker::add(const SetView& s) {
         entries_.written.push_back(given);
     else
         out_.write(line_);
-    const NamesWritten::Entry* first = names_written_->first_with(name, file_of(s.file), s.line);
+    const NamesWritten::Entry* first =
+        names_written_->first_with(name, name_hash, file_of(s.file), s.line);
     if (first && take_warning(WarningKind::shared_name))
         say("%s: warning: name %s is also the name of the set from %s:%d; use "
             "--name to tell them apart\n",
             where_of(s).c_str(), name.c_str(), printable(files_[first->file], 200).c_str(),
             first->line);
-    double age_days = now_days_ - epoch_days_since_1970(s);
-    if (age_days > stale_after_days && take_warning(WarningKind::old_elements))
+    double age_days = 0.0;
+    if (older_than_two_weeks(s, age_days) && take_warning(WarningKind::old_elements))
         say("%s: warning: the elements of %s (catalogue %lld) are %.1f days old on "
             "%04d-%02d-%02d; predictions from old elements drift by minutes a day\n",
             where_of(s).c_str(), name.c_str(), static_cast<long long>(s.catalogue), age_days,

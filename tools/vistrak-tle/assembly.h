@@ -26,6 +26,10 @@ struct Inputs {
 // the end of it), so that a comment keeps the line number after it.
 std::string shortened_path(const std::string& path, std::size_t room);
 
+// About how many sets the inputs hold, from the sizes of those that are
+// regular files: at most one per 140 bytes (two lines of 69 columns).
+std::size_t expected_sets(const std::vector<Input>& inputs);
+
 // Reads or downloads and parses every input, printing the parsers' messages.
 // TLE text is read piece by piece as it comes; the other formats whole.
 // The sets are kept in `sets`, or with `direct` handed to it as they are
@@ -61,8 +65,9 @@ struct Entries {
 // print_messages, so that they follow every message of the reading.
 class LineMaker final : public SetSink {
   public:
+    // expected_sets: about how many sets are coming (0: not known).
     LineMaker(std::vector<Assignment>& names, std::vector<Assignment>& beacons, const Date& now,
-              bool whole_file, Output& out);
+              bool whole_file, Output& out, std::size_t expected_sets = 0);
     ~LineMaker();
     void add(const SetView& set) override;
     void print_messages();
@@ -73,6 +78,7 @@ class LineMaker final : public SetSink {
     class NamesWritten;
     void say(const char* format, ...) __attribute__((format(printf, 2, 3)));
     std::size_t file_of(std::string_view file);
+    bool older_than_two_weeks(const SetView& set, double& age_days) const;
 
     std::vector<Assignment>& names_;
     std::vector<Assignment>& beacons_;

@@ -200,13 +200,8 @@ bool decimal_within(std::string_view text, const limits::Range& range) {
         while (at != end && static_cast<unsigned char>(*at - '0') < 10) ++at;
         digits += static_cast<std::size_t>(at - fraction);
     }
-    if (at == end && digits > 0 && digits <= 15) {
-        const double w = static_cast<double>(whole);  // exact below 2^53
-        if (negative ? -(w + 1) >= range.low &&
-                           (range.high_included ? -w <= range.high : -w < range.high)
-                     : w >= range.low && w + 1 <= range.high)
-            return true;
-    }
+    if (at == end && digits > 0 && digits <= 15 && whole_part_within(whole, negative, range))
+        return true;
     return range.holds(decimal_value(text));
 }
 

@@ -47,4 +47,14 @@ double decimal_value(std::string_view text);
 // lies inside the range, so does the value.
 bool decimal_within(std::string_view text, const limits::Range& range);
 
+// The same test on a plain decimal of at most 15 digits, from its whole
+// part (the digits before the point) and its sign: true when the value
+// surely lies in the range, false when only its exact value can tell.
+inline bool whole_part_within(std::uint64_t whole, bool negative, const limits::Range& range) {
+    const double w = static_cast<double>(whole);  // exact below 2^53
+    return negative
+               ? -(w + 1) >= range.low && (range.high_included ? -w <= range.high : -w < range.high)
+               : w >= range.low && w + 1 <= range.high;
+}
+
 }  // namespace vistrak::tle

@@ -105,7 +105,7 @@ int run(int argc, char** argv) {
     // The lines go out as the sets are read, unless --select orders them
     // or --station puts comments on all of them before the first line.
     Output out(o.output, o.force);
-    LineMaker lines(o.names, o.beacons, o.now, o.whole_file, out);
+    LineMaker lines(o.names, o.beacons, o.now, o.whole_file, out, expected_sets(o.inputs));
     const bool direct = !o.select_given && !o.whole_file;
     Inputs in = read_sets(o.inputs, o.limits, direct ? &lines : nullptr);
     bool refused = in.refused;

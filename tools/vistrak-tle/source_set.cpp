@@ -68,8 +68,8 @@ void SetStore::add(const SetView& set) {
         *at++ = '\0';
     }
     sets_.push_back({text, static_cast<std::uint32_t>(set.source_name.size()),
-                     static_cast<std::uint32_t>(files_.size() - 1), set.line, set.epoch_year,
-                     set.catalogue});
+                     static_cast<std::uint32_t>(files_.size() - 1), set.settled, set.line,
+                     set.epoch_year, set.catalogue});
 }
 
 SetView SetStore::operator[](std::size_t index) const {
@@ -79,6 +79,7 @@ SetView SetStore::operator[](std::size_t index) const {
     v.line = p.line;
     v.catalogue = p.catalogue;
     v.epoch_year = p.epoch_year;
+    v.settled = p.settled;
     std::string_view* const texts[] = {&v.source_name,  &v.epoch_day,    &v.inclination,
                                        &v.raan,         &v.eccentricity, &v.arg_perigee,
                                        &v.mean_anomaly, &v.mean_motion,  &v.decay,

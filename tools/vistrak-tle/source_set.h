@@ -32,6 +32,18 @@ struct SourceSet {
     std::string bstar;           // drag term B* of SGP4, 1/earth radii; empty: not given
 };
 
+enum SettledField : std::uint16_t {
+    settled_epoch_day = 1 << 0,
+    settled_inclination = 1 << 1,
+    settled_raan = 1 << 2,
+    settled_eccentricity = 1 << 3,
+    settled_arg_perigee = 1 << 4,
+    settled_mean_anomaly = 1 << 5,
+    settled_mean_motion = 1 << 6,
+    settled_decay = 1 << 7,
+    settled_epoch_orbit = 1 << 8,
+};
+
 // A set as the steps after reading see it: the same fields, as views of
 // texts kept elsewhere (a SourceSet, or a SetStore).
 struct SetView {
@@ -42,6 +54,10 @@ struct SetView {
     int epoch_year = 0;
     std::string_view epoch_day, inclination, raan, eccentricity, arg_perigee, mean_anomaly,
         mean_motion, decay, epoch_orbit, bstar;
+    // The fields (SettledField bits) that the reader has already found
+    // inside vistrak's bounds while it read them; the others are checked
+    // after. A set read whole has none.
+    std::uint16_t settled = 0;
 
     SetView() = default;
     // A set read whole is a view of itself; it must outlive the view.
@@ -103,6 +119,7 @@ class SetStore final : public SetSink {
         const char* text;          // source name, then the fields, each ended by NUL
         std::uint32_t name_chars;  // of the source name, which may hold NUL
         std::uint32_t file;        // index in files_
+        std::uint16_t settled;
         std::int32_t line;
         std::int32_t epoch_year;
         std::int64_t catalogue;

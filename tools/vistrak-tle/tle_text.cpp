@@ -16,6 +16,7 @@
 #include <memory>
 #include <string_view>
 
+#include "records/limits.h"
 #include "tle_core.h"
 
 namespace vistrak::tle {
@@ -49,11 +50,13 @@ std::string_view trim_left(std::string_view s) {
     return s.substr(b);
 }
 
-// Digits with at most one point and at least one digit, nothing else.
-bool plain_decimal(std::string_view s) {
+// Digits with at most one point and at least one digit, nothing else;
+// `whole` is the number before the point (the columns hold 12 digits at most).
+bool plain_decimal(std::string_view s, std::uint64_t& whole) {
     std::size_t i = 0;
     const std::size_t n = s.size();
-    while (i < n && is_digit(s[i])) ++i;
+    whole = 0;
+    while (i < n && is_digit(s[i])) whole = whole * 10 + static_cast<std::uint64_t>(s[i++] - '0');
     std::size_t digits = i;
     if (i < n && s[i] == '.') {
         const std::size_t fraction = ++i;
@@ -95,7 +98,10 @@ bool starts_line(std::string_view text, char number) {
 // after them.
 class TleReader {
   public:
-    TleReader(const std::string& file, SetSink* sink) : file_(file) { result_.sink = sink; }
+    TleReader(const std::string& file, SetSink* sink) : file_(file) {
+        result_.sink = sink;
+        set_.file = file_;
+    }
 
     // The next piece of the text; a line may run on from one piece into the next.
     void feed(const char* data, std::size_t size);
@@ -103,12 +109,28 @@ class TleReader {
     ParseResult finish();
 
   private:
-    // A line kept beyond the piece it came in.
+    // A line that waits for the lines after it: a view of the piece it
+    // came in, copied out only when that piece is about to go.
     struct Kept {
         int number = 0;
-        std::string text;
+        std::string_view text;
+        std::string storage;
         Line line() const { return {number, text}; }
+        void keep(const Line& l) {
+            number = l.number;
+            text = l.text;
+        }
+        void pin() {
+            if (text.data() == storage.data()) return;
+            storage.assign(text);
+            text = storage;
+        }
     };
+    // Before the text that the kept lines are views of changes.
+    void pin_kept() {
+        if (held_ != 0) held_line_.pin();
+        if (has_name_) name_.pin();
+    }
 
     void start();
     void feed_lines(const char* data, std::size_t size);
@@ -130,6 +152,7 @@ class TleReader {
 
     std::string file_;
     ParseResult result_;
+    SetView set_;           // the set being read
     bool started_ = false;  // past the first three bytes
     int number_ = 0;        // of the last line begun
     std::string partial_;   // a line begun in an earlier piece
@@ -169,17 +192,19 @@ void TleReader::feed_lines(const char* data, std::size_t size) {
             static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
         if (stop == nullptr) {
             partial_.append(at, static_cast<std::size_t>(end - at));
-            return;
+            break;
         }
         if (partial_.empty()) {
             take_line(std::string_view(at, static_cast<std::size_t>(stop - at)));
         } else {
             partial_.append(at, static_cast<std::size_t>(stop - at));
             take_line(partial_);
+            pin_kept();
             partial_.clear();
         }
         at = stop + 1;
     }
+    pin_kept();  // the piece is the caller's, and goes
 }
 
 void TleReader::take_line(std::string_view text) {
@@ -216,14 +241,12 @@ void TleReader::nonblank_line(const Line& line) {
     }
     if (starts_line(line.text, '1') || starts_line(line.text, '2')) {
         held_ = line.text[0];
-        held_line_.number = line.number;
-        held_line_.text.assign(line.text);
+        held_line_.keep(line);
         return;
     }
     report_orphan_name();
     has_name_ = true;
-    name_.number = line.number;
-    name_.text.assign(line.text);
+    name_.keep(line);
 }
 
 ParseResult TleReader::finish() {
@@ -232,6 +255,7 @@ ParseResult TleReader::finish() {
         std::string last;
         last.swap(partial_);
         take_line(last);
+        pin_kept();
     }
     if (held_ == '1') error(held_line_.line(), 1, "line 1 without a line 2 after it");
     if (held_ == '2') error(held_line_.line(), 1, "line 2 without a line 1 before it");
@@ -309,11 +333,13 @@ void TleReader::convert(const Kept* name, const Line& one, const Line& two) {
     }
     // The set's texts are the lines' own columns where they stand as the
     // element line wants them, else made in the buffers here; the sink
-    // copies what it keeps.
-    SetView set;
-    set.file = file_;
+    // copies what it keeps. (One view, every field set anew: a fresh one
+    // would be zeroed for every set.)
+    SetView& set = set_;
     set.line = name ? name->number : one.number;
     set.catalogue = cat1;
+    set.settled = 0;
+    set.source_name = {};
     if (name) {
         std::string_view source_name = name->text;
         if (source_name.substr(0, 2) == "0 ") source_name.remove_prefix(2);
@@ -331,21 +357,30 @@ void TleReader::convert(const Kept* name, const Line& one, const Line& two) {
     yy = (year[0] - '0') * 10 + (year[1] - '0');
     set.epoch_year = full_year_from_tle(yy);
     const std::string_view day = trim_left(columns(a, 21, 32));
-    if (!plain_decimal(day) || day[0] == '.') return bad(one, 21, 32, "epoch day");
-    double day_value = decimal_value(day);
-    if (day_value < 1.0 ||
-        day_value >= (leap_year(set.epoch_year, LeapRule::gregorian) ? 367.0 : 366.0)) {
+    std::uint64_t whole = 0;
+    if (!plain_decimal(day, whole) || day[0] == '.') return bad(one, 21, 32, "epoch day");
+    // A day of its year: from 1 to below the number of days plus one. Most
+    // days' whole parts settle it (value from whole to below whole + 1).
+    const double days_after = leap_year(set.epoch_year, LeapRule::gregorian) ? 367.0 : 366.0;
+    const double whole_day = static_cast<double>(whole);
+    if (!(whole_day >= 1.0 && whole_day + 1.0 <= days_after) &&
+        (decimal_value(day) < 1.0 || decimal_value(day) >= days_after)) {
         std::snprintf(buf, sizeof buf, "epoch day %s is not a day of %d", std::string(day).c_str(),
                       set.epoch_year);
         error(one, 21, buf);
         return;
     }
     set.epoch_day = drop_leading_zeros(day);
+    // A day of its year lies inside the bound.
+    static_assert(limits::epoch_day.low <= 1.0 && limits::epoch_day.high >= 367.0);
+    set.settled |= settled_epoch_day;
     // First derivative of the mean motion over two: sign column 34, then ".dddddddd".
     const std::string_view dot = columns(a, 35, 43);
     char sign = a[33];
-    if ((sign != ' ' && sign != '-' && sign != '+') || !plain_decimal(trim_left(dot)))
+    if ((sign != ' ' && sign != '-' && sign != '+') || !plain_decimal(trim_left(dot), whole))
         return bad(one, 34, 43, "mean motion derivative");
+    if (whole_part_within(whole, sign == '-', limits::decay_rev_per_day2))
+        set.settled |= settled_decay;
     char decay[16];
     set.decay = with_leading_zero(trim_left(dot), sign == '-', decay);
     char bstar_text[16];
@@ -381,19 +416,26 @@ void TleReader::convert(const Kept* name, const Line& one, const Line& two) {
     struct Field {
         int first, last;
         const char* what;
-        std::string_view* into;
+        std::string_view SetView::*into;
+        const limits::Range* range;
+        std::uint16_t settled;
     };
-    const Field fields[] = {{9, 16, "inclination", &set.inclination},
-                            {18, 25, "RAAN", &set.raan},
-                            {35, 42, "argument of perigee", &set.arg_perigee},
-                            {44, 51, "mean anomaly", &set.mean_anomaly},
-                            {53, 63, "mean motion", &set.mean_motion}};
+    static constexpr Field fields[] = {
+        {9, 16, "inclination", &SetView::inclination, &limits::inclination_deg,
+         settled_inclination},
+        {18, 25, "RAAN", &SetView::raan, &limits::angle_deg, settled_raan},
+        {35, 42, "argument of perigee", &SetView::arg_perigee, &limits::angle_deg,
+         settled_arg_perigee},
+        {44, 51, "mean anomaly", &SetView::mean_anomaly, &limits::angle_deg, settled_mean_anomaly},
+        {53, 63, "mean motion", &SetView::mean_motion, &limits::mean_motion_rev_per_day,
+         settled_mean_motion}};
     char made[std::size(fields)][16];
     for (std::size_t i = 0; i < std::size(fields); ++i) {
         const Field& f = fields[i];
         const std::string_view text = trim_left(columns(b, f.first, f.last));
-        if (!plain_decimal(text)) return bad(two, f.first, f.last, f.what);
-        *f.into = with_leading_zero(text, false, made[i]);
+        if (!plain_decimal(text, whole)) return bad(two, f.first, f.last, f.what);
+        if (whole_part_within(whole, false, *f.range)) set.settled |= f.settled;
+        set.*f.into = with_leading_zero(text, false, made[i]);
     }
     // Plain digits of eleven columns at most: above 0 unless all are zeros.
     if (set.mean_motion.find_first_of("123456789") == std::string_view::npos) {
@@ -405,12 +447,19 @@ void TleReader::convert(const Kept* name, const Line& one, const Line& two) {
     const std::string_view ecc = columns(b, 27, 33);
     for (char c : ecc)
         if (!is_digit(c)) return bad(two, 27, 33, "eccentricity");
-    char eccentricity[16] = {'0', '.'};
+    char eccentricity[16];
+    eccentricity[0] = '0';
+    eccentricity[1] = '.';
     std::memcpy(eccentricity + 2, ecc.data(), ecc.size());
     set.eccentricity = std::string_view(eccentricity, ecc.size() + 2);
+    if (whole_part_within(0, false, limits::eccentricity)) set.settled |= settled_eccentricity;
     const std::string_view rev = trim_left(columns(b, 64, 68));
-    for (char c : rev)
+    std::uint64_t orbit = 0;
+    for (char c : rev) {
         if (!is_digit(c)) return bad(two, 64, 68, "revolution number");
+        orbit = orbit * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (whole_part_within(orbit, false, limits::epoch_orbit)) set.settled |= settled_epoch_orbit;
     set.epoch_orbit = rev.empty() ? std::string_view("0") : drop_leading_zeros(rev);
     result_.add(set);
 }
