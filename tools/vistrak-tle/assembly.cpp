@@ -476,21 +476,27 @@ void LineMaker::add(const SetView& s) {
         refused_ = true;
         return;
     }
-    line_.clear();
-    append_element_line(line_, s, name, beacon);
-    if (line_.size() > max_dat_line_chars) {
+    // Straight into the output, unless the lines of a whole file wait for
+    // its comments; taken back out when too long.
+    std::string& text = whole_file_ ? line_ : out_.text();
+    if (whole_file_) line_.clear();
+    const std::size_t start = text.size();
+    append_element_line(text, s, name, beacon);
+    const std::size_t length = text.size() - start;
+    if (length > max_dat_line_chars) {
+        text.resize(start);
         say("%s: error: the element line of %s would be %zu characters long; "
             "vistrak reads at most %zu\n",
-            where_of(s).c_str(), name.c_str(), line_.size(), max_dat_line_chars);
+            where_of(s).c_str(), name.c_str(), length, max_dat_line_chars);
         refused_ = true;
         return;
     }
-    line_ += '\n';
+    text += '\n';
     ++entries_.count;
     if (whole_file_)
         entries_.written.push_back(given);
     else
-        out_.write(line_);
+        out_.appended();
     const NamesWritten::Entry* first =
         names_written_->first_with(name, name_hash, file_of(s.file), s.line);
     if (first && take_warning(WarningKind::shared_name))

@@ -78,9 +78,6 @@ std::string too_large_reason() {
            ", the most vistrak-tle reads from one input";
 }
 
-// Bytes handed to the kernel in one write.
-constexpr std::size_t output_buffer_chars = std::size_t{64} << 10;
-
 }  // namespace
 
 InputFile::~InputFile() {
@@ -145,7 +142,7 @@ bool read_rest(InputFile& input, std::string_view first, std::string& data, std:
 
 Output::Output(const std::string& path, bool replace) : path_(path), replace_(replace) {
     if (path_.empty()) file_ = stdout;
-    buffer_.reserve(output_buffer_chars);
+    buffer_.reserve(buffer_chars + 256);  // a line more: appended() passes it on after
 }
 
 Output::~Output() {
@@ -179,7 +176,7 @@ bool Output::open_file() {
 
 void Output::write(std::string_view text) {
     buffer_.append(text);
-    if (buffer_.size() >= output_buffer_chars) pass_on();
+    appended();
 }
 
 void Output::pass_on() {

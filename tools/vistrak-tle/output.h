@@ -83,6 +83,12 @@ class Output {
     Output& operator=(const Output&) = delete;
     ~Output();  // removes a temporary file not put in place
     void write(std::string_view text);
+    // The text not yet passed on, to append to in place; appended() after.
+    std::string& text() { return buffer_; }
+    void appended() {
+        if (buffer_.size() >= buffer_chars) pass_on();
+    }
+    static constexpr std::size_t buffer_chars = std::size_t{64} << 10;  // handed on at once
     // All written and, for a file, in its place; false with a message on
     // standard error when not.
     bool finish();
