@@ -352,7 +352,7 @@ class FastReader {
             }
             std::string_view text;
             if (!scalar(v, type, text)) return false;
-            if (k >= 0) r.take(k, text);
+            if (k >= 0) r.take(k, text, type == od::json_type::number);
         }
         convert_omm_fields(r, file_, "", result_);
         return true;

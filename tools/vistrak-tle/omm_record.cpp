@@ -107,9 +107,10 @@ int omm_key(std::string_view key) {
     return k >= 0 && same_key(key, known_keys[k]) ? k : -1;
 }
 
-void OmmFields::take(int k, std::string_view text) {
+void OmmFields::take(int k, std::string_view text, bool json_number) {
     if (!value[k].empty()) return;
     value[k] = trimmed_view(text);
+    if (json_number) json_numbers |= 1u << k;
 }
 
 int line_at(const char* data, std::size_t from, int line_at_from, std::size_t offset) {
@@ -209,6 +210,10 @@ void convert_omm_fields(const OmmFields& record, const std::string& file, const 
             defaulted = true;
             continue;
         }
+        if (record.json_numbers >> n.key & 1u) {
+            *n.into = text;
+            continue;
+        }
         if (!normal_decimal(text, rooms[i], *n.into))
             return message(Severity::error, std::string(known_keys[n.key]) + " '" +
                                                 std::string(text) + "' is not a number");
@@ -218,7 +223,9 @@ void convert_omm_fields(const OmmFields& record, const std::string& file, const 
     }
     // The drag term is written only when the record gives one: vistrak's
     // SGP4 model then refuses the set rather than take an invented 0.
-    if (const std::string_view bstar = value[omm_bstar]; !bstar.empty()) {
+    if (const std::string_view bstar = value[omm_bstar]; record.json_numbers >> omm_bstar & 1u) {
+        set.bstar = bstar;
+    } else if (!bstar.empty()) {
         if (!normal_decimal(bstar, rooms[bstar_number], set.bstar) || !finite_decimal(set.bstar))
             return message(Severity::error, "BSTAR '" + std::string(bstar) + "' is not a number");
     }

@@ -53,14 +53,19 @@ struct OmmFields {
     // blank, as written; empty: the key is absent.
     std::string_view value[omm_key_count];
     std::string_view refusal;  // non-empty: the reader already refused the record
+    // Bit k set: value[k] is a number that the reader has checked as JSON's
+    // grammar gives it, within 300 places of the point: a decimal text as
+    // the element line writes it, and a finite double.
+    unsigned json_numbers = 0;
 
     // Takes one field of the record, in the record's order.
     void take(std::string_view key, std::string_view text) {
         const int k = omm_key(key);
         if (k >= 0) take(k, text);
     }
-    // The same for a key already looked up with omm_key (k >= 0).
-    void take(int k, std::string_view text);
+    // The same for a key already looked up with omm_key (k >= 0); a reader
+    // that has checked the text as above says so with `json_number`.
+    void take(int k, std::string_view text, bool json_number = false);
     // Empties every value for the next record.
     void clear() { *this = OmmFields{}; }
 };
