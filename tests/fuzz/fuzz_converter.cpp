@@ -73,6 +73,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "the two JSON readers disagree\n");
         std::abort();
     }
+    // TLE text read in three pieces, cut where the input's first bytes say,
+    // gives what it gives read whole.
+    if (parser_name == "parse_tle_text" && size >= 2) {
+        const std::size_t first = data[0] % size, second = first + data[1] % (size - first + 1);
+        vistrak::tle::TleTextStream reader("fuzz", nullptr);
+        reader.feed(text, first);
+        reader.feed(text + first, second - first);
+        reader.feed(text + second, size - second);
+        if (text_of(reader.finish()) != text_of(result)) {
+            std::fprintf(stderr, "TLE text read in pieces differs from it read whole\n");
+            std::abort();
+        }
+    }
     // The format detection and the dispatch see every input too.
     vistrak::tle::detect_format(text, size);
     return 0;

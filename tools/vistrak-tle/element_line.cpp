@@ -40,7 +40,7 @@ void append_element_line(std::string& out, const SetView& set, std::string_view 
     char* at = out.data() + start;
     for (std::size_t i = 0; i < count; ++i) {
         if (i > 0) *at++ = ' ';
-        std::memcpy(at, fields[i].data(), fields[i].size());
+        if (!fields[i].empty()) std::memcpy(at, fields[i].data(), fields[i].size());
         at += fields[i].size();
     }
 }

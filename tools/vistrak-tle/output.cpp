@@ -120,7 +120,7 @@ bool read_rest(InputFile& input, std::string_view first, std::string& data, std:
     // after it for the JSON reader; anything else grows as it comes.
     const std::size_t expected = std::max(input.expected_size(), first.size());
     data.assign(expected + input_room, '\0');
-    std::memcpy(data.data(), first.data(), first.size());
+    if (!first.empty()) std::memcpy(data.data(), first.data(), first.size());
     std::size_t size = first.size();
     std::size_t got = 0;
     if (expected > size) {

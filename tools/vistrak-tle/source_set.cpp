@@ -63,7 +63,7 @@ void SetStore::add(const SetView& set) {
     char* const text = room(chars);
     char* at = text;
     for (std::string_view t : texts) {
-        std::memcpy(at, t.data(), t.size());
+        if (!t.empty()) std::memcpy(at, t.data(), t.size());  // an empty view may hold no pointer
         at += t.size();
         *at++ = '\0';
     }
@@ -93,14 +93,6 @@ SetView SetStore::operator[](std::size_t index) const {
         at += length + 1;
     }
     return v;
-}
-
-void SetStore::clear() {
-    files_.clear();
-    std::deque<Packed>().swap(sets_);
-    blocks_.clear();
-    free_ = nullptr;
-    free_chars_ = 0;
 }
 
 void SetStore::truncate(std::size_t count) {

@@ -111,8 +111,6 @@ class SetStore final : public SetSink {
     SetView operator[](std::size_t index) const;
     // Drops the sets from `count` on: those of a reading that starts over or fails.
     void truncate(std::size_t count);
-    // Drops every set and input, and gives their memory back.
-    void clear();
 
   private:
     struct Packed {

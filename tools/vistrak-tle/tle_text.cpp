@@ -77,7 +77,7 @@ std::string_view with_leading_zero(std::string_view s, bool negative, char (&roo
     if (negative) room[length++] = '-';
     if (zero) room[length++] = '0';
     const std::size_t kept = std::min(s.size(), sizeof room - length);  // columns hold at most 11
-    std::memcpy(room + length, s.data(), kept);
+    if (kept > 0) std::memcpy(room + length, s.data(), kept);
     return std::string_view(room, length + kept);
 }
 
