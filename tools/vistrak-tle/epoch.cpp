@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <numeric>
 #include <string_view>
 
 #include "fields.h"
@@ -15,6 +17,12 @@ namespace {
 constexpr int seconds_per_day = 86400;
 constexpr int max_second_decimals = 12;  // digits of a second that are kept
 constexpr int extra_day_decimals = 5;    // 86400 < 10^5: one more decimal per factor 10
+// 10^extra_day_decimals / seconds_per_day in lowest terms: 125 / 108.
+constexpr std::uint64_t day_scale_numerator = 100000 / std::gcd(100000, seconds_per_day);
+constexpr std::uint64_t day_scale_denominator = seconds_per_day / std::gcd(100000, seconds_per_day);
+// A day in the finest units kept (10^-12 s) times the numerator fits.
+static_assert(86400'000000000000ull <=
+              std::numeric_limits<std::uint64_t>::max() / day_scale_numerator);
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -112,25 +120,19 @@ bool omm_epoch_to_day(std::string_view epoch, int& year, std::string& day, std::
     }
     int decimals = extra_day_decimals;
     for (std::int64_t p = per_second; p > 1; p /= 10) ++decimals;
-    // The fraction of the day by long division, rounded at the last decimal.
-    const std::int64_t per_day = seconds_per_day * per_second;
+    // The fraction of the day in units of its last decimal, rounded half
+    // up: units / per_second / 86400 * 10^decimals, where the powers of ten
+    // of the second's decimals cancel and leave units * 10^5 / 86400, that
+    // is units * 125 / 108 (day_scale), in one division.
+    std::uint64_t scaled = static_cast<std::uint64_t>(units) * day_scale_numerator;
+    std::uint64_t fraction = scaled / day_scale_denominator;
+    if (2 * (scaled % day_scale_denominator) >= day_scale_denominator) ++fraction;
     char digits[max_second_decimals + extra_day_decimals];
-    std::int64_t rest = units;
-    for (int i = 0; i < decimals; ++i) {
-        rest *= 10;
-        digits[i] = static_cast<char>('0' + rest / per_day);
-        rest %= per_day;
+    for (int i = decimals; i-- > 0;) {
+        digits[i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
     }
-    bool carry = 2 * rest >= per_day;
-    for (int i = decimals; carry && i-- > 0;) {
-        if (digits[i] == '9') {
-            digits[i] = '0';
-        } else {
-            ++digits[i];
-            carry = false;
-        }
-    }
-    if (carry) ++doy;  // cannot happen for times before 24h, kept for safety
+    if (fraction != 0) ++doy;  // a carry: cannot happen for times before 24h, kept for safety
     int kept = decimals;
     while (kept > 1 && digits[kept - 1] == '0') --kept;
     // The day of the year (at most 3 digits), its point and the fraction.
