@@ -105,23 +105,20 @@ bool omm_epoch_to_day(std::string_view epoch, int& year, std::string& day, std::
     pos += 9;
     // Seconds as a whole count of 10^-k seconds, k the decimals kept.
     std::int64_t units = (static_cast<std::int64_t>(hh) * 60 + mm) * 60 + ss;
-    std::int64_t per_second = 1;
+    int second_decimals = 0;  // k
     if (pos < text.size()) {
         if (text[pos] != '.' || pos + 1 == text.size()) return refuse(not_an_epoch);
-        int kept = 0;
         for (std::size_t i = pos + 1; i < text.size(); ++i) {
             if (!is_digit(text[i])) return refuse(not_an_epoch);
-            if (kept < max_second_decimals) {
+            if (second_decimals < max_second_decimals) {
                 units = units * 10 + (text[i] - '0');
-                per_second *= 10;
-                ++kept;
+                ++second_decimals;
             }
         }
     }
-    int decimals = extra_day_decimals;
-    for (std::int64_t p = per_second; p > 1; p /= 10) ++decimals;
+    const int decimals = extra_day_decimals + second_decimals;
     // The fraction of the day in units of its last decimal, rounded half
-    // up: units / per_second / 86400 * 10^decimals, where the powers of ten
+    // up: units / 10^k / 86400 * 10^decimals, where the powers of ten
     // of the second's decimals cancel and leave units * 10^5 / 86400, that
     // is units * 125 / 108 (day_scale), in one division.
     std::uint64_t scaled = static_cast<std::uint64_t>(units) * day_scale_numerator;
