@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "published_sets.h"
 #include "tle_core.h"
 
 namespace vistrak::tle {
@@ -193,18 +194,8 @@ TEST(DecimalText, WithinABoundAsStrtodsValueIs) {
 }
 
 TEST(ElementLine, TwelveFieldsInTheOrderOfVistrakDat) {
-    SourceSet s;
+    SourceSet s = published::iss_fields();
     s.catalogue = 25544;
-    s.epoch_year = 2008;
-    s.epoch_day = "264.51782528";
-    s.inclination = "51.6416";
-    s.raan = "247.4627";
-    s.eccentricity = "0.0006703";
-    s.arg_perigee = "130.5360";
-    s.mean_anomaly = "325.0288";
-    s.mean_motion = "15.72125391";
-    s.decay = "-0.00002182";
-    s.epoch_orbit = "56353";
     std::string line = element_line(s, "ISS", "145.800");
     EXPECT_EQ(line,
               "ISS 108 264.51782528 51.6416 247.4627 0.0006703 130.5360 325.0288 15.72125391 "

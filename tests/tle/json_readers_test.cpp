@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "parse_text.h"
 #include "tle_core.h"
 
 namespace vistrak::tle {
@@ -22,21 +23,6 @@ const std::string record =
 std::string with_key(std::string text, const std::string& key, const std::string& written) {
     const std::size_t at = text.find('"' + key + '"');
     return text.replace(at + 1, key.size(), written);
-}
-
-std::string text_of(const ParseResult& r) {
-    std::string t;
-    for (const SourceSet& s : r.sets) {
-        t += s.file + ":" + std::to_string(s.line) + " " + s.source_name + " " +
-             std::to_string(s.catalogue) + " " + std::to_string(s.epoch_year) + " " + s.epoch_day +
-             " " + s.inclination + " " + s.raan + " " + s.eccentricity + " " + s.arg_perigee + " " +
-             s.mean_anomaly + " " + s.mean_motion + " " + s.decay + " " + s.epoch_orbit + "\n";
-    }
-    for (const Message& m : r.messages) {
-        t += (m.severity == Severity::error ? "error " : "warning ") + m.file + ":" +
-             std::to_string(m.line) + ":" + std::to_string(m.column) + " " + m.text + "\n";
-    }
-    return t;
 }
 
 TEST(JsonReaders, GiveTheSameSetsAndMessages) {

@@ -5,22 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "parse_text.h"
+#include "published_sets.h"
 #include "tle_core.h"
 
 namespace vistrak::tle {
 namespace {
 
-// The ISS set of the two-line format's common documentation, GOES 9 of the
-// CCSDS Orbit Data Messages example, and catalogue 00005 and 06251 of the
-// SGP4 verification set (SGP4-VER.TLE).
-const char* const iss_1 = "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927";
-const char* const iss_2 = "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537";
-const char* const goes_1 = "1 23581U 95025A   07064.44075725 -.00000113  00000-0  10000-3 0  9250";
-const char* const goes_2 = "2 23581   3.0539  81.7939 0005013 249.2363 150.1602  1.00273272 43169";
-const char* const sat5_1 = "1 00005U 58002B   00179.78495062  .00000023  00000-0  28098-4 0  4753";
-const char* const sat5_2 = "2 00005  34.2682 348.7242 1859667 331.7664  19.3264 10.82419157413667";
-const char* const sat6251_1 =
-    "1 06251U 62025E   06176.82412014  .00008885  00000-0  12808-3 0  3985";
+using namespace published;
 
 // Every kind of line the reader tells apart, with a byte order mark, CR LF
 // line ends in part, and no line end after the last line.
@@ -69,22 +61,6 @@ void expect_every_kind_of_line_read(const ParseResult& r) {
     }
 }
 
-// Sets and messages as comparable text.
-std::string summary(const ParseResult& r) {
-    std::string t;
-    for (const SourceSet& s : r.sets) {
-        t += s.file + ":" + std::to_string(s.line) + " " + s.source_name + " " +
-             std::to_string(s.catalogue) + " " + std::to_string(s.epoch_year) + " " + s.epoch_day +
-             " " + s.inclination + " " + s.raan + " " + s.eccentricity + " " + s.arg_perigee + " " +
-             s.mean_anomaly + " " + s.mean_motion + " " + s.decay + " " + s.epoch_orbit + " " +
-             s.bstar + "\n";
-    }
-    for (const Message& m : r.messages)
-        t += m.file + ":" + std::to_string(m.line) + ":" + std::to_string(m.column) + " " + m.text +
-             " [" + m.source + "]\n";
-    return t;
-}
-
 TEST(TleTextStream, EveryKindOfLineIsReadAsTheLinesSay) {
     const std::string text = every_kind_of_line();
     expect_every_kind_of_line_read(parse_tle_text(text.data(), text.size(), "sets.tle"));
@@ -92,7 +68,7 @@ TEST(TleTextStream, EveryKindOfLineIsReadAsTheLinesSay) {
 
 TEST(TleTextStream, PiecesCutAnywhereGiveTheWholeTextsResult) {
     const std::string text = every_kind_of_line();
-    const std::string whole = summary(parse_tle_text(text.data(), text.size(), "sets.tle"));
+    const std::string whole = text_of(parse_tle_text(text.data(), text.size(), "sets.tle"));
     // Two pieces, cut at every byte: inside the byte order mark, a CR LF,
     // a line 1 held for its line 2, a name line.
     for (std::size_t cut = 0; cut <= text.size(); ++cut) {
@@ -100,7 +76,7 @@ TEST(TleTextStream, PiecesCutAnywhereGiveTheWholeTextsResult) {
         reader.feed(text.data(), cut);
         reader.feed(text.data() + cut, text.size() - cut);
         ParseResult r = reader.finish();
-        ASSERT_EQ(summary(r), whole) << "cut after byte " << cut;
+        ASSERT_EQ(text_of(r), whole) << "cut after byte " << cut;
     }
     // A byte at a time.
     TleTextStream reader("sets.tle", nullptr);
@@ -110,21 +86,11 @@ TEST(TleTextStream, PiecesCutAnywhereGiveTheWholeTextsResult) {
 }
 
 SourceSet set_of(std::int64_t catalogue, std::string source_name) {
-    SourceSet s;
+    SourceSet s = iss_fields();
     s.file = "not read";
     s.line = static_cast<int>(catalogue) * 3 + 1;
     s.source_name = std::move(source_name);
     s.catalogue = catalogue;
-    s.epoch_year = 2008;
-    s.epoch_day = "264.51782528";
-    s.inclination = "51.6416";
-    s.raan = "247.4627";
-    s.eccentricity = "0.0006703";
-    s.arg_perigee = "130.5360";
-    s.mean_anomaly = "325.0288";
-    s.mean_motion = "15.72125391";
-    s.decay = "-0.00002182";
-    s.epoch_orbit = "56353";
     s.bstar = catalogue % 2 ? "-0.11606e-4" : "";
     return s;
 }

@@ -4,29 +4,13 @@
 
 #include <string>
 
+#include "published_sets.h"
 #include "tle_core.h"
 
 namespace vistrak::tle {
 namespace {
 
-// The ISS example set of the two-line element format's common documentation
-// (Wikipedia, "Two-line element set"), with its name line.
-const char* const iss_name = "ISS (ZARYA)";
-const char* const iss_1 = "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927";
-const char* const iss_2 = "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537";
-// Catalogue 00005 and 06251 of the SGP4 verification set (Vallado et al.,
-// "Revisiting Spacetrack Report #3", file SGP4-VER.TLE), columns 1-69.
-const char* const sat5_1 = "1 00005U 58002B   00179.78495062  .00000023  00000-0  28098-4 0  4753";
-const char* const sat5_2 = "2 00005  34.2682 348.7242 1859667 331.7664  19.3264 10.82419157413667";
-const char* const sat6251_1 =
-    "1 06251U 62025E   06176.82412014  .00008885  00000-0  12808-3 0  3985";
-const char* const sat6251_2 =
-    "2 06251  58.0579  54.0425 0030035 139.1568 221.1854 15.56387291  6774";
-// GOES 9 from the example of the CCSDS Orbit Data Messages standard (502.0-B),
-// in its "0 " name-line form.
-const char* const goes_name = "0 GOES 9 [P]";
-const char* const goes_1 = "1 23581U 95025A   07064.44075725 -.00000113  00000-0  10000-3 0  9250";
-const char* const goes_2 = "2 23581   3.0539  81.7939 0005013 249.2363 150.1602  1.00273272 43169";
+using namespace published;
 
 ParseResult parse(const std::string& text) {
     return parse_tle_text(text.data(), text.size(), "sets.tle");
