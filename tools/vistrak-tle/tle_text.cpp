@@ -10,11 +10,15 @@
 //            44-51 mean anomaly, 53-63 mean motion, 64-68 revolution number,
 //            69 checksum
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "records/limits.h"
 #include "tle_core.h"
@@ -26,6 +30,14 @@ namespace {
 constexpr std::size_t tle_columns = 69;
 constexpr int line1_blanks[] = {2, 9, 18, 33, 44, 53, 62, 64};
 constexpr int line2_blanks[] = {2, 8, 17, 26, 34, 43, 52};
+template <std::size_t n>
+constexpr std::uint64_t mask_of(const int (&columns)[n]) {
+    std::uint64_t mask = 0;
+    for (int c : columns) mask |= std::uint64_t{1} << (c - 1);
+    return mask;
+}
+constexpr std::uint64_t line1_blank_mask = mask_of(line1_blanks);
+constexpr std::uint64_t line2_blank_mask = mask_of(line2_blanks);
 
 struct Line {
     int number = 0;         // line number in the file
@@ -87,6 +99,100 @@ std::string_view drop_leading_zeros(std::string_view s) {
     return s.substr(b);
 }
 
+// Which of a line's first 64 columns hold a digit, a blank or a point: bit
+// i for column i + 1.
+struct ColumnMasks {
+    std::uint64_t digit = 0, blank = 0, point = 0;
+};
+
+// The masks of a line of at least 64 columns, sixteen columns at a time
+// where the processor has SSE2.
+ColumnMasks column_masks(std::string_view line) {
+    ColumnMasks m;
+#if defined(__SSE2__)
+    for (int block = 0; block < 4; ++block) {
+        const __m128i bytes =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + 16 * block));
+        const __m128i value = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+        const auto bits = [block](__m128i is) {
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(is)))
+                   << (16 * block);
+        };
+        m.digit |= bits(_mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value));
+        m.blank |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+        m.point |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')));
+    }
+#else
+    for (std::size_t i = 0; i < 64; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        m.digit |= is_digit(line[i]) ? bit : 0;
+        m.blank |= line[i] == ' ' ? bit : 0;
+        m.point |= line[i] == '.' ? bit : 0;
+    }
+#endif
+    return m;
+}
+
+constexpr std::uint64_t column(int c) { return std::uint64_t{1} << (c - 1); }
+constexpr std::uint64_t column_run(int first, int last) {
+    return first > last ? 0 : ((std::uint64_t{1} << (last - first + 1)) - 1) << (first - 1);
+}
+
+// A line laid out as distributors publish it: every number's point in its
+// column, digits around it, blanks only before a number's first digit.
+// Such a line's fields are read by their columns, without a loop over each
+// field's characters; any other line is read field by field.
+struct Layout {
+    std::uint64_t digits, points, digits_or_blanks;
+    std::uint64_t blank_before;  // columns whose blank must come before the next column's
+};
+// Line 1: epoch year 19-20, day 21-32 with its point in 24, the derivative
+// in 35-43 with its point in 35, the drag term's digits in 55-59.
+constexpr Layout line1_layout = {
+    column_run(19, 23) | column_run(25, 32) | column_run(36, 43),
+    column(24) | column(35),
+    column_run(55, 59),
+    0,
+};
+// Line 2: inclination 9-16, RAAN 18-25, argument of perigee 35-42 and mean
+// anomaly 44-51 as "ddd.dddd", eccentricity 27-33, mean motion 53-63 as
+// "dd.dddddddd".
+constexpr Layout line2_layout = {
+    column(11) | column_run(13, 16) | column(20) | column_run(22, 25) | column_run(27, 33) |
+        column(37) | column_run(39, 42) | column(46) | column_run(48, 51) | column(54) |
+        column_run(56, 63),
+    column(12) | column(21) | column(38) | column(47) | column(55),
+    column_run(9, 10) | column_run(18, 19) | column_run(35, 36) | column_run(44, 45) | column(53),
+    column(9) | column(18) | column(35) | column(44),
+};
+
+// The columns first..last that all hold one of the kinds.
+bool all_of(std::uint64_t kinds, int first, int last) {
+    return (kinds & column_run(first, last)) == column_run(first, last);
+}
+
+bool fits(const ColumnMasks& m, const Layout& layout) {
+    return (m.digit & layout.digits) == layout.digits &&
+           (m.point & layout.points) == layout.points &&
+           ((m.digit | m.blank) & layout.digits_or_blanks) == layout.digits_or_blanks &&
+           (m.digit & (m.blank >> 1) & layout.blank_before) == 0;
+}
+
+// Columns first..last of a line that fits its layout, with the point in
+// column `point`: the number without its leading blanks, as trim_left and
+// plain_decimal give it, and its whole part.
+std::string_view laid_out_field(std::string_view line, const ColumnMasks& m, int first, int last,
+                                int point, std::uint64_t& whole) {
+    // The layout has blanks only before the first digit (a count of
+    // trailing ones needs no instruction beyond the baseline's).
+    const int leading = std::countr_one((m.blank & column_run(first, point - 2)) >> (first - 1));
+    const char* const start = line.data() + (first - 1 + leading);
+    whole = 0;
+    for (const char* c = start; c < line.data() + (point - 1); ++c)
+        whole = whole * 10 + static_cast<std::uint64_t>(*c - '0');
+    return std::string_view(start, static_cast<std::size_t>(last - first + 1 - leading));
+}
+
 bool starts_line(std::string_view text, char number) {
     return !text.empty() && text[0] == number && (text.size() == 1 || text[1] == ' ');
 }
@@ -141,8 +247,8 @@ class TleReader {
             {Severity::error, file_, line.number, column, text, std::string(line.text)});
     }
     // Checks one line's length, line number, checksum, blank columns and
-    // catalogue number, which it gives.
-    bool check_line(const Line& line, char number, std::int64_t& catalogue);
+    // catalogue number, which it gives, with the line's column masks.
+    bool check_line(const Line& line, char number, std::int64_t& catalogue, ColumnMasks& masks);
     void convert(const Kept* name, const Line& one, const Line& two);
     void forget_name() { has_name_ = false; }
     void report_orphan_name() {
@@ -265,7 +371,8 @@ ParseResult TleReader::finish() {
     return std::move(result_);
 }
 
-bool TleReader::check_line(const Line& line, char number, std::int64_t& catalogue) {
+bool TleReader::check_line(const Line& line, char number, std::int64_t& catalogue,
+                           ColumnMasks& masks) {
     const std::string_view t = line.text;
     const char* which = number == '1' ? "line 1" : "line 2";
     char buf[160];
@@ -296,8 +403,11 @@ bool TleReader::check_line(const Line& line, char number, std::int64_t& catalogu
         error(line, 69, buf);
         return false;
     }
+    masks = column_masks(t);
     const int* blanks = number == '1' ? line1_blanks : line2_blanks;
     std::size_t count = number == '1' ? std::size(line1_blanks) : std::size(line2_blanks);
+    const std::uint64_t required = number == '1' ? line1_blank_mask : line2_blank_mask;
+    if ((masks.blank & required) == required) count = 0;  // all blank: nothing to look for
     for (std::size_t i = 0; i < count; ++i) {
         if (t[blanks[i] - 1] != ' ') {
             std::snprintf(buf, sizeof buf, "%s: column %d should be blank, found '%c'", which,
@@ -306,7 +416,13 @@ bool TleReader::check_line(const Line& line, char number, std::int64_t& catalogu
             return false;
         }
     }
-    catalogue = decode_catalogue(columns(t, 3, 7));
+    if (all_of(masks.digit, 3, 7)) {
+        catalogue = 0;
+        for (int c = 2; c < 7; ++c)
+            catalogue = catalogue * 10 + (t[static_cast<std::size_t>(c)] - '0');
+    } else {
+        catalogue = decode_catalogue(columns(t, 3, 7));
+    }
     if (catalogue < 0) {
         std::snprintf(buf, sizeof buf,
                       "%s: catalogue number '%s' in columns 3-7 is neither five digits "
@@ -320,7 +436,8 @@ bool TleReader::check_line(const Line& line, char number, std::int64_t& catalogu
 
 void TleReader::convert(const Kept* name, const Line& one, const Line& two) {
     std::int64_t cat1 = 0, cat2 = 0;
-    if (!check_line(one, '1', cat1) || !check_line(two, '2', cat2)) return;
+    ColumnMasks m1, m2;
+    if (!check_line(one, '1', cat1, m1) || !check_line(two, '2', cat2, m2)) return;
     const std::string_view a = one.text;
     const std::string_view b = two.text;
     char buf[200];
@@ -356,9 +473,16 @@ void TleReader::convert(const Kept* name, const Line& one, const Line& two) {
     if (!is_digit(year[0]) || !is_digit(year[1])) return bad(one, 19, 20, "epoch year");
     yy = (year[0] - '0') * 10 + (year[1] - '0');
     set.epoch_year = full_year_from_tle(yy);
-    const std::string_view day = trim_left(columns(a, 21, 32));
+    // Lines laid out as published are read by their columns.
+    const bool laid_out1 = fits(m1, line1_layout), laid_out2 = fits(m2, line2_layout);
     std::uint64_t whole = 0;
-    if (!plain_decimal(day, whole) || day[0] == '.') return bad(one, 21, 32, "epoch day");
+    std::string_view day;
+    if (laid_out1) {
+        day = laid_out_field(a, m1, 21, 32, 24, whole);
+    } else {
+        day = trim_left(columns(a, 21, 32));
+        if (!plain_decimal(day, whole) || day[0] == '.') return bad(one, 21, 32, "epoch day");
+    }
     // A day of its year: from 1 to below the number of days plus one. Most
     // days' whole parts settle it (value from whole to below whole + 1).
     const double days_after = leap_year(set.epoch_year, LeapRule::gregorian) ? 367.0 : 366.0;
@@ -375,22 +499,27 @@ void TleReader::convert(const Kept* name, const Line& one, const Line& two) {
     static_assert(limits::epoch_day.low <= 1.0 && limits::epoch_day.high >= 367.0);
     set.settled |= settled_epoch_day;
     // First derivative of the mean motion over two: sign column 34, then ".dddddddd".
-    const std::string_view dot = columns(a, 35, 43);
+    std::string_view dot;
     char sign = a[33];
-    if ((sign != ' ' && sign != '-' && sign != '+') || !plain_decimal(trim_left(dot), whole))
+    if (laid_out1)
+        dot = laid_out_field(a, m1, 35, 43, 35, whole);
+    else
+        dot = trim_left(columns(a, 35, 43));
+    if ((sign != ' ' && sign != '-' && sign != '+') || (!laid_out1 && !plain_decimal(dot, whole)))
         return bad(one, 34, 43, "mean motion derivative");
     if (whole_part_within(whole, sign == '-', limits::decay_rev_per_day2))
         set.settled |= settled_decay;
     char decay[16];
-    set.decay = with_leading_zero(trim_left(dot), sign == '-', decay);
+    set.decay = with_leading_zero(dot, sign == '-', decay);
     char bstar_text[16];
     // Drag term B*: sign column 54, five digits after an implied point in
     // 55-59, the power of ten in 60-61 (" 28098-4" is 0.28098e-4).
     {
         const std::string_view mantissa = columns(a, 55, 59);
         const char bsign = a[53], esign = a[59], edigit = a[60];
-        bool digits = true;
-        for (char c : mantissa) digits = digits && (is_digit(c) || c == ' ');
+        bool digits = true;  // as the layout has them
+        if (!laid_out1)
+            for (char c : mantissa) digits = digits && (is_digit(c) || c == ' ');
         if ((bsign != ' ' && bsign != '-' && bsign != '+') || !digits ||
             (esign != '-' && esign != '+' && esign != ' ') || !(is_digit(edigit) || edigit == ' '))
             return bad(one, 54, 61, "BSTAR");
@@ -414,26 +543,32 @@ void TleReader::convert(const Kept* name, const Line& one, const Line& two) {
     }
     // Line 2: angles, eccentricity, mean motion, revolution number.
     struct Field {
-        int first, last;
+        int first, last, point;  // point: its column in the published layout
         const char* what;
         std::string_view SetView::*into;
         const limits::Range* range;
         std::uint16_t settled;
     };
     static constexpr Field fields[] = {
-        {9, 16, "inclination", &SetView::inclination, &limits::inclination_deg,
+        {9, 16, 12, "inclination", &SetView::inclination, &limits::inclination_deg,
          settled_inclination},
-        {18, 25, "RAAN", &SetView::raan, &limits::angle_deg, settled_raan},
-        {35, 42, "argument of perigee", &SetView::arg_perigee, &limits::angle_deg,
+        {18, 25, 21, "RAAN", &SetView::raan, &limits::angle_deg, settled_raan},
+        {35, 42, 38, "argument of perigee", &SetView::arg_perigee, &limits::angle_deg,
          settled_arg_perigee},
-        {44, 51, "mean anomaly", &SetView::mean_anomaly, &limits::angle_deg, settled_mean_anomaly},
-        {53, 63, "mean motion", &SetView::mean_motion, &limits::mean_motion_rev_per_day,
+        {44, 51, 47, "mean anomaly", &SetView::mean_anomaly, &limits::angle_deg,
+         settled_mean_anomaly},
+        {53, 63, 55, "mean motion", &SetView::mean_motion, &limits::mean_motion_rev_per_day,
          settled_mean_motion}};
     char made[std::size(fields)][16];
     for (std::size_t i = 0; i < std::size(fields); ++i) {
         const Field& f = fields[i];
-        const std::string_view text = trim_left(columns(b, f.first, f.last));
-        if (!plain_decimal(text, whole)) return bad(two, f.first, f.last, f.what);
+        std::string_view text;
+        if (laid_out2) {
+            text = laid_out_field(b, m2, f.first, f.last, f.point, whole);
+        } else {
+            text = trim_left(columns(b, f.first, f.last));
+            if (!plain_decimal(text, whole)) return bad(two, f.first, f.last, f.what);
+        }
         if (whole_part_within(whole, false, *f.range)) set.settled |= f.settled;
         set.*f.into = with_leading_zero(text, false, made[i]);
     }
@@ -445,8 +580,9 @@ void TleReader::convert(const Kept* name, const Line& one, const Line& two) {
         return;
     }
     const std::string_view ecc = columns(b, 27, 33);
-    for (char c : ecc)
-        if (!is_digit(c)) return bad(two, 27, 33, "eccentricity");
+    if (!laid_out2)
+        for (char c : ecc)
+            if (!is_digit(c)) return bad(two, 27, 33, "eccentricity");
     char eccentricity[16];
     eccentricity[0] = '0';
     eccentricity[1] = '.';
