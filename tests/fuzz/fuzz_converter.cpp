@@ -85,6 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::fprintf(stderr, "TLE text read in pieces differs from it read whole\n");
             std::abort();
         }
+        if (text_of(vistrak::tle::parse_tle_text_field_by_field(text, size, "fuzz")) !=
+            text_of(result)) {
+            std::fprintf(stderr, "TLE lines read by columns differ from them read by fields\n");
+            std::abort();
+        }
     }
     // The format detection and the dispatch see every input too.
     vistrak::tle::detect_format(text, size);

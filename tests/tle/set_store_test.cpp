@@ -85,6 +85,45 @@ TEST(TleTextStream, PiecesCutAnywhereGiveTheWholeTextsResult) {
     expect_every_kind_of_line_read(r);
 }
 
+// A line with the checksum of its first 68 columns in column 69.
+std::string with_checksum(std::string line) {
+    line.resize(68);
+    return line + static_cast<char>('0' + tle_checksum(line));
+}
+
+TEST(TleTextByColumns, GivesWhatTheFieldByFieldReadingGives) {
+    // Every column of both lines of the published sets changed to each of
+    // the characters that make a field read otherwise (a blank inside a
+    // number, a point moved or doubled, a sign, a letter, a digit in a
+    // blank's place), checksum mended, so that the reading by columns meets
+    // each way a line can leave its layout.
+    const char* const sets[][2] = {{iss_1, iss_2}, {sat5_1, sat5_2}, {goes_1, goes_2}};
+    const std::string changes = " 0.9-+A";
+    std::size_t read_by_both = 0;
+    for (const auto& set : sets) {
+        for (int which = 0; which < 2; ++which) {
+            for (std::size_t column = 0; column < 68; ++column) {
+                for (char c : changes) {
+                    std::string lines[2] = {set[0], set[1]};
+                    lines[which][column] = c;
+                    const std::string text =
+                        with_checksum(lines[0]) + "\n" + with_checksum(lines[1]) + "\n";
+                    const ParseResult by_columns =
+                        parse_tle_text(text.data(), text.size(), "sets.tle");
+                    const ParseResult by_fields =
+                        parse_tle_text_field_by_field(text.data(), text.size(), "sets.tle");
+                    ASSERT_EQ(text_of(by_columns), text_of(by_fields))
+                        << "line " << which + 1 << ", column " << column + 1 << " made '" << c
+                        << "'";
+                    read_by_both += by_columns.sets.size();
+                }
+            }
+        }
+    }
+    // Most changes leave a set that converts (a digit for a digit, say).
+    EXPECT_GT(read_by_both, 1000u);
+}
+
 SourceSet set_of(std::int64_t catalogue, std::string source_name) {
     SourceSet s = iss_fields();
     s.file = "not read";

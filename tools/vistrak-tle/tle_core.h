@@ -34,6 +34,11 @@ const char* format_name(InputFormat format);
 ParseResult parse_tle_text(const char* data, std::size_t size, const std::string& file,
                            SetSink* sink = nullptr);
 
+// The same, every line read field by field whatever its layout: the
+// reference of the reading by columns that lines laid out as published get.
+ParseResult parse_tle_text_field_by_field(const char* data, std::size_t size,
+                                          const std::string& file);
+
 // The same text read piece by piece as it comes, with the same result: a
 // file need not be held whole. A line may run on from one piece into the next.
 class TleReader;

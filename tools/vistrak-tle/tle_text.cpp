@@ -204,7 +204,9 @@ bool starts_line(std::string_view text, char number) {
 // after them.
 class TleReader {
   public:
-    TleReader(const std::string& file, SetSink* sink) : file_(file) {
+    // by_columns: lines laid out as published are read by their columns.
+    TleReader(const std::string& file, SetSink* sink, bool by_columns = true)
+        : file_(file), by_columns_(by_columns) {
         result_.sink = sink;
         set_.file = file_;
     }
@@ -257,6 +259,7 @@ class TleReader {
     }
 
     std::string file_;
+    bool by_columns_;
     ParseResult result_;
     SetView set_;           // the set being read
     bool started_ = false;  // past the first three bytes
@@ -474,7 +477,8 @@ void TleReader::convert(const Kept* name, const Line& one, const Line& two) {
     yy = (year[0] - '0') * 10 + (year[1] - '0');
     set.epoch_year = full_year_from_tle(yy);
     // Lines laid out as published are read by their columns.
-    const bool laid_out1 = fits(m1, line1_layout), laid_out2 = fits(m2, line2_layout);
+    const bool laid_out1 = by_columns_ && fits(m1, line1_layout);
+    const bool laid_out2 = by_columns_ && fits(m2, line2_layout);
     std::uint64_t whole = 0;
     std::string_view day;
     if (laid_out1) {
@@ -603,6 +607,13 @@ void TleReader::convert(const Kept* name, const Line& one, const Line& two) {
 ParseResult parse_tle_text(const char* data, std::size_t size, const std::string& file,
                            SetSink* sink) {
     TleReader reader(file, sink);
+    reader.feed(data, size);
+    return reader.finish();
+}
+
+ParseResult parse_tle_text_field_by_field(const char* data, std::size_t size,
+                                          const std::string& file) {
+    TleReader reader(file, nullptr, false);
     reader.feed(data, size);
     return reader.finish();
 }
