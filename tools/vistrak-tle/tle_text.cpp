@@ -103,13 +103,15 @@ std::string_view drop_leading_zeros(std::string_view s) {
 // i for column i + 1.
 struct ColumnMasks {
     std::uint64_t digit = 0, blank = 0, point = 0;
+    int checksum_sum = 0;  // what columns 1-68 add up to, as tle_column_sum adds
 };
 
-// The masks of a line of at least 64 columns, sixteen columns at a time
-// where the processor has SSE2.
+// The masks of a line of at least 68 columns, and its column sum, sixteen
+// columns at a time where the processor has SSE2.
 ColumnMasks column_masks(std::string_view line) {
     ColumnMasks m;
 #if defined(__SSE2__)
+    __m128i sums = _mm_setzero_si128();
     for (int block = 0; block < 4; ++block) {
         const __m128i bytes =
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + 16 * block));
@@ -118,10 +120,17 @@ ColumnMasks column_masks(std::string_view line) {
             return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(is)))
                    << (16 * block);
         };
-        m.digit |= bits(_mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value));
+        const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value);
+        const __m128i minus = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('-'));
+        m.digit |= bits(digits);
         m.blank |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
         m.point |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')));
+        const __m128i counts =
+            _mm_or_si128(_mm_and_si128(digits, value), _mm_and_si128(minus, _mm_set1_epi8(1)));
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(counts, _mm_setzero_si128()));
     }
+    m.checksum_sum = _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)) +
+                     tle_column_sum(line.substr(64, 4));
 #else
     for (std::size_t i = 0; i < 64; ++i) {
         const std::uint64_t bit = std::uint64_t{1} << i;
@@ -129,6 +138,7 @@ ColumnMasks column_masks(std::string_view line) {
         m.blank |= line[i] == ' ' ? bit : 0;
         m.point |= line[i] == '.' ? bit : 0;
     }
+    m.checksum_sum = tle_column_sum(line);
 #endif
     return m;
 }
@@ -181,8 +191,10 @@ bool fits(const ColumnMasks& m, const Layout& layout) {
 // Columns first..last of a line that fits its layout, with the point in
 // column `point`: the number without its leading blanks, as trim_left and
 // plain_decimal give it, and its whole part.
-std::string_view laid_out_field(std::string_view line, const ColumnMasks& m, int first, int last,
-                                int point, std::uint64_t& whole) {
+[[gnu::always_inline]] inline std::string_view laid_out_field(std::string_view line,
+                                                              const ColumnMasks& m, int first,
+                                                              int last, int point,
+                                                              std::uint64_t& whole) {
     // The layout has blanks only before the first digit (a count of
     // trailing ones needs no instruction beyond the baseline's).
     const int leading = std::countr_one((m.blank & column_run(first, point - 2)) >> (first - 1));
@@ -397,7 +409,8 @@ bool TleReader::check_line(const Line& line, char number, std::int64_t& catalogu
         error(line, 69, buf);
         return false;
     }
-    int expected = tle_checksum(t);
+    masks = column_masks(t);
+    int expected = masks.checksum_sum % 10;
     if (expected != t[68] - '0') {
         std::snprintf(buf, sizeof buf,
                       "%s: checksum is %d, but column 69 holds %c "
@@ -406,7 +419,6 @@ bool TleReader::check_line(const Line& line, char number, std::int64_t& catalogu
         error(line, 69, buf);
         return false;
     }
-    masks = column_masks(t);
     const int* blanks = number == '1' ? line1_blanks : line2_blanks;
     std::size_t count = number == '1' ? std::size(line1_blanks) : std::size(line2_blanks);
     const std::uint64_t required = number == '1' ? line1_blank_mask : line2_blank_mask;
