@@ -9,6 +9,29 @@
 
 namespace vistrak::tle {
 
+namespace {
+
+// Copies a field of the few characters fields have without a call to
+// memcpy: two copies of fixed size that overlap in the middle cover every
+// length from one to twice that size, reading and writing no byte outside.
+void copy_field(char* to, std::string_view from) {
+    const std::size_t n = from.size();
+    const char* f = from.data();
+    if (n >= 8 && n <= 16) {
+        std::memcpy(to, f, 8);
+        std::memcpy(to + n - 8, f + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(to, f, 4);
+        std::memcpy(to + n - 4, f + n - 4, 4);
+    } else if (n > 16) {
+        std::memcpy(to, f, n);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) to[i] = f[i];
+    }
+}
+
+}  // namespace
+
 void append_element_line(std::string& out, const SetView& set, std::string_view name,
                          std::string_view beacon) {
     char year_digits[16];
@@ -40,7 +63,7 @@ void append_element_line(std::string& out, const SetView& set, std::string_view 
     char* at = out.data() + start;
     for (std::size_t i = 0; i < count; ++i) {
         if (i > 0) *at++ = ' ';
-        if (!fields[i].empty()) std::memcpy(at, fields[i].data(), fields[i].size());
+        copy_field(at, fields[i]);
         at += fields[i].size();
     }
 }
