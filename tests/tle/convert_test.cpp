@@ -193,6 +193,24 @@ TEST(DecimalText, WithinABoundAsStrtodsValueIs) {
                 << "'" << text << "' against " << range->requirement;
 }
 
+TEST(ElementLine, FieldsOfEveryLengthAreWrittenWhole) {
+    // Fields are copied in pieces of fixed size that overlap: every length
+    // from 0 to 40 characters, in every field, must come out as it went in.
+    const std::string digits = "1234567890123456789012345678901234567890";
+    for (std::size_t length = 0; length <= digits.size(); ++length) {
+        SourceSet s = published::iss_fields();
+        const std::string text = digits.substr(0, length);
+        s.inclination = text;
+        s.bstar = text;
+        const std::string name = "N" + text;
+        const std::string expected = name + " 108 264.51782528 " + text +
+                                     " 247.4627 0.0006703 130.5360 325.0288 15.72125391 "
+                                     "-0.00002182 56353 " +
+                                     text + (text.empty() ? "" : " " + text);
+        EXPECT_EQ(element_line(s, name, text), expected) << "length " << length;
+    }
+}
+
 TEST(ElementLine, TwelveFieldsInTheOrderOfVistrakDat) {
     SourceSet s = published::iss_fields();
     s.catalogue = 25544;
