@@ -439,8 +439,11 @@ bool LineMaker::older_than_two_weeks(const SetView& s, double& age_days) const {
             if (c == '.') break;
             whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
         }
-        const double start =
-            static_cast<double>(days_to_jan0(s.epoch_year)) + static_cast<double>(whole);
+        if (s.epoch_year != jan0_year_) {  // most sets of a catalogue share a year
+            jan0_year_ = s.epoch_year;
+            jan0_days_ = days_to_jan0(s.epoch_year);
+        }
+        const double start = static_cast<double>(jan0_days_) + static_cast<double>(whole);
         if (now_days_ - start <= stale_after_days) return false;
     }
     age_days = now_days_ - epoch_days_since_1970(s);

@@ -4,6 +4,8 @@
 // step that refuses something sets `refused` instead.
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +81,8 @@ class LineMaker final : public SetSink {
     void say(const char* format, ...) __attribute__((format(printf, 2, 3)));
     std::size_t file_of(std::string_view file);
     bool older_than_two_weeks(const SetView& set, double& age_days) const;
+    mutable int jan0_year_ = std::numeric_limits<int>::min();  // whose days_to_jan0 is jan0_days_
+    mutable std::int64_t jan0_days_ = 0;
 
     std::vector<Assignment>& names_;
     std::vector<Assignment>& beacons_;

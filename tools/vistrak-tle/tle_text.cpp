@@ -586,7 +586,8 @@ void TleReader::convert(const Kept* name, const Line& one, const Line& two) {
             if (!plain_decimal(text, whole)) return bad(two, f.first, f.last, f.what);
         }
         if (whole_part_within(whole, false, *f.range)) set.settled |= f.settled;
-        set.*f.into = with_leading_zero(text, false, made[i]);
+        // A laid out number has a digit before its point: the text as it is.
+        set.*f.into = laid_out2 ? text : with_leading_zero(text, false, made[i]);
     }
     // Plain digits of eleven columns at most: above 0 unless all are zeros.
     if (set.mean_motion.find_first_of("123456789") == std::string_view::npos) {
