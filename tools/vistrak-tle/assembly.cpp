@@ -261,7 +261,7 @@ namespace {
 template <class Assignments>
 void name_set(const SetView& s, Assignments& names, Assignments& beacons, std::string& name,
               const std::string*& beacon) {
-    name = short_name(s.source_name, s.catalogue);
+    short_name_into(name, s.source_name, s.catalogue);
     beacon = nullptr;
     if (names.empty() && beacons.empty()) return;
     const std::string made = name;

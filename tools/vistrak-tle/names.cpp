@@ -32,6 +32,12 @@ bool amateur_designation(std::string_view text) {
 }
 
 std::string short_name(std::string_view source_name, std::int64_t catalogue) {
+    std::string name;
+    short_name_into(name, source_name, catalogue);
+    return name;
+}
+
+void short_name_into(std::string& name, std::string_view source_name, std::int64_t catalogue) {
     std::string_view s = trim_view(source_name);
     // Drop trailing "(...)" and "[...]" parts, such as "(ZARYA)" or "[P]";
     // the last "(...)" part, when it is an amateur designation such as
@@ -79,8 +85,10 @@ std::string short_name(std::string_view source_name, std::int64_t catalogue) {
         if (word[length - 1] == '-') --length;  // a blank cut off in the middle
     }
     if (length > 0 && (word[0] == ';' || word[0] == '|')) word[0] = '_';
-    if (length == 0) return std::to_string(catalogue);
-    return std::string(word, length);
+    if (length == 0)
+        name = std::to_string(catalogue);
+    else
+        name.assign(word, length);
 }
 
 }  // namespace vistrak::tle

@@ -22,4 +22,7 @@ bool amateur_designation(std::string_view text);
 // catalogue number.
 std::string short_name(std::string_view source_name, std::int64_t catalogue);
 
+// The same name into `name`, whose room is used again (one name a set).
+void short_name_into(std::string& name, std::string_view source_name, std::int64_t catalogue);
+
 }  // namespace vistrak::tle
