@@ -379,7 +379,7 @@ class LineMaker::NamesWritten {
         return static_cast<std::uint32_t>(h ^ (h >> 32));
     }
     void grow() {
-        std::vector<Slot> old(slots_.empty() ? 4096 : slots_.size() * 2);
+        std::vector<Slot> old(slots_.size() * 2);
         old.swap(slots_);
         const std::size_t mask = slots_.size() - 1;
         for (const Slot& o : old) {
@@ -429,7 +429,7 @@ void LineMaker::print_messages() {
     std::string().swap(messages_);
 }
 
-bool LineMaker::older_than_two_weeks(const SetView& s, double& age_days) const {
+bool LineMaker::older_than_two_weeks(const SetView& s, double& age_days) {
     if (s.settled & settled_epoch_day) {
         // A plain decimal that its reader has read: the day lies from its
         // whole part to below the next day, so that most ages are settled
@@ -457,12 +457,11 @@ std::size_t LineMaker::file_of(std::string_view file) {
 
 void LineMaker::add(const SetView& s) {
     const std::size_t given = given_++;
-    const std::string zero = "0";
     const std::string* beacon_given = nullptr;
     name_set(s, names_, beacons_, name_, beacon_given);
     const std::uint32_t name_hash = names_written_->prepare(name_);
     const std::string& name = name_;
-    const std::string& beacon = beacon_given ? *beacon_given : zero;
+    const std::string_view beacon = beacon_given ? std::string_view(*beacon_given) : "0";
     if (s.epoch_year < now_.year - 1) {
         say("%s: error: the elements of %s (catalogue %lld) are from %d; vistrak "
             "loads only elements from the year of its clock or the year before "
@@ -574,14 +573,13 @@ void write_whole_file(const Options& options, const std::vector<std::string>& so
     // The lines again, for the sets written: the same names and beacons.
     const std::vector<Assignment>& names = options.names;
     const std::vector<Assignment>& beacons = options.beacons;
-    const std::string zero = "0";
     std::string name, line;
     const std::string* beacon = nullptr;
     for (std::size_t given : entries.written) {
         const SetView s = sets[chosen ? (*chosen)[given] : given];
         name_set(s, names, beacons, name, beacon);
         line.clear();
-        append_element_line(line, s, name, beacon ? *beacon : zero);
+        append_element_line(line, s, name, beacon ? std::string_view(*beacon) : "0");
         line += '\n';
         out.write(line);
     }

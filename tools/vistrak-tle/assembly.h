@@ -80,9 +80,9 @@ class LineMaker final : public SetSink {
     class NamesWritten;
     void say(const char* format, ...) __attribute__((format(printf, 2, 3)));
     std::size_t file_of(std::string_view file);
-    bool older_than_two_weeks(const SetView& set, double& age_days) const;
-    mutable int jan0_year_ = std::numeric_limits<int>::min();  // whose days_to_jan0 is jan0_days_
-    mutable std::int64_t jan0_days_ = 0;
+    bool older_than_two_weeks(const SetView& set, double& age_days);
+    int jan0_year_ = std::numeric_limits<int>::min();  // whose days_to_jan0 is jan0_days_
+    std::int64_t jan0_days_ = 0;
 
     std::vector<Assignment>& names_;
     std::vector<Assignment>& beacons_;

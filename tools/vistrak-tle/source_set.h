@@ -150,18 +150,6 @@ struct ParseResult {
     SetSink* sink = nullptr;        // given: the sets go there instead
 
     // Takes a set the parser has read; the parser may reuse `set` after.
-    void add(const SourceSet& set) {
-        if (sink)
-            sink->add(set);
-        else
-            sets.push_back(set);
-    }
-    void add(SourceSet&& set) {
-        if (sink)
-            sink->add(set);
-        else
-            sets.push_back(std::move(set));
-    }
     void add(const SetView& set) {
         if (sink)
             sink->add(set);
