@@ -95,9 +95,7 @@ constexpr std::size_t piece_chars = std::size_t{64} << 10;
 // be read piece by piece: the format is told by the first non-blank line,
 // which must be whole in the piece (or the piece the whole input).
 bool streams_as_tle(std::string_view first, bool whole) {
-    if (first.size() >= 2 &&
-        ((first[0] == '\xFF' && first[1] == '\xFE') || (first[0] == '\xFE' && first[1] == '\xFF')))
-        return false;  // UTF-16, which the whole reader names
+    if (starts_as_utf16(first.data(), first.size())) return false;  // the whole reader names it
     if (detect_format(first.data(), first.size()) != InputFormat::tle) return false;
     if (whole) return true;
     const std::size_t text = first.find_first_not_of(" \t\r\n");

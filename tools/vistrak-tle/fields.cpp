@@ -47,35 +47,59 @@ std::int64_t decode_catalogue(std::string_view field5) {
 
 int tle_checksum(std::string_view line) { return tle_column_sum(line) % 10; }
 
-int tle_column_sum(std::string_view line) {
-    // Every line of a catalogue passes here: sixteen columns at a time
-    // where the processor has SSE2 (every x86-64 does).
-    const std::size_t n = line.size() < 68 ? line.size() : 68;
+namespace {
+
+// Columns summed one by one: digits their value, '-' 1, the rest 0.
+unsigned column_sum(const char* columns, std::size_t n) {
     unsigned sum = 0;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i zero_char = _mm_set1_epi8('0');
-    const __m128i nine = _mm_set1_epi8(9);
-    const __m128i minus = _mm_set1_epi8('-');
-    const __m128i one = _mm_set1_epi8(1);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
-        const __m128i value = _mm_sub_epi8(bytes, zero_char);  // 0-9 for a digit
-        const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(value, nine), value);
-        const __m128i is_minus = _mm_cmpeq_epi8(bytes, minus);
-        const __m128i counts =
-            _mm_or_si128(_mm_and_si128(is_digit, value), _mm_and_si128(is_minus, one));
-        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
-        sum += static_cast<unsigned>(_mm_cvtsi128_si32(sums)) +
-               static_cast<unsigned>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-    }
-#endif
-    for (; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(line[i]);
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(columns[i]);
         const unsigned char digit = static_cast<unsigned char>(c - '0');
         sum += digit < 10 ? digit : static_cast<unsigned char>(c == '-');
     }
-    return static_cast<int>(sum);
+    return sum;
+}
+
+}  // namespace
+
+int tle_column_sum(std::string_view line) {
+    if (line.size() >= 68) return line_columns(line).sum;
+    return static_cast<int>(column_sum(line.data(), line.size()));
+}
+
+LineColumns line_columns(std::string_view line) {
+    LineColumns m;
+#if defined(__SSE2__)
+    __m128i sums = _mm_setzero_si128();
+    for (int block = 0; block < 4; ++block) {
+        const __m128i bytes =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + 16 * block));
+        const __m128i value = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));  // 0-9 for a digit
+        const auto bits = [block](__m128i is) {
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(is)))
+                   << (16 * block);
+        };
+        const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value);
+        const __m128i minus = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('-'));
+        m.digit |= bits(digits);
+        m.blank |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+        m.point |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')));
+        const __m128i counts =
+            _mm_or_si128(_mm_and_si128(digits, value), _mm_and_si128(minus, _mm_set1_epi8(1)));
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(counts, _mm_setzero_si128()));
+    }
+    m.sum = _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)) +
+            static_cast<int>(column_sum(line.data() + 64, 4));
+#else
+    for (std::size_t i = 0; i < 64; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        m.digit |= is_digit(line[i]) ? bit : 0;
+        m.blank |= line[i] == ' ' ? bit : 0;
+        m.point |= line[i] == '.' ? bit : 0;
+    }
+    m.sum = static_cast<int>(column_sum(line.data(), 68));
+#endif
+    return m;
 }
 
 namespace {

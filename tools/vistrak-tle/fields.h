@@ -23,6 +23,17 @@ int tle_checksum(std::string_view line);
 // The sum itself, before the modulo: what the checksum message shows.
 int tle_column_sum(std::string_view line);
 
+// What a TLE line's first 64 columns hold (bit i of each mask for column
+// i + 1) and the sum of its first 68 as tle_column_sum adds them, read
+// sixteen columns at a time where the processor has SSE2: one pass gives
+// a line's checksum and what its fields need.
+struct LineColumns {
+    std::uint64_t digit = 0, blank = 0, point = 0;
+    int sum = 0;
+};
+// The columns of a line of at least 68 columns.
+LineColumns line_columns(std::string_view line);
+
 // Checks a decimal number text: optional sign, digits with an optional
 // fraction (or a fraction alone), optional exponent. On success returns true
 // and the text with a '+' dropped and a bare leading point given a 0

@@ -45,12 +45,16 @@ const char* format_name(InputFormat format) {
     return "?";
 }
 
+bool starts_as_utf16(const char* data, std::size_t size) {
+    return size >= 2 &&
+           ((data[0] == '\xFF' && data[1] == '\xFE') || (data[0] == '\xFE' && data[1] == '\xFF'));
+}
+
 ParseResult parse_any(const char* data, std::size_t size, const std::string& file, std::size_t room,
                       SetSink* sink) {
     // UTF-16 text starts with its byte-order mark; every line would read as
     // a name line without its set. Said once, for the whole file.
-    if (size >= 2 &&
-        ((data[0] == '\xFF' && data[1] == '\xFE') || (data[0] == '\xFE' && data[1] == '\xFF'))) {
+    if (starts_as_utf16(data, size)) {
         ParseResult r;
         Message m;
         m.file = file;

@@ -26,6 +26,10 @@ enum class InputFormat { tle, omm_json, omm_csv, omm_xml, omm_kvn };
 // a comma and one of NORAD_CAT_ID, OBJECT_NAME, EPOCH, MEAN_MOTION is CSV;
 // everything else is read as TLE/3LE.
 InputFormat detect_format(const char* data, std::size_t size);
+
+// True when the buffer begins with a UTF-16 byte-order mark (FF FE or FE
+// FF): text that parse_any refuses whole, with one message.
+bool starts_as_utf16(const char* data, std::size_t size);
 const char* format_name(InputFormat format);
 
 // Two- and three-line element sets. Lines "1 ..." and "2 ..." must stand in

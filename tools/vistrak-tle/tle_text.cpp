@@ -16,9 +16,6 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "records/limits.h"
 #include "tle_core.h"
@@ -99,50 +96,6 @@ std::string_view drop_leading_zeros(std::string_view s) {
     return s.substr(b);
 }
 
-// Which of a line's first 64 columns hold a digit, a blank or a point: bit
-// i for column i + 1.
-struct ColumnMasks {
-    std::uint64_t digit = 0, blank = 0, point = 0;
-    int checksum_sum = 0;  // what columns 1-68 add up to, as tle_column_sum adds
-};
-
-// The masks of a line of at least 68 columns, and its column sum, sixteen
-// columns at a time where the processor has SSE2.
-ColumnMasks column_masks(std::string_view line) {
-    ColumnMasks m;
-#if defined(__SSE2__)
-    __m128i sums = _mm_setzero_si128();
-    for (int block = 0; block < 4; ++block) {
-        const __m128i bytes =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + 16 * block));
-        const __m128i value = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-        const auto bits = [block](__m128i is) {
-            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(is)))
-                   << (16 * block);
-        };
-        const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(value, _mm_set1_epi8(9)), value);
-        const __m128i minus = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('-'));
-        m.digit |= bits(digits);
-        m.blank |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
-        m.point |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')));
-        const __m128i counts =
-            _mm_or_si128(_mm_and_si128(digits, value), _mm_and_si128(minus, _mm_set1_epi8(1)));
-        sums = _mm_add_epi64(sums, _mm_sad_epu8(counts, _mm_setzero_si128()));
-    }
-    m.checksum_sum = _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)) +
-                     tle_column_sum(line.substr(64, 4));
-#else
-    for (std::size_t i = 0; i < 64; ++i) {
-        const std::uint64_t bit = std::uint64_t{1} << i;
-        m.digit |= is_digit(line[i]) ? bit : 0;
-        m.blank |= line[i] == ' ' ? bit : 0;
-        m.point |= line[i] == '.' ? bit : 0;
-    }
-    m.checksum_sum = tle_column_sum(line);
-#endif
-    return m;
-}
-
 constexpr std::uint64_t column(int c) { return std::uint64_t{1} << (c - 1); }
 constexpr std::uint64_t column_run(int first, int last) {
     return first > last ? 0 : ((std::uint64_t{1} << (last - first + 1)) - 1) << (first - 1);
@@ -181,7 +134,7 @@ bool all_of(std::uint64_t kinds, int first, int last) {
     return (kinds & column_run(first, last)) == column_run(first, last);
 }
 
-bool fits(const ColumnMasks& m, const Layout& layout) {
+bool fits(const LineColumns& m, const Layout& layout) {
     return (m.digit & layout.digits) == layout.digits &&
            (m.point & layout.points) == layout.points &&
            ((m.digit | m.blank) & layout.digits_or_blanks) == layout.digits_or_blanks &&
@@ -192,7 +145,7 @@ bool fits(const ColumnMasks& m, const Layout& layout) {
 // column `point`: the number without its leading blanks, as trim_left and
 // plain_decimal give it, and its whole part.
 [[gnu::always_inline]] inline std::string_view laid_out_field(std::string_view line,
-                                                              const ColumnMasks& m, int first,
+                                                              const LineColumns& m, int first,
                                                               int last, int point,
                                                               std::uint64_t& whole) {
     // The layout has blanks only before the first digit (a count of
@@ -261,8 +214,8 @@ class TleReader {
             {Severity::error, file_, line.number, column, text, std::string(line.text)});
     }
     // Checks one line's length, line number, checksum, blank columns and
-    // catalogue number, which it gives, with the line's column masks.
-    bool check_line(const Line& line, char number, std::int64_t& catalogue, ColumnMasks& masks);
+    // catalogue number, which it gives, with the line's columns.
+    bool check_line(const Line& line, char number, std::int64_t& catalogue, LineColumns& masks);
     void convert(const Kept* name, const Line& one, const Line& two);
     void forget_name() { has_name_ = false; }
     void report_orphan_name() {
@@ -387,7 +340,7 @@ ParseResult TleReader::finish() {
 }
 
 bool TleReader::check_line(const Line& line, char number, std::int64_t& catalogue,
-                           ColumnMasks& masks) {
+                           LineColumns& masks) {
     const std::string_view t = line.text;
     const char* which = number == '1' ? "line 1" : "line 2";
     char buf[160];
@@ -409,29 +362,31 @@ bool TleReader::check_line(const Line& line, char number, std::int64_t& catalogu
         error(line, 69, buf);
         return false;
     }
-    masks = column_masks(t);
-    int expected = masks.checksum_sum % 10;
+    masks = line_columns(t);
+    int expected = masks.sum % 10;
     if (expected != t[68] - '0') {
         std::snprintf(buf, sizeof buf,
                       "%s: checksum is %d, but column 69 holds %c "
                       "(columns 1-68 sum to %d)",
-                      which, expected, t[68], tle_column_sum(t));
+                      which, expected, t[68], masks.sum);
         error(line, 69, buf);
         return false;
     }
-    const int* blanks = number == '1' ? line1_blanks : line2_blanks;
-    std::size_t count = number == '1' ? std::size(line1_blanks) : std::size(line2_blanks);
     const std::uint64_t required = number == '1' ? line1_blank_mask : line2_blank_mask;
-    if ((masks.blank & required) == required) count = 0;  // all blank: nothing to look for
-    for (std::size_t i = 0; i < count; ++i) {
-        if (t[blanks[i] - 1] != ' ') {
-            std::snprintf(buf, sizeof buf, "%s: column %d should be blank, found '%c'", which,
-                          blanks[i], t[blanks[i] - 1]);
-            error(line, blanks[i], buf);
-            return false;
+    if ((masks.blank & required) != required) {
+        // A column that should be blank is not: the first of them is named.
+        const int* blanks = number == '1' ? line1_blanks : line2_blanks;
+        std::size_t count = number == '1' ? std::size(line1_blanks) : std::size(line2_blanks);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (t[blanks[i] - 1] != ' ') {
+                std::snprintf(buf, sizeof buf, "%s: column %d should be blank, found '%c'", which,
+                              blanks[i], t[blanks[i] - 1]);
+                error(line, blanks[i], buf);
+                return false;
+            }
         }
     }
-    if (all_of(masks.digit, 3, 7)) {
+    if (all_of(masks.digit, 3, 7)) {  // five digits, as nearly every set has: read at once
         catalogue = 0;
         for (int c = 2; c < 7; ++c)
             catalogue = catalogue * 10 + (t[static_cast<std::size_t>(c)] - '0');
@@ -451,7 +406,7 @@ bool TleReader::check_line(const Line& line, char number, std::int64_t& catalogu
 
 void TleReader::convert(const Kept* name, const Line& one, const Line& two) {
     std::int64_t cat1 = 0, cat2 = 0;
-    ColumnMasks m1, m2;
+    LineColumns m1, m2;
     if (!check_line(one, '1', cat1, m1) || !check_line(two, '2', cat2, m2)) return;
     const std::string_view a = one.text;
     const std::string_view b = two.text;
