@@ -1,6 +1,6 @@
 // Pictures of found passes: one chart per pass and one map, named after the
 // passes, drawn through the same satellite tracks that found them.
-#include "console/pass_pictures.h"
+#include "pictures/pass_pictures.h"
 
 #include <gtest/gtest.h>
 #include <time.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core_test_support.h"
-#include "orbit/pass_search.h"
+#include "passes/pass_search.h"
 #include "picture_support.h"
 #include "temp_folder.h"
 #include "test_orbits.h"

@@ -1,7 +1,7 @@
 // The sky chart and the ground-track map: well-formed XML for any name,
 // rendered by a real renderer, and pixels in the rendered picture that put
 // the pass and the station where they belong.
-#include "console/pictures.h"
+#include "pictures/pictures.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -15,12 +15,12 @@
 
 #include "clock/clock.h"
 #include "console/console.h"
-#include "console/pass_list.h"
-#include "console/pass_pictures.h"
 #include "console/terminal.h"
 #include "elements/elements.h"
 #include "orbit/orbit.h"
-#include "orbit/pass_search.h"
+#include "passes/pass_list.h"
+#include "passes/pass_search.h"
+#include "pictures/pass_pictures.h"
 #include "records/limits.h"
 #include "records/records.h"
 

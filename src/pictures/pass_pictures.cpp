@@ -1,4 +1,4 @@
-#include "console/pass_pictures.h"
+#include "pictures/pass_pictures.h"
 
 #include <algorithm>
 #include <cmath>

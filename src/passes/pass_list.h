@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "orbit/pass_search.h"
 #include "orbit/state.h"
+#include "passes/pass_search.h"
 #include "records/records.h"
 
 namespace vistrak {

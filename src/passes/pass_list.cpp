@@ -1,4 +1,4 @@
-#include "console/pass_list.h"
+#include "passes/pass_list.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "clock/clock.h"
-#include "console/json_writer.h"
+#include "passes/json_writer.h"
 
 namespace vistrak {
 

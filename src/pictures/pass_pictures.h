@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "console/pass_list.h"
-#include "console/pictures.h"
-#include "orbit/pass_search.h"
+#include "passes/pass_list.h"
+#include "passes/pass_search.h"
+#include "pictures/pictures.h"
 
 namespace vistrak {
 
