@@ -17,7 +17,7 @@
 #include "console/console.h"
 #include "console/terminal.h"
 #include "elements/elements.h"
-#include "orbit/orbit.h"
+#include "orbit/table.h"
 #include "passes/pass_list.h"
 #include "passes/pass_search.h"
 #include "pictures/pass_pictures.h"
