@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "clock/clock.h"
 #include "elements/element_file.h"
@@ -280,15 +281,38 @@ static std::FILE* open_element_file(const char*& kind) {
     return file;
 }
 
+// The example file of an installed program: <prefix>/<doc folder>/vistrak.dat,
+// the prefix the folder above the one that holds the running program
+// (<prefix>/bin/vistrak). Empty when the program does not run from an
+// installed prefix (a build folder, or no /proc to ask).
+static std::string installed_example() {
+#ifdef VISTRAK_INSTALLED_DOC_DIR
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return "";
+    std::string path(exe, static_cast<std::size_t>(n));
+    for (int up = 0; up < 2; ++up) {
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string::npos) return "";
+        path.erase(slash);
+    }
+    path += "/" VISTRAK_INSTALLED_DOC_DIR "/vistrak.dat";
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return path;
+#endif
+    return "";
+}
+
 // After "missing": the folder it was looked for in, and the two ways to make
-// one there.
+// one there; the example is named where it was installed when it was.
 static void say_where_to_put_the_file() {
     char folder[4096];
     const char* where = getcwd(folder, sizeof folder) != nullptr ? folder : "(unknown)";
-    say("It is read from the current folder, %s: copy examples/vistrak.dat there and put your "
+    const std::string example = installed_example();
+    say("It is read from the current folder, %s: copy %s there and put your "
         "station in it, or make one with vistrak-tle --station \"LAT LON HEIGHT ID auto\" -o "
         "%s FILE.\n\n",
-        where, element_file_name);
+        where, example.empty() ? "examples/vistrak.dat" : example.c_str(), element_file_name);
 }
 
 std::FILE* read_station() {
