@@ -14,6 +14,7 @@
 #include "clock/clock.h"
 #include "elements/element_file.h"
 #include "records/limits.h"
+#include "records/shown_text.h"
 
 namespace vistrak {
 
@@ -48,7 +49,9 @@ constexpr const limits::Range* station_ranges[station_fields] = {
     &limits::latitude_deg, &limits::longitude_deg, &limits::height_m, nullptr, nullptr};
 
 constexpr const char* must_have_drag_term =
-    "the SGP4 model needs the drag term B* (1/earth radii) as the thirteenth field.";
+    "the SGP4 model needs the drag term B* (1/earth radii) as the thirteenth field";
+// What becomes of a set the SGP4 model cannot take: the others go on.
+constexpr const char* left_out = "the satellite is left out and the others go on.";
 
 bool drag_term_required = false;
 
@@ -166,26 +169,33 @@ bool element_set_is_sound(int slot, const LineScan& scan, long long line) {
         refuse_element_set(slot, line, i, scan.fields[i], must_be(requirement));
         return false;
     }
+    // A set that the SGP4 model cannot take is named with the reason and
+    // left out (the model gives no state for it); the others go on.
     if (drag_term_required) {
+        const std::string name = shown_text(set.name);
         if (!scan.has_drag_term) {
             say("\nThe elements for satellite #%d (%s) on line %lld of %s have no drag term;\n "
-                "%s\n\n",
-                slot, set.name, line, element_file_name, must_have_drag_term);
-            return false;
+                "%s: %s\n\n",
+                slot, name.c_str(), line, element_file_name, must_have_drag_term, left_out);
+            return true;
         }
         if (scan.drag_term.fault != FieldFault::none) {
+            element_table.sets[slot].has_drag_term = false;
             say("\nThe elements for satellite #%d (%s) on line %lld of %s have a drag term of "
-                "%.*s;\n %s\n\n",
-                slot, set.name, line, element_file_name, scan.drag_term.length, scan.drag_term.text,
-                scan.drag_term.fault == FieldFault::not_finite ? must_be_finite : must_fit_double);
-            return false;
+                "%.*s;\n %s\n %s\n\n",
+                slot, name.c_str(), line, element_file_name, scan.drag_term.length,
+                scan.drag_term.text,
+                scan.drag_term.fault == FieldFault::not_finite ? must_be_finite : must_fit_double,
+                left_out);
+            return true;
         }
         if (!limits::drag_term_per_earth_radius.holds(set.drag_term)) {
             say("\nThe elements for satellite #%d (%s) on line %lld of %s have a drag term of "
-                "%.*s;\n %s\n\n",
-                slot, set.name, line, element_file_name, scan.drag_term.length, scan.drag_term.text,
-                must_be(limits::drag_term_per_earth_radius.requirement));
-            return false;
+                "%.*s;\n %s\n %s\n\n",
+                slot, name.c_str(), line, element_file_name, scan.drag_term.length,
+                scan.drag_term.text, must_be(limits::drag_term_per_earth_radius.requirement),
+                left_out);
+            return true;
         }
     }
     return true;

@@ -211,6 +211,13 @@ ModelStatus SecularPropagator::state_at(double days, OrbitState& state) const {
     return ModelStatus::ok;
 }
 
+bool perigee_inside_earth(const ElementSet& set) {
+    const double n = set.mean_motion;
+    if (!(n > 0.0)) return false;  // no orbit at all: the models say so themselves
+    const double a = std::cbrt(gm_over_4pi2 / (n * n));  // km
+    return a * (1.0 - set.eccentricity) < earth_radius_km;
+}
+
 double sidereal_angle_rad(double g0_rev, double days) {
     const double g = (days * sidereal_ratio) + g0_rev;
     return (g - std::floor(g)) * model_two_pi;

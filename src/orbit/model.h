@@ -75,6 +75,13 @@ class SecularPropagator final : public OrbitPropagator {
     double g0_rev_;  // Greenwich sidereal time at Jan 0.0 UT of the epoch year
 };
 
+// Whether the orbit of a set passes below the earth's surface at its
+// epoch: a perigee a (1 - e) under the earth's equatorial radius, with a
+// from the mean motion by Kepler's third law. Such a set is no satellite:
+// the models still give numbers for it (the secular model a "pass" every
+// few seconds), which mean nothing.
+bool perigee_inside_earth(const ElementSet& set);
+
 // The solution of Kepler's equation E - e sin E = M for 0 <= e < 1.
 struct KeplerSolution {
     double ecc_anomaly = 0.0;  // E, radians

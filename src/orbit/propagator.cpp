@@ -43,6 +43,12 @@ const char* model_status_text(ModelStatus status) {
             return "orbit model gave no finite position";
         case ModelStatus::model_unavailable:
             return "orbit model not available in this program";
+        case ModelStatus::no_drag_term:
+            return "no drag term B* (the SGP4 model needs it as the thirteenth field)";
+        case ModelStatus::drag_term_out_of_range:
+            return "drag term B* outside -1e16 to 1e16 per earth radius";
+        case ModelStatus::perigee_inside_earth:
+            return "perigee below the earth's surface";
     }
     return "unknown orbit model status";
 }

@@ -54,6 +54,9 @@ enum class ModelStatus {
     orbit_degenerate,           // the model's orbit has a negative semi-latus rectum
     not_finite,                 // the model's arithmetic gave nan or inf
     model_unavailable,          // the chosen model is not part of this program
+    no_drag_term,               // SGP4 needs the drag term B*, which the set lacks
+    drag_term_out_of_range,     // B* outside limits::drag_term_per_earth_radius
+    perigee_inside_earth,       // the orbit's perigee lies below the earth's surface
 };
 
 // One line of text for a status, such as "eccentricity out of range".
