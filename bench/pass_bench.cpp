@@ -8,8 +8,8 @@
 
 #include "driver/run.h"
 #include "orbit/orbit.h"
-#include "orbit/pass_search.h"
 #include "orbit/state.h"
+#include "passes/pass_search.h"
 #include "records/records.h"
 #include "test_orbits.h"
 

@@ -11,8 +11,8 @@
 
 #include <vector>
 
-#include "orbit/pass_search.h"
 #include "orbit/state.h"
+#include "passes/pass_search.h"
 
 namespace dense {
 

@@ -3,7 +3,7 @@
 // is parsed with nlohmann-json; its passes are checked against a dense
 // sampling of the model written here).
 
-#include "console/pass_list.h"
+#include "passes/pass_list.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "child_process.h"
-#include "console/json_writer.h"
 #include "core_test_support.h"
 #include "dense_passes.h"
-#include "orbit/pass_search.h"
 #include "orbit/state.h"
+#include "passes/json_writer.h"
+#include "passes/pass_search.h"
 #include "test_orbits.h"
 
 namespace {

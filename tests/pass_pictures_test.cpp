@@ -1,6 +1,6 @@
 // Pictures of found passes: one chart per pass and one map, named after the
 // passes, drawn through the same satellite tracks that found them.
-#include "console/pass_pictures.h"
+#include "pictures/pass_pictures.h"
 
 #include <gtest/gtest.h>
 #include <time.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core_test_support.h"
-#include "orbit/pass_search.h"
+#include "passes/pass_search.h"
 #include "picture_support.h"
 #include "temp_folder.h"
 #include "test_orbits.h"
@@ -90,6 +90,7 @@ class PassPictures : public coretest::CoreTest {
 };
 
 TEST_F(PassPictures, OneChartPerPassAndOneMapEveryOneWellFormedAndRendered) {
+    VISTRAK_SKIP_WITHOUT_RSVG();
     struct Case {
         const vistrak::ElementSet* set;
         test_orbits::Site site;
@@ -180,6 +181,7 @@ TEST_F(PassPictures, MapTracksLieUnderThePassAndTheStationInsideItsCircle) {
 }
 
 TEST_F(PassPictures, SameNameAndRiseGetNumberedAndFailuresAreReported) {
+    VISTRAK_SKIP_WITHOUT_RSVG();
     find(test_orbits::iss_like, test_orbits::cambridge);
     ASSERT_FALSE(listed_.empty());
     std::vector<ListedPass> twice = {listed_.front(), listed_.front()};
@@ -200,6 +202,7 @@ TEST_F(PassPictures, SameNameAndRiseGetNumberedAndFailuresAreReported) {
 }
 
 TEST_F(PassPictures, NoPassesStillGiveTheMapWithTheStation) {
+    VISTRAK_SKIP_WITHOUT_RSVG();
     find(test_orbits::geostationary, test_orbits::north_pole);  // never above the horizon
     EXPECT_TRUE(listed_.empty());
     const auto written = vistrak::write_pass_pictures(plan_, listed_);

@@ -2,7 +2,7 @@
 // (dense_passes.h), which shares nothing with the search but the model's
 // look angles.
 
-#include "orbit/pass_search.h"
+#include "passes/pass_search.h"
 
 #include <gtest/gtest.h>
 

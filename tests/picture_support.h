@@ -4,6 +4,7 @@
 #pragma once
 
 #include <expat.h>
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -17,6 +18,15 @@
 #ifndef VISTRAK_RSVG_CONVERT
 #define VISTRAK_RSVG_CONVERT ""
 #endif
+
+// Skips a test that looks at rendered pixels when the build found no
+// rsvg-convert, with the line CMake gave for it.
+#define VISTRAK_SKIP_WITHOUT_RSVG()                                                         \
+    do {                                                                                    \
+        if (std::string(VISTRAK_RSVG_CONVERT).empty())                                      \
+            GTEST_SKIP() << "rsvg-convert not found: the rendered pictures are not looked " \
+                            "at (apt-get install librsvg2-bin)";                            \
+    } while (0)
 
 namespace vistrak_test {
 

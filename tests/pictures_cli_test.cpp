@@ -113,6 +113,7 @@ std::string compare_pictures(const std::string& want, const std::string& got) {
 }
 
 TEST(PicturesCommandLine, ReadmePicturesAreWhatTheExampleGives) {
+    VISTRAK_SKIP_WITHOUT_RSVG();
     TempFolder folder;
     copy_example(folder);
     std::vector<std::string> args = docs_arguments;
@@ -131,6 +132,7 @@ TEST(PicturesCommandLine, ReadmePicturesAreWhatTheExampleGives) {
 }
 
 TEST(PicturesCommandLine, EveryListedPassOfTheExampleGetsItsChart) {
+    VISTRAK_SKIP_WITHOUT_RSVG();
     TempFolder folder;
     copy_example(folder);
     const Outcome run =
@@ -170,6 +172,7 @@ std::vector<std::string> listed_culminations(const std::string& table) {
 }
 
 TEST(PicturesCommandLine, PicturesFollowTheChosenOrbitModel) {
+    VISTRAK_SKIP_WITHOUT_RSVG();
     TempFolder folder;
     // The ISS of the example with a drag term, which SGP4 needs.
     folder.write("vistrak.dat",
@@ -205,6 +208,7 @@ TEST(PicturesCommandLine, PicturesFollowTheChosenOrbitModel) {
 }
 
 TEST(PicturesCommandLine, NamesWithMarkupGiveWellFormedPicturesAndSafeFileNames) {
+    VISTRAK_SKIP_WITHOUT_RSVG();
     TempFolder folder;
     folder.write("vistrak.dat",
                  "41.7147 72.7272 50 <W&1> 5\n"
@@ -247,6 +251,7 @@ TEST(PicturesCommandLine, FolderThatCannotTakeThemFailsAfterTheList) {
 }
 
 TEST(PicturesCommandLine, LocalListGivesLocalPicturesAndJsonStaysUtc) {
+    VISTRAK_SKIP_WITHOUT_RSVG();
     TempFolder folder;
     copy_example(folder);  // W1AW, UTC from the time zone
     // US Eastern time as a POSIX rule (no zone files needed): UTC-5 in December.

@@ -1,7 +1,7 @@
 // The sky chart and the ground-track map: well-formed XML for any name,
 // rendered by a real renderer, and pixels in the rendered picture that put
 // the pass and the station where they belong.
-#include "console/pictures.h"
+#include "pictures/pictures.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -132,6 +132,7 @@ Circle find_horizon(const Image& image) {
 // The sky chart.
 
 TEST(SkyChart, ZenithPassCrossesTheCentreFromNorthToSouth) {
+    VISTRAK_SKIP_WITHOUT_RSVG();
     TempFolder folder;
     const SkyPass pass = great_circle_pass(90.0, 90.0, 600.0);  // straight over, N to S
     // Sanity of the fixture: up in the north, down in the south.
@@ -161,6 +162,7 @@ TEST(SkyChart, ZenithPassCrossesTheCentreFromNorthToSouth) {
 }
 
 TEST(SkyChart, SouthernCulminationAtThirtyDegreesSitsOnTheThirtyDegreeRing) {
+    VISTRAK_SKIP_WITHOUT_RSVG();
     TempFolder folder;
     const SkyPass pass = great_circle_pass(180.0, 30.0, 720.0);
     const Rendered r = render(folder, "south30", vistrak::sky_chart_svg(pass));
@@ -193,6 +195,7 @@ TEST(SkyChart, SouthernCulminationAtThirtyDegreesSitsOnTheThirtyDegreeRing) {
 }
 
 TEST(SkyChart, RiseAndSetMarksStandOnTheHorizonAtTheirAzimuths) {
+    VISTRAK_SKIP_WITHOUT_RSVG();
     TempFolder folder;
     const SkyPass pass = great_circle_pass(90.0, 45.0, 600.0);  // rises N, sets S, east side
     const Rendered r = render(folder, "east", vistrak::sky_chart_svg(pass));
@@ -223,6 +226,7 @@ TEST(SkyChart, RiseAndSetMarksStandOnTheHorizonAtTheirAzimuths) {
 }
 
 TEST(SkyChart, HorizonOfThePassListIsDrawnOnlyWhenNotZero) {
+    VISTRAK_SKIP_WITHOUT_RSVG();
     TempFolder folder;
     const Rgb brown{0x8d, 0x6e, 0x63};
     for (double horizon : {0.0, 10.0, 25.0}) {
@@ -250,6 +254,7 @@ TEST(SkyChart, HorizonOfThePassListIsDrawnOnlyWhenNotZero) {
 }
 
 TEST(SkyChart, TitleLegendAndMinuteLabelsSayWhatAndWhen) {
+    VISTRAK_SKIP_WITHOUT_RSVG();
     TempFolder folder;
     // 06:41:31 to 06:51:31 UTC.
     SkyPass pass = great_circle_pass(300.0, 40.0, 600.0);
@@ -282,6 +287,7 @@ TEST(SkyChart, TitleLegendAndMinuteLabelsSayWhatAndWhen) {
 }
 
 TEST(SkyChart, LongPassStaysUnderTheSizeCapWithFewerTicks) {
+    VISTRAK_SKIP_WITHOUT_RSVG();
     TempFolder folder;
     // Twelve hours of samples a second apart: far more than the chart draws.
     const SkyPass pass = great_circle_pass(150.0, 80.0, 12 * 3600.0, 1.0);
@@ -292,6 +298,7 @@ TEST(SkyChart, LongPassStaysUnderTheSizeCapWithFewerTicks) {
 }
 
 TEST(SkyChart, PassUnderWayAtTheStartOrEndSaysSo) {
+    VISTRAK_SKIP_WITHOUT_RSVG();
     TempFolder folder;
     SkyPass pass = great_circle_pass(90.0, 50.0, 600.0);
     pass.rise_at_start = true;
@@ -307,6 +314,7 @@ TEST(SkyChart, PassUnderWayAtTheStartOrEndSaysSo) {
 // Names that are not plain words.
 
 TEST(PictureText, EveryNameGivesAWellFormedDocumentThatReadsBack) {
+    VISTRAK_SKIP_WITHOUT_RSVG();
     struct Case {
         std::string name;
         std::string read_back;  // what an XML reader sees
@@ -432,6 +440,7 @@ MapPeriod w1aw_period() {
 }
 
 TEST(GroundMap, StationMarkerStandsAtItsLatitudeAndLongitude) {
+    VISTRAK_SKIP_WITHOUT_RSVG();
     TempFolder folder;
     struct Case {
         double lat, lon_east;
@@ -460,6 +469,7 @@ TEST(GroundMap, StationMarkerStandsAtItsLatitudeAndLongitude) {
 }
 
 TEST(GroundMap, TrackBreaksAtLongitude180AndKeepsEastToTheRight) {
+    VISTRAK_SKIP_WITHOUT_RSVG();
     TempFolder folder;
     MapPeriod period = w1aw_period();
     MapPass pass;
@@ -487,6 +497,7 @@ TEST(GroundMap, TrackBreaksAtLongitude180AndKeepsEastToTheRight) {
 }
 
 TEST(GroundMap, LandFromNaturalEarthWhereItIsAndNowhereElse) {
+    VISTRAK_SKIP_WITHOUT_RSVG();
     const auto& land = vistrak::built_in_land();
     ASSERT_GT(land.size(), 100u);
     TempFolder folder;
@@ -530,6 +541,7 @@ TEST(GroundMap, LandFromNaturalEarthWhereItIsAndNowhereElse) {
 }
 
 TEST(GroundMap, LegendAndGridLabelsNameEastAndWest) {
+    VISTRAK_SKIP_WITHOUT_RSVG();
     TempFolder folder;
     const Rendered r = render(folder, "labels", vistrak::ground_map_svg(w1aw_period(), {}));
     ASSERT_EQ(r.problem, "");
@@ -544,6 +556,7 @@ TEST(GroundMap, LegendAndGridLabelsNameEastAndWest) {
 }
 
 TEST(GroundMap, CrowdedPeriodStaysUnderTheSizeCap) {
+    VISTRAK_SKIP_WITHOUT_RSVG();
     // A month of 20 satellites: far more than one map can carry.
     MapPeriod period = w1aw_period();
     for (int k = 0; k < 2400; ++k) {

@@ -1,8 +1,9 @@
-// The README's quick start, run as it is written: the commands shown with
-// "$" in that section run one after the other in one shell, in a folder
-// where build/ holds the built programs and examples/ the shipped
-// examples, and the standard output of each must be the lines shown under
-// it, so that the section stays true.
+// The README's commands, run as they are written: the commands shown with
+// "$" in each section run one after the other in one shell, in a folder
+// where build/ holds the built programs (also first on PATH, as after an
+// install) and examples/ a copy of the shipped examples, and the standard
+// output of each must be the lines shown under it, so that the README
+// stays true.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,55 +23,67 @@ struct Step {
     std::string output;  // the lines shown under the command, each with its line end
 };
 
-// The "$" commands of the section and the indented lines under each; a
-// blank line inside the indented block belongs to the output when the
-// block goes on after it.
-std::vector<Step> steps_of_section(const std::string& text, const std::string& heading) {
+struct Section {
+    std::string heading;
     std::vector<Step> steps;
-    const auto start = text.find("\n" + heading);
-    if (start == std::string::npos) return steps;
-    const auto end = text.find("\n## ", start + 1);
-    std::istringstream lines(text.substr(start, end - start));
+};
+
+// The "$" commands of every section and the indented lines under each; a
+// blank line inside the indented block belongs to the output when the
+// block goes on after it. Sections without a "$" command are left out.
+std::vector<Section> sections_of(const std::string& text) {
+    std::vector<Section> sections;
+    std::istringstream lines(text);
+    std::string heading;
     bool in_output = false;
     int blanks = 0;
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("    $ ", 0) == 0) {
-            steps.push_back({line.substr(6), ""});
+        if (line.rfind("## ", 0) == 0) {
+            heading = line.substr(3);
+            in_output = false;
+        } else if (line.rfind("    $ ", 0) == 0) {
+            if (sections.empty() || sections.back().heading != heading)
+                sections.push_back({heading, {}});
+            sections.back().steps.push_back({line.substr(6), ""});
             in_output = true;
             blanks = 0;
         } else if (in_output && line.empty()) {
             ++blanks;
         } else if (in_output && line.rfind("    ", 0) == 0) {
-            steps.back().output += std::string(blanks, '\n') + line.substr(4) + "\n";
+            sections.back().steps.back().output +=
+                std::string(blanks, '\n') + line.substr(4) + "\n";
             blanks = 0;
         } else {
             in_output = false;
         }
     }
-    return steps;
+    return sections;
 }
 
-TEST(QuickStart, CommandsGiveTheOutputShown) {
-    if (vistrak_test::vistrak_tle_binary.empty()) GTEST_SKIP() << "vistrak-tle is not built";
+std::vector<Section> readme_sections() {
     std::ifstream file(std::string(VISTRAK_SOURCE_DIR) + "/README.md");
-    ASSERT_TRUE(file) << "README.md not found";
+    EXPECT_TRUE(file) << "README.md not found";
     std::stringstream readme;
     readme << file.rdbuf();
-    const std::vector<Step> steps = steps_of_section(readme.str(), "## Quick start");
-    ASSERT_GE(steps.size(), 4u) << "the quick start lost its commands";
+    return sections_of(readme.str());
+}
 
+// Runs the steps of one section in one shell, so that "cd" carries over;
+// a line of its own marks where the output of each command starts.
+void expect_outputs_shown(const Section& section) {
+    SCOPED_TRACE("README section " + section.heading);
     vistrak_test::TempFolder folder;
-    fs::create_directory_symlink(fs::path(vistrak_test::vistrak_binary).parent_path(),
-                                 folder.file("build"));
-    fs::create_directory_symlink(fs::path(VISTRAK_SOURCE_DIR) / "examples",
-                                 folder.file("examples"));
-    // One shell for all, so that "cd" carries over; a line of its own marks
-    // where the output of each command starts.
+    const fs::path build = fs::path(vistrak_test::vistrak_binary).parent_path();
+    fs::create_directory_symlink(build, folder.file("build"));
+    fs::copy(fs::path(VISTRAK_SOURCE_DIR) / "examples", folder.file("examples"),
+             fs::copy_options::recursive);
     const std::string mark = "=== next command ===\n";
-    std::string script = "set -e\n";
-    for (const Step& step : steps)
+    std::string script = "set -e\nPATH=\"" + build.string() + ":$PATH\"\n";
+    for (const Step& step : section.steps)
         script += "printf '" + mark.substr(0, mark.size() - 1) + "\\n'\n" + step.command + "\n";
     vistrak_test::Child child = vistrak_test::in_folder(folder);
+    // The commands fix their own clocks and zones where they need them.
+    child.env = {"TZ", "VISTRAK_CLOCK"};
     vistrak_test::Outcome run = vistrak_test::run_child("/bin/sh", {"-c", script}, child);
     ASSERT_EQ(run.status, 0) << run.err;
 
@@ -80,10 +93,29 @@ TEST(QuickStart, CommandsGiveTheOutputShown) {
         at = run.out.find(mark, from);
         outputs.push_back(run.out.substr(from, at == std::string::npos ? at : at - from));
     }
-    ASSERT_EQ(outputs.size(), steps.size()) << run.out;
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        EXPECT_EQ(outputs[i], steps[i].output) << "$ " << steps[i].command;
+    ASSERT_EQ(outputs.size(), section.steps.size()) << run.out;
+    for (std::size_t i = 0; i < section.steps.size(); ++i) {
+        EXPECT_EQ(outputs[i], section.steps[i].output) << "$ " << section.steps[i].command;
     }
+}
+
+TEST(QuickStart, CommandsGiveTheOutputShown) {
+    if (vistrak_test::vistrak_tle_binary.empty()) GTEST_SKIP() << "vistrak-tle is not built";
+    const std::vector<Section> sections = readme_sections();
+    const Section* quick_start = nullptr;
+    for (const Section& s : sections)
+        if (s.heading.rfind("Quick start", 0) == 0) quick_start = &s;
+    ASSERT_NE(quick_start, nullptr) << "the quick start lost its commands";
+    ASSERT_GE(quick_start->steps.size(), 5u) << "the quick start lost its commands";
+    expect_outputs_shown(*quick_start);
+}
+
+TEST(Readme, EveryDollarCommandGivesTheOutputShown) {
+    if (vistrak_test::vistrak_tle_binary.empty()) GTEST_SKIP() << "vistrak-tle is not built";
+    const std::vector<Section> sections = readme_sections();
+    ASSERT_GE(sections.size(), 2u) << "the README lost its commands";
+    for (const Section& s : sections)
+        if (s.heading.rfind("Quick start", 0) != 0) expect_outputs_shown(s);
 }
 
 }  // namespace

@@ -15,12 +15,12 @@
 
 #include "clock/clock.h"
 #include "console/console.h"
-#include "console/pass_list.h"
-#include "console/pass_pictures.h"
 #include "console/terminal.h"
 #include "elements/elements.h"
 #include "orbit/orbit.h"
-#include "orbit/pass_search.h"
+#include "passes/pass_list.h"
+#include "passes/pass_search.h"
+#include "pictures/pass_pictures.h"
 #include "records/limits.h"
 #include "records/records.h"
 
@@ -212,7 +212,8 @@ int run_pass_list(const Options& options) {
     if (options.svg_dir.empty()) return exit_normal;
     // The pictures of the same passes, after the list; a picture that cannot
     // be written is an output that failed.
-    const PicturesWritten pictures = write_list_pictures(options.svg_dir, plan);
+    const PicturesWritten pictures =
+        write_list_pictures(options.svg_dir, plan, options.local && !options.json);
     for (const std::string& problem : pictures.problems)
         say("vistrak: --svg: %s\n", problem.c_str());
     say("Pictures: %zu sky chart%s and the ground-track map written into %s\n", plan.listed.size(),

@@ -10,11 +10,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "clock/clock.h"
 #include "elements/element_file.h"
 #include "records/limits.h"
+#include "records/shown_text.h"
 
 namespace vistrak {
 
@@ -49,7 +51,9 @@ constexpr const limits::Range* station_ranges[station_fields] = {
     &limits::latitude_deg, &limits::longitude_deg, &limits::height_m, nullptr, nullptr};
 
 constexpr const char* must_have_drag_term =
-    "the SGP4 model needs the drag term B* (1/earth radii) as the thirteenth field.";
+    "the SGP4 model needs the drag term B* (1/earth radii) as the thirteenth field";
+// What becomes of a set the SGP4 model cannot take: the others go on.
+constexpr const char* left_out = "the satellite is left out and the others go on.";
 
 bool drag_term_required = false;
 
@@ -139,7 +143,7 @@ bool station_is_sound(const LineScan& scan, long long line) {
 // The checks of a loaded element set, in this order: values its fields
 // cannot hold, the epoch year against the clock, then each field against
 // its bound, in line order.
-bool element_set_is_sound(long slot, const ElementSet& set, const LineScan& scan, long long line) {
+bool element_set_is_sound(long slot, ElementSet& set, const LineScan& scan, long long line) {
     int faulty = first_faulty_field(scan);
     if (faulty >= 0) {
         refuse_element_set(
@@ -165,26 +169,33 @@ bool element_set_is_sound(long slot, const ElementSet& set, const LineScan& scan
         refuse_element_set(slot, set, line, i, scan.fields[i], must_be(requirement));
         return false;
     }
+    // A set that the SGP4 model cannot take is named with the reason and
+    // left out (the model gives no state for it); the others go on.
     if (drag_term_required) {
+        const std::string name = shown_text(set.name);
         if (!scan.has_drag_term) {
             say("\nThe elements for satellite #%ld (%s) on line %lld of %s have no drag term;\n "
-                "%s\n\n",
-                slot, set.name, line, element_file_name, must_have_drag_term);
-            return false;
+                "%s: %s\n\n",
+                slot, name.c_str(), line, element_file_name, must_have_drag_term, left_out);
+            return true;
         }
         if (scan.drag_term.fault != FieldFault::none) {
+            set.has_drag_term = false;
             say("\nThe elements for satellite #%ld (%s) on line %lld of %s have a drag term of "
-                "%.*s;\n %s\n\n",
-                slot, set.name, line, element_file_name, scan.drag_term.length, scan.drag_term.text,
-                scan.drag_term.fault == FieldFault::not_finite ? must_be_finite : must_fit_double);
-            return false;
+                "%.*s;\n %s\n %s\n\n",
+                slot, name.c_str(), line, element_file_name, scan.drag_term.length,
+                scan.drag_term.text,
+                scan.drag_term.fault == FieldFault::not_finite ? must_be_finite : must_fit_double,
+                left_out);
+            return true;
         }
         if (!limits::drag_term_per_earth_radius.holds(set.drag_term)) {
             say("\nThe elements for satellite #%ld (%s) on line %lld of %s have a drag term of "
-                "%.*s;\n %s\n\n",
-                slot, set.name, line, element_file_name, scan.drag_term.length, scan.drag_term.text,
-                must_be(limits::drag_term_per_earth_radius.requirement));
-            return false;
+                "%.*s;\n %s\n %s\n\n",
+                slot, name.c_str(), line, element_file_name, scan.drag_term.length,
+                scan.drag_term.text, must_be(limits::drag_term_per_earth_radius.requirement),
+                left_out);
+            return true;
         }
     }
     return true;
@@ -337,15 +348,38 @@ static std::FILE* open_element_file(const char*& kind) {
     return file;
 }
 
+// The example file of an installed program: <prefix>/<doc folder>/vistrak.dat,
+// the prefix the folder above the one that holds the running program
+// (<prefix>/bin/vistrak). Empty when the program does not run from an
+// installed prefix (a build folder, or no /proc to ask).
+static std::string installed_example() {
+#ifdef VISTRAK_INSTALLED_DOC_DIR
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return "";
+    std::string path(exe, static_cast<std::size_t>(n));
+    for (int up = 0; up < 2; ++up) {
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string::npos) return "";
+        path.erase(slash);
+    }
+    path += "/" VISTRAK_INSTALLED_DOC_DIR "/vistrak.dat";
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return path;
+#endif
+    return "";
+}
+
 // After "missing": the folder it was looked for in, and the two ways to make
-// one there.
+// one there; the example is named where it was installed when it was.
 static void say_where_to_put_the_file() {
     char folder[4096];
     const char* where = getcwd(folder, sizeof folder) != nullptr ? folder : "(unknown)";
-    say("It is read from the current folder, %s: copy examples/vistrak.dat there and put your "
+    const std::string example = installed_example();
+    say("It is read from the current folder, %s: copy %s there and put your "
         "station in it, or make one with vistrak-tle --station \"LAT LON HEIGHT ID auto\" -o "
         "%s FILE.\n\n",
-        where, element_file_name);
+        where, example.empty() ? "examples/vistrak.dat" : example.c_str(), element_file_name);
 }
 
 std::FILE* read_station() {

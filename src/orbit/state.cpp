@@ -60,6 +60,12 @@ const char* model_status_text(ModelStatus status) {
             return "orbit model gave no finite position";
         case ModelStatus::model_unavailable:
             return "orbit model not available in this program";
+        case ModelStatus::no_drag_term:
+            return "no drag term B* (the SGP4 model needs it as the thirteenth field)";
+        case ModelStatus::drag_term_out_of_range:
+            return "drag term B* outside -1e16 to 1e16 per earth radius";
+        case ModelStatus::perigee_inside_earth:
+            return "perigee below the earth's surface";
     }
     return "unknown orbit model status";
 }
@@ -166,6 +172,13 @@ ModelStatus SecularPropagator::state_at(double days, OrbitState& state) const {
     if (!state_is_finite(s)) return ModelStatus::not_finite;
     state = s;
     return ModelStatus::ok;
+}
+
+bool perigee_inside_earth(const ElementSet& set) {
+    const double n = set.mean_motion;
+    if (!(n > 0.0)) return false;  // no orbit at all: the models say so themselves
+    const double a = std::cbrt(gm_over_4pi2 / (n * n));  // km
+    return a * (1.0 - set.eccentricity) < earth_radius_km;
 }
 
 std::unique_ptr<OrbitPropagator> make_propagator(OrbitModel model, const ElementSet& set,

@@ -64,6 +64,9 @@ enum class ModelStatus {
     orbit_degenerate,           // the model's orbit has a negative semi-latus rectum
     not_finite,                 // the model's arithmetic gave nan or inf
     model_unavailable,          // the chosen model is not part of this program
+    no_drag_term,               // SGP4 needs the drag term B*, which the set lacks
+    drag_term_out_of_range,     // B* outside limits::drag_term_per_earth_radius
+    perigee_inside_earth,       // the orbit's perigee lies below the earth's surface
 };
 
 // One line of text for a status, such as "eccentricity out of range".
@@ -152,6 +155,13 @@ class SecularPropagator final : public OrbitPropagator {
     SecularConstants constants_;
     double g0_rev_;  // Greenwich sidereal time at Jan 0.0 UT of the epoch year
 };
+
+// Whether the orbit of a set passes below the earth's surface at its
+// epoch: a perigee a (1 - e) under the earth's equatorial radius, with a
+// from the mean motion by Kepler's third law. Such a set is no satellite:
+// the models still give numbers for it (the secular model a "pass" every
+// few seconds), which mean nothing.
+bool perigee_inside_earth(const ElementSet& set);
 
 // make_propagator
 //   Given:    model     which orbit model

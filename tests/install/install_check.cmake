@@ -10,6 +10,16 @@ endif()
 
 set(expected ${BINDIR}/vistrak ${MANDIR}/man1/vistrak.1 ${DOCDIR}/README.md
              ${DOCDIR}/vistrak.dat ${DOCDIR}/tle/iss.3le)
+# Every picture the installed README shows, where its link points.
+file(READ ${PREFIX}/${DOCDIR}/README.md readme)
+string(REGEX MATCHALL "\\(docs/[^)]*\\.svg" links "${readme}")
+if(NOT links)
+  message(FATAL_ERROR "the installed README shows no picture of docs/")
+endif()
+foreach(link IN LISTS links)
+  string(SUBSTRING "${link}" 1 -1 picture)
+  list(APPEND expected ${DOCDIR}/${picture})
+endforeach()
 if(CONVERTER)
   list(APPEND expected ${BINDIR}/vistrak-tle ${MANDIR}/man1/vistrak-tle.1)
 endif()
@@ -31,5 +41,14 @@ if(CONVERTER)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "installed vistrak-tle --help gave status ${status}")
   endif()
+endif()
+# Without vistrak.dat, the installed program points at the installed example.
+file(MAKE_DIRECTORY ${PREFIX}/empty)
+execute_process(COMMAND ${PREFIX}/${BINDIR}/vistrak 0 WORKING_DIRECTORY ${PREFIX}/empty
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(FIND "${out}${err}" "copy ${PREFIX}/${DOCDIR}/vistrak.dat there" at)
+if(at LESS 0)
+  message(FATAL_ERROR "installed vistrak without vistrak.dat (status ${status}) does not name "
+                      "${PREFIX}/${DOCDIR}/vistrak.dat:\n${out}${err}")
 endif()
 file(REMOVE_RECURSE ${PREFIX})

@@ -64,6 +64,7 @@ HttpReply route(const std::string& path) {
 }
 
 TEST(Fetch, TheSetsOfAUrlAreConvertedBesideFilesInCommandLineOrder) {
+    VISTRAK_SKIP_WITHOUT_LOOPBACK();
     LocalHttpServer server(route);
     ASSERT_NE(server.port(), 0);
     TempFolder dir;
@@ -79,6 +80,7 @@ TEST(Fetch, TheSetsOfAUrlAreConvertedBesideFilesInCommandLineOrder) {
 }
 
 TEST(Fetch, EveryFailureSaysWhatWentWrongAndTheOtherSetsAreStillWritten) {
+    VISTRAK_SKIP_WITHOUT_LOOPBACK();
     LocalHttpServer server(route);
     LocalHttpServer plain([](const std::string&) { return LocalHttpServer::ok("plain text"); },
                           true);
@@ -167,6 +169,7 @@ class UntrustedTlsServer {
 };
 
 TEST(Fetch, AServerCertificateThatIsNotTrustedIsATlsFailure) {
+    VISTRAK_SKIP_WITHOUT_LOOPBACK();
     UntrustedTlsServer server;
     ASSERT_NE(server.port(), 0);
     TempFolder dir;
@@ -180,6 +183,7 @@ TEST(Fetch, AServerCertificateThatIsNotTrustedIsATlsFailure) {
 #endif
 
 TEST(Fetch, AFailedDownloadLeavesNoOutputFile) {
+    VISTRAK_SKIP_WITHOUT_LOOPBACK();
     LocalHttpServer server(route);
     ASSERT_NE(server.port(), 0);
     TempFolder dir;

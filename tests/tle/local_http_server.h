@@ -4,12 +4,15 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -17,6 +20,43 @@
 #include <vector>
 
 namespace vistrak::tle::testing {
+
+// Why no connection can be made to 127.0.0.1 on this machine ("" when one
+// can): a listener on a free port of the loopback address and a client
+// that connects to it. Where the loopback interface is down (a network
+// namespace of its own, some containers), bind or connect fails.
+inline std::string loopback_problem() {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    if (listener < 0) return std::string("socket: ") + std::strerror(errno);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    std::string problem;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0)
+        problem = std::string("bind to 127.0.0.1: ") + std::strerror(errno);
+    else if (listen(listener, 1) != 0 ||
+             getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        problem = std::string("listen on 127.0.0.1: ") + std::strerror(errno);
+    if (problem.empty()) {
+        const int client = socket(AF_INET, SOCK_STREAM, 0);
+        if (client < 0 || connect(client, reinterpret_cast<sockaddr*>(&address), size) != 0)
+            problem = std::string("connect to 127.0.0.1: ") + std::strerror(errno);
+        if (client >= 0) close(client);
+    }
+    close(listener);
+    return problem;
+}
+
+// Skips a download test where the loopback interface is down, saying so.
+#define VISTRAK_SKIP_WITHOUT_LOOPBACK()                                             \
+    do {                                                                            \
+        const std::string loopback = ::vistrak::tle::testing::loopback_problem();   \
+        if (!loopback.empty())                                                      \
+            GTEST_SKIP() << "no local server can run (" << loopback                 \
+                         << "): the download tests need the loopback interface up " \
+                            "(ip link set lo up)";                                  \
+    } while (0)
 
 struct HttpReply {
     std::string bytes;  // sent as they are: status line, headers, body

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/pictures.h"
+#include "pictures/pictures.h"
 
 namespace vistrak {
 

@@ -1,9 +1,9 @@
-#include "console/svg_writer.h"
+#include "pictures/svg_writer.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "console/pictures.h"
+#include "pictures/pictures.h"
 
 namespace vistrak {
 

@@ -1,4 +1,4 @@
-#include "console/pass_list.h"
+#include "passes/pass_list.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "clock/clock.h"
-#include "console/json_writer.h"
+#include "passes/json_writer.h"
 
 namespace vistrak {
 
@@ -28,10 +28,10 @@ std::string printed(const char* format, ...) {
 
 // Calendar fields in the scale the table shows: UTC, or the station's local
 // time (its whole-hour correction, or the computer's time zone for auto).
-UtcFields shown_fields(double utc_s, bool local) {
+UtcFields shown_fields(double utc_s, bool local, const Station& site) {
     const double t = whole_second(utc_s);
     if (!local) return utc_fields_of(t);
-    if (!station.utc_from_zone) return utc_fields_of(t - station.utc_offset * 3600.0);
+    if (!site.utc_from_zone) return utc_fields_of(t - site.utc_offset * 3600.0);
     const std::time_t instant = static_cast<std::time_t>(t);
     std::tm parts{};
     if (localtime_r(&instant, &parts) == nullptr) return utc_fields_of(t);
@@ -46,10 +46,10 @@ std::string time_of(const UtcFields& u) {
     return printed("%02d:%02d:%02d", u.hour, u.minute, u.second);
 }
 
-std::string scale_name(bool local) {
+std::string scale_name(bool local, const Station& site) {
     if (!local) return "UTC";
-    if (station.utc_from_zone) return std::string("local time: ") + zone_description();
-    const int east = -station.utc_offset;  // local = UTC - correction
+    if (site.utc_from_zone) return std::string("local time: ") + zone_description();
+    const int east = -site.utc_offset;  // local = UTC - correction
     return printed("local time: UTC%c%02d:00", east < 0 ? '-' : '+', east < 0 ? -east : east);
 }
 
@@ -135,11 +135,10 @@ class TextTable {
     std::vector<Row> rows_;
 };
 
-std::string station_words() {
-    const double lat = station.latitude, west = station.longitude;
-    return printed("%s (%.4f %c, %.4f %c, %.0f m)", station.id, std::fabs(lat),
-                   lat < 0.0 ? 'S' : 'N', std::fabs(west), west > 0.0 ? 'W' : 'E',
-                   station.height_m);
+std::string station_words(const Station& site) {
+    const double lat = site.latitude, west = site.longitude;
+    return printed("%s (%.4f %c, %.4f %c, %.0f m)", site.id, std::fabs(lat), lat < 0.0 ? 'S' : 'N',
+                   std::fabs(west), west > 0.0 ? 'W' : 'E', site.height_m);
 }
 
 }  // namespace
@@ -167,64 +166,35 @@ std::string iso_utc(double utc_s) {
                    u.second);
 }
 
-std::vector<SkyPoint> sample_track(const SkyTrack& track, const Pass& pass, double step_s) {
-    std::vector<SkyPoint> points;
-    if (!(step_s > 0.0)) return points;
-    const double rise = pass.rise.utc_s, set = pass.set.utc_s;
-    for (long k = 0;; ++k) {
-        const double t = rise + static_cast<double>(k) * step_s;
-        if (t >= set) break;
-        SkyPoint p;
-        if (track.at(t, p) == ModelStatus::ok) points.push_back(p);
-    }
-    points.push_back(pass.set);
-    return points;
-}
+namespace {
 
-PassPlan plan_passes(const PassListRequest& request) {
-    PassPlan plan;
-    plan.request = request;
+// The sets of the request's slots, each once, in slot order; no slots:
+// every loaded set.
+std::vector<PlannedSet> requested_sets(const PassListRequest& request) {
     std::vector<std::int16_t> slots = request.slots;
     if (slots.empty())
         for (std::int16_t s = 1; s < element_table.next_slot; ++s) slots.push_back(s);
     std::sort(slots.begin(), slots.end());
     slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
-
-    const PassWindow window{request.from_utc_s, request.to_utc_s, request.horizon_deg};
-    for (std::int16_t slot : slots) {
-        auto sat = std::make_unique<SatellitePasses>();
-        sat->slot = slot;
-        sat->set = element_table.sets[slot];
-        sat->model = make_propagator(request.model, sat->set, sat->status);
-        if (sat->model != nullptr) {
-            sat->track = std::make_unique<SkyTrack>(*sat->model, station);
-            std::vector<Pass> found;
-            sat->status = find_passes(*sat->track, window, found);
-            for (const Pass& p : found)
-                if (p.culmination.look.elevation >= request.min_elevation_deg)
-                    sat->passes.push_back(p);
-            plan.evaluations += sat->track->evaluations();
-        }
-        plan.satellites.push_back(std::move(sat));
-    }
-    for (const auto& sat : plan.satellites)
-        for (const Pass& p : sat->passes) plan.listed.push_back({sat.get(), &p});
-    std::stable_sort(plan.listed.begin(), plan.listed.end(),
-                     [](const ListEntry& a, const ListEntry& b) {
-                         return a.pass->rise.utc_s < b.pass->rise.utc_s;
-                     });
-    return plan;
+    std::vector<PlannedSet> sets;
+    sets.reserve(slots.size());
+    for (std::int16_t slot : slots) sets.push_back({slot, element_table.sets[slot]});
+    return sets;
 }
 
-std::string pass_table_text(const PassPlan& plan) {
-    const PassListRequest& r = plan.request;
+}  // namespace
+
+std::string pass_table_text(const PassPlan& plan, const PassListRequest& request) {
+    const PassListRequest& r = request;
+    const Station& site = plan.station;
     const bool local = r.local;
     std::string out;
-    out += "Passes over " + station_words() + "\n";
-    const UtcFields from = shown_fields(r.from_utc_s, local), to = shown_fields(r.to_utc_s, local);
+    out += "Passes over " + station_words(site) + "\n";
+    const UtcFields from = shown_fields(r.from_utc_s, local, site),
+                    to = shown_fields(r.to_utc_s, local, site);
     out += "From " + date_of(from) + " " + time_of(from) + " to " + date_of(to) + " " +
            time_of(to) + (local ? " local time" : " UTC") + "\n";
-    out += "Times in " + scale_name(local) + "\n";
+    out += "Times in " + scale_name(local, site) + "\n";
     out += printed("Rise and set at %.1f degrees elevation", r.horizon_deg);
     if (r.min_elevation_deg > r.horizon_deg)
         out += printed(", passes that climb to %.1f degrees", r.min_elevation_deg);
@@ -255,9 +225,9 @@ std::string pass_table_text(const PassPlan& plan) {
     for (const ListEntry& l : plan.listed) {
         const Pass& p = *l.pass;
         const double beacon = l.satellite->set.beacon;
-        const UtcFields rise = shown_fields(p.rise.utc_s, local);
-        const UtcFields top = shown_fields(p.culmination.utc_s, local);
-        const UtcFields set = shown_fields(p.set.utc_s, local);
+        const UtcFields rise = shown_fields(p.rise.utc_s, local, site);
+        const UtcFields top = shown_fields(p.culmination.utc_s, local, site);
+        const UtcFields set = shown_fields(p.set.utc_s, local, site);
         flagged = flagged || p.rise_at_start || p.set_at_end;
         const double az_rise = p.rise.look.azimuth, az_top = p.culmination.look.azimuth,
                      az_set = p.set.look.azimuth;
@@ -273,7 +243,7 @@ std::string pass_table_text(const PassPlan& plan) {
             for (const SkyPoint& s : sample_track(*l.satellite->track, p, r.track_s)) {
                 std::string line =
                     printed("    %s  az %3.0f %-3s  el %5s  range %8.1f km  rate %+7.3f km/s",
-                            time_of(shown_fields(s.utc_s, local)).c_str(), s.look.azimuth,
+                            time_of(shown_fields(s.utc_s, local, site)).c_str(), s.look.azimuth,
                             compass_word(s.look.azimuth), fixed(s.look.elevation, 1).c_str(),
                             s.look.range_km, s.look.range_rate_km_s);
                 if (beacon != 0.0)
@@ -295,15 +265,16 @@ std::string pass_table_text(const PassPlan& plan) {
     return out;
 }
 
-std::string pass_json_text(const PassPlan& plan) {
-    const PassListRequest& r = plan.request;
+std::string pass_json_text(const PassPlan& plan, const PassListRequest& request) {
+    const PassListRequest& r = request;
+    const Station& site = plan.station;
     JsonWriter j;
     j.begin_object();
     j.key("station").begin_object();
-    j.key("id").string(station.id);
-    j.key("latitude").number(station.latitude, 6);
-    j.key("longitude_west").number(station.longitude, 6);
-    j.key("height_m").number(station.height_m, 1);
+    j.key("id").string(site.id);
+    j.key("latitude").number(site.latitude, 6);
+    j.key("longitude_west").number(site.longitude, 6);
+    j.key("height_m").number(site.height_m, 1);
     j.end_object();
     j.key("from").string(iso_utc(r.from_utc_s));
     j.key("to").string(iso_utc(r.to_utc_s));
@@ -381,14 +352,17 @@ std::string pass_json_text(const PassPlan& plan) {
 }
 
 PassPlan write_pass_list(const PassListRequest& request) {
-    PassPlan plan = plan_passes(request);
+    const PassPeriod period{request.from_utc_s, request.to_utc_s, request.horizon_deg,
+                            request.min_elevation_deg};
+    PassPlan plan = plan_passes(station, requested_sets(request), period, request.model);
     for (const auto& sat : plan.satellites) {
         if (sat->status == ModelStatus::ok) continue;
         say("vistrak: satellite #%d (%s): %s; %s\n", sat->slot, sat->set.name,
             model_status_text(sat->status),
             sat->passes.empty() ? "no passes listed for it" : "its later passes are left out");
     }
-    const std::string text = request.json ? pass_json_text(plan) : pass_table_text(plan);
+    const std::string text =
+        request.json ? pass_json_text(plan, request) : pass_table_text(plan, request);
     std::fwrite(text.data(), 1, text.size(), streams.out);
     return plan;
 }

@@ -1,4 +1,4 @@
-#include "console/pass_pictures.h"
+#include "pictures/pass_pictures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,13 +51,13 @@ void sample(const ListedPass& listed, double from, double to, double step_s, Mak
 
 }  // namespace
 
-PicturesWritten write_list_pictures(const std::string& folder, const PassPlan& plan) {
+PicturesWritten write_list_pictures(const std::string& folder, const PassPlan& plan, bool local) {
     PicturePlan pictures;
     pictures.folder = folder;
-    pictures.station = station.id;
-    pictures.station_point = {station.latitude, -station.longitude};
-    pictures.window = {plan.request.from_utc_s, plan.request.to_utc_s, plan.request.horizon_deg};
-    pictures.local = plan.request.local && !plan.request.json;
+    pictures.station = plan.station.id;
+    pictures.station_point = {plan.station.latitude, -plan.station.longitude};
+    pictures.window = {plan.period.from_utc_s, plan.period.to_utc_s, plan.period.horizon_deg};
+    pictures.local = local;
     std::vector<ListedPass> passes;
     passes.reserve(plan.listed.size());
     for (const ListEntry& entry : plan.listed) {

@@ -2,20 +2,17 @@
 // period, as an aligned text table or one JSON document, with the Doppler
 // shift of each beacon and, on request, a track line every few seconds.
 //
-// The passes come from find_passes() over the element table and the station
+// The passes come from plan_passes() over the element table and the station
 // as start-up left them; the pictures of the passes are drawn from the same
 // PassPlan.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "orbit/pass_search.h"
 #include "orbit/state.h"
-#include "records/records.h"
+#include "passes/plan.h"
 
 namespace vistrak {
 
@@ -35,43 +32,6 @@ struct PassListRequest {
     OrbitModel model = OrbitModel::secular;
 };
 
-// One satellite's part of the plan.
-struct SatellitePasses {
-    std::int16_t slot = 0;
-    ElementSet set;
-    std::unique_ptr<OrbitPropagator> model;  // null when the model refused the set
-    std::unique_ptr<SkyTrack> track;         // null with the model
-    std::vector<Pass> passes;                // those that climb to the least elevation
-    ModelStatus status = ModelStatus::ok;    // why the list for it stops short
-};
-
-// A pass of the list: the satellite and its pass.
-struct ListEntry {
-    const SatellitePasses* satellite = nullptr;
-    const Pass* pass = nullptr;
-};
-
-struct PassPlan {
-    PassListRequest request;
-    std::vector<std::unique_ptr<SatellitePasses>> satellites;  // in slot order
-    std::vector<ListEntry> listed;  // every pass, by rise time (then slot)
-    long evaluations = 0;           // orbit model evaluations of the search
-};
-
-// plan_passes
-//   Given:    request   period, horizon, satellites, model
-//             station, element_table as start-up left them
-//   Returned: (value)   every satellite's passes and the list in rise order
-PassPlan plan_passes(const PassListRequest& request);
-
-// sample_track
-//   Given:    track, pass  a satellite and one of its passes
-//             step_s       seconds between points, > 0
-//   Returned: (value)      the look from the rise time on every step_s, and
-//                          the set time as the last point (a point whose
-//                          model evaluation fails is left out)
-std::vector<SkyPoint> sample_track(const SkyTrack& track, const Pass& pass, double step_s);
-
 // Doppler at a beacon in MHz (0: none): the received frequency
 // f (1 - range_rate / c) and its shift from f, in Hz.
 double received_mhz(double beacon_mhz, double range_rate_km_s);
@@ -84,12 +44,13 @@ const char* compass_word(double azimuth_deg);
 std::string iso_utc(double utc_s);
 
 // The table (times in UTC, or local time with request.local) and the JSON
-// document (times always UTC), as text.
-std::string pass_table_text(const PassPlan& plan);
-std::string pass_json_text(const PassPlan& plan);
+// document (times always UTC) of the plan made for request, as text.
+std::string pass_table_text(const PassPlan& plan, const PassListRequest& request);
+std::string pass_json_text(const PassPlan& plan, const PassListRequest& request);
 
 // write_pass_list
 //   Given:    request
+//             station, element_table as start-up left them
 //   Returned: the table or the document on streams.out; for a satellite
 //             whose model fails, one message on streams.err
 //             (value) the plan, for the pictures

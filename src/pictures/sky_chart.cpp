@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "console/pass_list.h"
-#include "console/pictures.h"
-#include "console/svg_writer.h"
+#include "passes/pass_list.h"
+#include "pictures/pictures.h"
+#include "pictures/svg_writer.h"
 
 namespace vistrak {
 

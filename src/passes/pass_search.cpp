@@ -1,4 +1,4 @@
-#include "orbit/pass_search.h"
+#include "passes/pass_search.h"
 
 #include <algorithm>
 #include <cmath>

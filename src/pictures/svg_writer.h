@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "orbit/pass_search.h"
+#include "passes/pass_search.h"
 
 namespace vistrak::svg {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console/pictures.h"
-#include "console/svg_writer.h"
+#include "pictures/pictures.h"
+#include "pictures/svg_writer.h"
 
 namespace vistrak {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "console/pass_list.h"
-#include "console/pictures.h"
-#include "orbit/pass_search.h"
+#include "passes/pass_search.h"
+#include "passes/plan.h"
+#include "pictures/pictures.h"
 
 namespace vistrak {
 
@@ -49,11 +49,11 @@ PicturesWritten write_pass_pictures(const PicturePlan& plan, const std::vector<L
 
 // write_list_pictures
 //   Given:    folder   --svg DIR
-//             plan     the passes the list has just shown, and its request
-//             station  as start-up left it (name, latitude, longitude)
-//   Returned: the pictures of write_pass_pictures() for plan.listed, in the
-//             list's time scale (UTC for a JSON list)
-PicturesWritten write_list_pictures(const std::string& folder, const PassPlan& plan);
+//             plan     the passes the list has just shown, its station and period
+//             local    times in the station's local time (as a text list
+//                      with --local shows them; a JSON list's are UTC)
+//   Returned: the pictures of write_pass_pictures() for plan.listed
+PicturesWritten write_list_pictures(const std::string& folder, const PassPlan& plan, bool local);
 
 // The scale the list shows its times in, at the moment utc_s: UTC, or with
 // local the station's local time (its whole-hour correction, or the

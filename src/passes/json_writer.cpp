@@ -1,4 +1,4 @@
-#include "console/json_writer.h"
+#include "passes/json_writer.h"
 
 #include <cmath>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/pictures.h"
+#include "pictures/pictures.h"
 
 namespace vistrak {
 

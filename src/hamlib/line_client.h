@@ -1,0 +1,189 @@
+// A line client for hamlib's network daemons (rotctld, rigctld): one TCP
+// connection, one command a line, answers read up to their "RPRT n" line.
+//
+// Contract:
+// - Nothing here blocks. Every call returns at once; update() looks at the
+//   socket with a zero-time poll() (or up to the wait its caller allows) and
+//   moves the connection on: a connection is tried, finished, read from,
+//   written to, declared lost or silent, and tried again after a pause.
+// - The caller supplies "now" on every call, in seconds of a monotonic
+//   clock. The connection's timeouts and pauses count in those seconds. Give
+//   it the real monotonic clock, also in a rehearsal that runs faster: the
+//   daemon answers in real time whatever speed the caller's own clock runs.
+// - Commands may be sent back to back (up to max_in_flight waiting for an
+//   answer); answers come back in the order their commands went, each in an
+//   Answer naming its command. A daemon that does not answer the oldest
+//   waiting command within answer_timeout_s is silent: the connection is
+//   closed (its stream can no longer be trusted) and tried again.
+// - An answer ends at its "RPRT n" line. Hamlib's plain get commands ("p",
+//   "f") answer with bare value lines and no RPRT line when they succeed;
+//   send() takes the number of value lines that make such an answer whole
+//   ("p": 2, "f": 1). Set commands and the extended form ("+p") always end
+//   in RPRT: pass 0.
+// - A connection refused, a host that does not resolve, a connection not
+//   made within connect_timeout_s, the daemon closing the connection, an
+//   answer not in time: one notice (take_notices()) and status_text() say
+//   what happened; commands that were waiting come back as Answers marked
+//   lost; the next try starts retry_pause_s later.
+//
+// How a caller uses it (the radio's rigctld link is one):
+//     hamlib::LineClient rig(endpoint);             // nothing happens yet
+//     each tick:  rig.update(now);                   // never blocks
+//                 while (auto a = rig.take_answer()) { a->lost, a->status, a->lines }
+//                 for (auto& n : rig.take_notices()) { show n, and on stderr }
+//                 if (rig.connected()) rig.send(now, "F 145800000");
+//     to wait for the daemon inside one's own poll(): add fd() with events(),
+//     and keep the poll timeout below seconds_to_deadline(now).
+// Answers are read only in update(); a loop that ticks once a second sees an
+// answer a tick later unless it also polls fd().
+#pragma once
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vistrak::hamlib {
+
+// Where a daemon listens: HOST[:PORT]. The host is a name ("localhost",
+// "shack.example.org"), an IPv4 address, or an IPv6 address in brackets
+// ("[::1]:4533"); a bare IPv6 address without a port is taken whole.
+struct Endpoint {
+    std::string host;
+    int port = 0;
+};
+
+// Given: the text of an option, the daemon's usual port. Returned: true and
+// the endpoint; false and a line saying what is wrong (empty host, a port
+// that is not a number from 1 to 65535), endpoint untouched.
+bool parse_endpoint(std::string_view text, int default_port, Endpoint& endpoint,
+                    std::string& problem);
+
+// "host:port", "[v6]:port" for an IPv6 address.
+std::string endpoint_text(const Endpoint& endpoint);
+
+// What an "RPRT n" of hamlib means, for a message: "invalid parameter"
+// for -1, "communication timed out" for -5; "error n" for a number it does
+// not know.
+std::string report_text(int status);
+
+// The time limits of a connection, in the caller's seconds.
+struct Timing {
+    double connect_timeout_s = 2.0;  // a connection not made by then is given up
+    double answer_timeout_s = 1.0;   // the oldest waiting command answered by then
+    double retry_pause_s = 3.0;      // between a lost connection and the next try
+};
+
+// The whole answer to one command.
+struct Answer {
+    std::string command;             // the line as sent, without its line end
+    std::vector<std::string> lines;  // the lines before RPRT (without line ends)
+    bool has_status = false;         // an "RPRT n" line ended it
+    int status = 0;                  // the n of RPRT; 0 when value lines made it whole
+    bool lost = false;               // no answer came: the connection went first
+    bool ok() const { return !lost && status == 0; }
+};
+
+class LineClient {
+  public:
+    // The state of the connection.
+    enum class Link {
+        idle,        // no connection, the next try is due at once
+        resolving,   // the host name is being looked up
+        connecting,  // a connection is on its way
+        up,          // connected: commands can go
+        pausing,     // the last try failed or the link was lost; the next try later
+    };
+
+    // label names the daemon in texts ("rotator", "radio").
+    LineClient(std::string label, Endpoint endpoint, Timing timing = {});
+    ~LineClient();
+    LineClient(const LineClient&) = delete;
+    LineClient& operator=(const LineClient&) = delete;
+
+    // Moves the connection on (see the contract above). wait_s > 0 lets the
+    // call wait that long in poll() for the socket; 0 never waits.
+    void update(double now_s, double wait_s = 0.0);
+
+    // True when connected; send() takes commands only then.
+    bool connected() const { return link_ == Link::up; }
+    Link link() const { return link_; }
+
+    // Given: one command line without its line end (a line end inside is
+    // refused), and the value lines that make its answer whole without an
+    // RPRT line (see above). Returned: true when the command was queued to
+    // go; false, and nothing sent, when not connected or when max_in_flight
+    // commands are already waiting.
+    bool send(double now_s, std::string_view command, int value_lines = 0);
+
+    // The next whole answer, or a lost one, in the order of the commands.
+    std::optional<Answer> take_answer();
+
+    // What happened to the connection since the last call, one line each,
+    // for the view and for standard error ("rotator 127.0.0.1:4533:
+    // connection refused; trying again in 3 s").
+    std::vector<std::string> take_notices();
+
+    // The state of the connection as a short text for the view:
+    // "connected to 127.0.0.1:4533", "not connected (connection refused),
+    // next try in 2 s".
+    std::string status_text(double now_s) const;
+
+    // Commands sent and not yet answered.
+    std::size_t in_flight() const { return waiting_.size(); }
+    static constexpr std::size_t max_in_flight = 8;
+
+    // For a caller's own poll(): the socket (-1 when there is none) and the
+    // events to wait for on it.
+    int fd() const { return fd_; }
+    short events() const;
+    // Seconds from now_s until update() has something to do by itself (a
+    // timeout or a retry), at most 3600; 0 when it is due.
+    double seconds_to_deadline(double now_s) const;
+
+    const Endpoint& endpoint() const { return endpoint_; }
+
+  private:
+    struct Waiting {
+        std::string command;
+        int value_lines = 0;
+        double sent_s = 0.0;
+        std::vector<std::string> lines;
+    };
+    struct Lookup;  // a host name looked up beside the caller's thread
+
+    void start_try(double now_s);
+    void try_next_address(double now_s);
+    void finish_connect(double now_s);
+    void read_available(double now_s);
+    void write_pending(double now_s);
+    void take_line(std::string line);
+    void fail(double now_s, const std::string& why);
+    void close_socket();
+
+    std::string label_;
+    Endpoint endpoint_;
+    Timing timing_;
+    Link link_ = Link::idle;
+    int fd_ = -1;
+    double deadline_s_ = 0.0;   // connect timeout, or the next try when pausing
+    std::string last_problem_;  // why the last try failed or the link went
+    std::string told_problem_;  // the failure last told in a notice
+    std::shared_ptr<Lookup> lookup_;
+    std::vector<sockaddr_storage> addresses_;
+    std::vector<socklen_t> address_lengths_;
+    std::size_t next_address_ = 0;
+    std::string out_;  // bytes still to write
+    std::string in_;   // bytes read, not yet a whole line
+    std::deque<Waiting> waiting_;
+    std::deque<Answer> answers_;
+    std::vector<std::string> notices_;
+};
+
+}  // namespace vistrak::hamlib

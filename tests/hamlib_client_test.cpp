@@ -1,0 +1,404 @@
+// The line client of hamlib's daemons and the rotctld client over it,
+// against scripted fake daemons and, when libhamlib-utils is installed, the
+// real rotctld with its dummy rotator. The client's clock is the test's own:
+// a timeout happens only when the test moves that clock on.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hamlib/line_client.h"
+#include "hamlib/rotctld.h"
+#include "support/line_daemons.h"
+
+namespace {
+
+using vistrak::hamlib::Answer;
+using vistrak::hamlib::Endpoint;
+using vistrak::hamlib::LineClient;
+using vistrak::hamlib::RotctldClient;
+using vistrak_test::FakeDaemon;
+
+// Calls update() at the test's fixed "now" until done() holds or two
+// seconds of real time have gone; returns done().
+template <typename Client>
+bool pump(Client& client, double now_s, const std::function<bool()>& done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        client.update(now_s, 0.01);
+    }
+}
+
+Endpoint loopback(int port) { return {"127.0.0.1", port}; }
+
+TEST(HamlibEndpoint, ReadsHostAndPort) {
+    struct Case {
+        const char* text;
+        const char* host;
+        int port;
+    } cases[] = {
+        {"localhost", "localhost", 4533},
+        {"127.0.0.1:4000", "127.0.0.1", 4000},
+        {"shack.example.org:65535", "shack.example.org", 65535},
+        {"[::1]:4533", "::1", 4533},
+        {"[::1]", "::1", 4533},
+        {"::1", "::1", 4533},
+        {"rotor:1", "rotor", 1},
+    };
+    for (const Case& c : cases) {
+        Endpoint endpoint;
+        std::string problem;
+        ASSERT_TRUE(vistrak::hamlib::parse_endpoint(c.text, 4533, endpoint, problem))
+            << c.text << ": " << problem;
+        EXPECT_EQ(endpoint.host, c.host) << c.text;
+        EXPECT_EQ(endpoint.port, c.port) << c.text;
+    }
+}
+
+TEST(HamlibEndpoint, RefusesBadText) {
+    struct Case {
+        const char* text;
+        const char* says;  // a piece of the problem text
+    } cases[] = {
+        {"", "host is missing"},        {":4533", "host is missing"},
+        {"host:", "must follow"},       {"host:0", "1 to 65535"},
+        {"host:65536", "1 to 65535"},   {"host:45x", "1 to 65535"},
+        {"host:-1", "1 to 65535"},      {"[::1", "closing"},
+        {"[::1]4533", "after ']'"},     {"two words", "character"},
+        {"[]:4533", "host is missing"},
+    };
+    for (const Case& c : cases) {
+        Endpoint endpoint{"kept", 7};
+        std::string problem;
+        EXPECT_FALSE(vistrak::hamlib::parse_endpoint(c.text, 4533, endpoint, problem)) << c.text;
+        EXPECT_NE(problem.find(c.says), std::string::npos) << c.text << ": " << problem;
+        EXPECT_EQ(endpoint.host, "kept") << c.text;
+        EXPECT_EQ(endpoint.port, 7) << c.text;
+    }
+}
+
+TEST(HamlibEndpoint, WritesIpv6InBrackets) {
+    EXPECT_EQ(vistrak::hamlib::endpoint_text({"::1", 4533}), "[::1]:4533");
+    EXPECT_EQ(vistrak::hamlib::endpoint_text({"localhost", 4532}), "localhost:4532");
+}
+
+TEST(HamlibReport, NamesHamlibErrors) {
+    EXPECT_EQ(vistrak::hamlib::report_text(-1), "invalid parameter");
+    EXPECT_EQ(vistrak::hamlib::report_text(-5), "communication timed out");
+    EXPECT_EQ(vistrak::hamlib::report_text(-11), "function not available");
+    EXPECT_EQ(vistrak::hamlib::report_text(-99), "error -99");
+    EXPECT_EQ(vistrak::hamlib::report_text(-2147483647 - 1), "error -2147483648");
+}
+
+// One command against a daemon that answers it with a fixed text: the
+// answer the client makes of it.
+TEST(HamlibLineClient, MakesAnswersOfWhatTheDaemonSays) {
+    struct Case {
+        const char* command;
+        int value_lines;
+        const char* reply;
+        bool has_status;
+        int status;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"P 10.00 20.00", 0, "RPRT 0\n", true, 0, {}},
+        {"P 500.00 20.00", 0, "RPRT -1\n", true, -1, {}},
+        {"p", 2, "12.50\n-3.25\n", false, 0, {"12.50", "-3.25"}},
+        {"p", 2, "RPRT -5\n", true, -5, {}},
+        {"+p",
+         0,
+         "get_pos:\r\nAzimuth: 1.00\r\nElevation: 2.00\r\nRPRT 0\r\n",
+         true,
+         0,
+         {"get_pos:", "Azimuth: 1.00", "Elevation: 2.00"}},
+        {"f", 1, "145800000\n", false, 0, {"145800000"}},
+        {"S", 0, "RPRT x\n", true, -1, {}},
+    };
+    for (const Case& c : cases) {
+        std::string reply = c.reply;
+        FakeDaemon daemon([reply](const std::string&) { return reply; });
+        ASSERT_TRUE(daemon.ok());
+        LineClient client("rotator", loopback(daemon.port()));
+        ASSERT_TRUE(pump(client, 0.0, [&] { return client.connected(); })) << c.command;
+        ASSERT_TRUE(client.send(0.0, c.command, c.value_lines));
+        std::optional<Answer> answer;
+        ASSERT_TRUE(pump(client, 0.0, [&] { return bool(answer = client.take_answer()); }))
+            << c.command;
+        EXPECT_EQ(answer->command, c.command);
+        EXPECT_FALSE(answer->lost) << c.command;
+        EXPECT_EQ(answer->has_status, c.has_status) << c.command;
+        EXPECT_EQ(answer->status, c.status) << c.command;
+        EXPECT_EQ(answer->lines, c.lines) << c.command;
+        EXPECT_EQ(answer->ok(), c.status == 0) << c.command;
+        ASSERT_EQ(daemon.lines().size(), 1u);
+        EXPECT_EQ(daemon.lines()[0].text, c.command);
+    }
+}
+
+TEST(HamlibLineClient, AnswersCommandsSentBackToBackInTheirOrder) {
+    int count = 0;
+    FakeDaemon daemon([&count](const std::string& line) {
+        ++count;
+        return line == "p" ? std::string("1.00\n2.00\n") : "RPRT -" + std::to_string(count) + "\n";
+    });
+    LineClient client("rotator", loopback(daemon.port()));
+    ASSERT_TRUE(pump(client, 0.0, [&] { return client.connected(); }));
+    const std::vector<std::string> commands = {"P 1 1", "p", "P 2 2", "S"};
+    for (const std::string& command : commands)
+        ASSERT_TRUE(client.send(0.0, command, command == "p" ? 2 : 0));
+    EXPECT_EQ(client.in_flight(), 4u);
+    std::vector<Answer> answers;
+    ASSERT_TRUE(pump(client, 0.0, [&] {
+        while (auto a = client.take_answer()) answers.push_back(*a);
+        return answers.size() == 4;
+    }));
+    for (std::size_t i = 0; i < commands.size(); ++i) EXPECT_EQ(answers[i].command, commands[i]);
+    EXPECT_EQ(answers[0].status, -1);
+    EXPECT_EQ(answers[1].lines, (std::vector<std::string>{"1.00", "2.00"}));
+    EXPECT_EQ(answers[2].status, -3);
+    EXPECT_EQ(answers[3].status, -4);
+}
+
+TEST(HamlibLineClient, TakesNoCommandWhenItCannotSendIt) {
+    FakeDaemon daemon([](const std::string&) { return std::nullopt; });
+    LineClient client("rotator", loopback(daemon.port()));
+    EXPECT_FALSE(client.send(0.0, "S")) << "not connected yet";
+    ASSERT_TRUE(pump(client, 0.0, [&] { return client.connected(); }));
+    EXPECT_FALSE(client.send(0.0, "P 1 1\nS")) << "two lines in one";
+    for (std::size_t i = 0; i < LineClient::max_in_flight; ++i) EXPECT_TRUE(client.send(0.0, "S"));
+    EXPECT_FALSE(client.send(0.0, "S")) << "more waiting than allowed";
+}
+
+// The faults of a connection: what the client says, that waiting commands
+// come back lost, and that it tries again after its pause and not before.
+TEST(HamlibLineClient, SaysWhatWentWrongAndTriesAgain) {
+    vistrak::hamlib::Timing timing;  // 2 s to connect, 1 s to answer, 3 s pause
+    struct Case {
+        const char* name;
+        bool silent;         // the daemon never answers
+        bool closes;         // the daemon drops the connection after the command
+        bool nothing_there;  // no daemon on the port
+        const char* says;
+    } cases[] = {
+        {"silent daemon", true, false, false, "no answer to 'P 1.00 2.00' within 1 s"},
+        {"daemon closes", false, true, false, "the daemon closed the connection"},
+        {"nothing on the port", false, false, true, "connection refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<FakeDaemon> daemon;
+        int port = 0;
+        if (c.nothing_there) {
+            port = vistrak_test::free_loopback_port();
+        } else {
+            bool silent = c.silent;
+            daemon.emplace([silent](const std::string&) -> std::optional<std::string> {
+                if (silent) return std::nullopt;
+                return std::string();
+            });
+            port = daemon->port();
+        }
+        LineClient client("rotator", loopback(port), timing);
+        double now = 100.0;
+        if (!c.nothing_there) {
+            ASSERT_TRUE(pump(client, now, [&] { return client.connected(); }));
+            ASSERT_TRUE(client.send(now, "P 1.00 2.00"));
+            ASSERT_TRUE(pump(client, now, [&] { return daemon->lines().size() == 1; }));
+            if (c.closes) daemon->close_all();
+            if (c.silent) {
+                client.update(now + 0.9);
+                EXPECT_TRUE(client.connected()) << "silent for less than the answer time";
+                now += 1.0;
+            }
+        }
+        ASSERT_TRUE(pump(client, now, [&] { return client.link() == LineClient::Link::pausing; }));
+        std::vector<std::string> notices = client.take_notices();
+        ASSERT_FALSE(notices.empty());
+        EXPECT_NE(notices.back().find(c.says), std::string::npos) << notices.back();
+        EXPECT_NE(notices.back().find("127.0.0.1:" + std::to_string(port)), std::string::npos);
+        EXPECT_NE(notices.back().find("trying again in 3 s"), std::string::npos);
+        EXPECT_NE(client.status_text(now + 1.0).find("next try in 2 s"), std::string::npos)
+            << client.status_text(now + 1.0);
+        if (!c.nothing_there) {
+            std::optional<Answer> lost = client.take_answer();
+            ASSERT_TRUE(lost);
+            EXPECT_TRUE(lost->lost);
+            EXPECT_FALSE(lost->ok());
+            EXPECT_EQ(lost->command, "P 1.00 2.00");
+        }
+        EXPECT_FALSE(client.send(now, "S"));
+        // Not again before the pause is over.
+        int connections = daemon ? daemon->connections() : 0;
+        client.update(now + 2.9, 0.05);
+        EXPECT_EQ(client.link(), LineClient::Link::pausing);
+        if (daemon) {
+            EXPECT_EQ(daemon->connections(), connections);
+        }
+        // Then again; the same failure is not told twice.
+        now += 3.0;
+        if (c.nothing_there) {
+            ASSERT_TRUE(pump(client, now, [&] {
+                return client.link() == LineClient::Link::pausing &&
+                       client.seconds_to_deadline(now) > 2.5;
+            }));
+            EXPECT_TRUE(client.take_notices().empty());
+        } else {
+            ASSERT_TRUE(pump(client, now, [&] {
+                return client.connected() && daemon->connections() == connections + 1;
+            }));
+            std::vector<std::string> back = client.take_notices();
+            ASSERT_EQ(back.size(), 1u);
+            EXPECT_EQ(back[0], "rotator: connected to 127.0.0.1:" + std::to_string(port));
+        }
+    }
+}
+
+TEST(HamlibLineClient, GivesUpAConnectionThatIsNotMadeInTime) {
+    // A listener whose backlog is full takes no more connections: the
+    // system neither accepts nor refuses, as with a host that drops packets.
+    int port = 0;
+    int listener = vistrak_test::listen_loopback(port);
+    ASSERT_GE(listener, 0);
+    ::listen(listener, 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers.push_back(fd);
+    }
+    LineClient client("radio", loopback(port));
+    client.update(0.0, 0.2);
+    bool stuck = client.link() == LineClient::Link::connecting;
+    if (stuck) {
+        client.update(1.9);
+        EXPECT_EQ(client.link(), LineClient::Link::connecting);
+        client.update(2.0);
+        EXPECT_EQ(client.link(), LineClient::Link::pausing);
+        std::vector<std::string> notices = client.take_notices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find("radio 127.0.0.1:" + std::to_string(port) +
+                                  ": no connection within 2 s"),
+                  std::string::npos)
+            << notices[0];
+    }
+    for (int fd : fillers) ::close(fd);
+    ::close(listener);
+    if (!stuck) GTEST_SKIP() << "this system's loopback took or refused the connection at once";
+}
+
+TEST(HamlibLineClient, LooksUpANamedHostBesideTheCaller) {
+    FakeDaemon daemon([](const std::string&) { return std::string("RPRT 0\n"); });
+    LineClient client("rotator", {"localhost", daemon.port()});
+    client.update(0.0);
+    // "localhost" may stand for ::1 first, where nothing listens; the client
+    // goes on to 127.0.0.1.
+    ASSERT_TRUE(pump(client, 0.0, [&] { return client.connected(); })) << client.status_text(0.0);
+    ASSERT_TRUE(client.send(0.0, "S"));
+    std::optional<Answer> answer;
+    ASSERT_TRUE(pump(client, 0.0, [&] { return bool(answer = client.take_answer()); }));
+    EXPECT_TRUE(answer->ok());
+}
+
+TEST(HamlibLineClient, SaysWhenAHostIsNotKnown) {
+    // ".invalid" is never a real name (RFC 6761).
+    LineClient client("rotator", {"no-such-rotator.invalid", 4533}, {10.0, 1.0, 3.0});
+    ASSERT_TRUE(pump(client, 0.0, [&] { return client.link() == LineClient::Link::pausing; }));
+    std::vector<std::string> notices = client.take_notices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("no-such-rotator.invalid is not known"), std::string::npos)
+        << notices[0];
+}
+
+TEST(RotctldClient, WritesPointingCommands) {
+    struct Case {
+        double az, el;
+        const char* text;
+    } cases[] = {
+        {0.0, 0.0, "P 0.00 0.00"},           {359.994, 90.0, "P 359.99 90.00"},
+        {-0.001, 0.0, "P 0.00 0.00"},        {-179.5, 12.345, "P -179.50 12.35"},
+        {449.996, 179.0, "P 450.00 179.00"}, {12.5, -0.004, "P 12.50 0.00"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(vistrak::hamlib::point_command(c.az, c.el), c.text);
+}
+
+// The rotator's answers as the client reads them, from a fake rotctld.
+TEST(RotctldClient, ReadsPositionsAndReportsErrorAnswers) {
+    FakeDaemon daemon([](const std::string& line) -> std::optional<std::string> {
+        if (line == "p") return std::string("123.40\n45.60\n");
+        if (line.rfind("P 500", 0) == 0) return std::string("RPRT -1\n");
+        return std::string("RPRT 0\n");
+    });
+    RotctldClient rotator(loopback(daemon.port()));
+    ASSERT_TRUE(pump(rotator, 0.0, [&] { return rotator.connected(); }));
+    rotator.take_messages();
+    ASSERT_TRUE(rotator.point(0.0, 10.0, 20.0));
+    ASSERT_TRUE(rotator.read_back(0.0));
+    ASSERT_TRUE(rotator.point(0.0, 500.0, 20.0));
+    ASSERT_TRUE(rotator.stop(0.0));
+    ASSERT_TRUE(pump(rotator, 0.0, [&] { return rotator.line().in_flight() == 0; }));
+    ASSERT_TRUE(rotator.position());
+    EXPECT_DOUBLE_EQ(rotator.position()->azimuth_deg, 123.4);
+    EXPECT_DOUBLE_EQ(rotator.position()->elevation_deg, 45.6);
+    ASSERT_TRUE(rotator.accepted());
+    EXPECT_DOUBLE_EQ(rotator.accepted()->azimuth_deg, 10.0);
+    EXPECT_DOUBLE_EQ(rotator.accepted()->elevation_deg, 20.0);
+    std::vector<std::string> messages = rotator.take_messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "rotator: 'P 500.00 20.00' answered RPRT -1 (invalid parameter)");
+    EXPECT_EQ(rotator.errors(), 1);
+    EXPECT_EQ(rotator.commands_sent(), 4);
+    EXPECT_TRUE(rotator.last_error().empty()) << "the good answer to S came after";
+    std::vector<std::string> seen;
+    for (auto& line : daemon.lines()) seen.push_back(line.text);
+    EXPECT_EQ(seen, (std::vector<std::string>{"P 10.00 20.00", "p", "P 500.00 20.00", "S"}));
+}
+
+// The real rotctld with its dummy rotator, which turns a few degrees a
+// second: pointed, it is read back on its way and then at the target.
+TEST(RotctldClient, PointsTheDummyRotatorOfRotctld) {
+    std::string program = vistrak_test::program_on_path("rotctld");
+    if (program.empty()) GTEST_SKIP() << "rotctld not found: install libhamlib-utils";
+    vistrak_test::DaemonProcess daemon(program, vistrak_test::free_loopback_port());
+    ASSERT_TRUE(daemon.start());
+    vistrak_test::LineRelay relay(daemon.port());
+    RotctldClient rotator(loopback(relay.port()));
+    ASSERT_TRUE(pump(rotator, 0.0, [&] { return rotator.connected(); }));
+    ASSERT_TRUE(rotator.point(0.0, 6.0, 4.0));
+    ASSERT_TRUE(pump(rotator, 0.0, [&] { return rotator.accepted().has_value(); }));
+    // Out of the dummy's range (-180..450, 0..90): an error answer.
+    ASSERT_TRUE(rotator.point(0.0, 500.0, 10.0));
+    ASSERT_TRUE(pump(rotator, 0.0, [&] { return rotator.line().in_flight() == 0; }));
+    EXPECT_EQ(rotator.errors(), 1);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool there = false;
+    while (!there && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(rotator.read_back(0.0));
+        ASSERT_TRUE(pump(rotator, 0.0, [&] { return rotator.line().in_flight() == 0; }));
+        ASSERT_TRUE(rotator.position());
+        there = std::fabs(rotator.position()->azimuth_deg - 6.0) < 0.01 &&
+                std::fabs(rotator.position()->elevation_deg - 4.0) < 0.01;
+        if (!there) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_TRUE(there) << "read back " << rotator.position()->azimuth_deg << " "
+                       << rotator.position()->elevation_deg;
+    ASSERT_TRUE(rotator.stop(0.0));
+    ASSERT_TRUE(pump(rotator, 0.0, [&] { return rotator.line().in_flight() == 0; }));
+    std::vector<std::string> seen;
+    for (auto& line : relay.lines()) seen.push_back(line.text);
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_EQ(seen[0], "P 6.00 4.00");
+    EXPECT_EQ(seen[1], "P 500.00 10.00");
+    EXPECT_EQ(seen.back(), "S");
+}
+
+}  // namespace
