@@ -1114,4 +1114,100 @@ TEST_F(BadConverterInput, MissingFileAndUnknownOption) {
     expect_contains(unknown.err, "vistrak-tle: unknown option '--frobnicate'", "standard error");
 }
 
+// ---------------------------------------------------------------------------
+// The pass list, its pictures and the SGP4 model, with hostile option values
+// and hostile sets. Each row is one run of vistrak --passes.
+
+class BadPassList : public Vistrak {};
+
+// Sets of the clock's year for the pass list.
+const std::string pass_station = "41.7147 72.7272 50 W1AW 0\n";
+const std::string pass_iss =
+    "ISS 126 355.5 51.64 120.0 0.0005 60.0 300.0 15.5 5.0e-05 55000 145.8 1.5e-4\n";
+// The published QIANFAN-178 set's drag term, -3.277, which SGP4 takes.
+const std::string pass_qianfan =
+    "QIANFAN 126 355.5 88.99 210.0 0.00018 91.0 269.1 14.36 0.0001 1234 0 -3.277\n";
+const std::string pass_file = pass_station + pass_iss + pass_qianfan;
+
+struct PassCase {
+    const char* label;
+    std::string file;
+    std::vector<std::string> args;
+    int status;
+    std::string err_part;    // on standard error ("" for none asked)
+    std::string out_part;    // on standard output ("" for none asked)
+    std::string out_absent;  // never on standard output ("" for none)
+};
+
+std::vector<PassCase> pass_cases() {
+    const std::vector<std::string> from = {"--passes", "--from", "2026-12-22 00:00"};
+    const auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = from;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    return {
+        {"a drag term past 1 under SGP4 is taken", pass_file, with({"--model", "sgp4"}),
+         status_normal_end, "", "QIANFAN ", "no passes"},
+        {"a set without a drag term under SGP4 is named and left out, the others go on",
+         pass_station + pass_iss + "NODRAG 126 355.5 98.0 10.0 0.001 60.0 300.0 14.2 0.0 100 0\n",
+         with({"--model", "sgp4"}), status_normal_end,
+         "(NODRAG) on line 3 of vistrak.dat have no drag term", "ISS ", ""},
+    };
+}
+
+TEST_F(BadPassList, EachCaseGivesItsStatusAndMessage) {
+    for (const PassCase& c : pass_cases()) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        folder.write("vistrak.dat", c.file);
+        Outcome run = run_program(folder, vistrak, c.args, "");
+        expect_clean_end(run, c.status);
+        if (!c.err_part.empty()) expect_contains(run.err, c.err_part, "standard error");
+        if (!c.out_part.empty()) expect_contains(run.out, c.out_part, "standard output");
+        if (!c.out_absent.empty()) {
+            EXPECT_EQ(run.out.find(c.out_absent), std::string::npos) << run.out;
+        }
+        for (const char* word : {"nan", "inf"}) {
+            EXPECT_EQ(run.out.find(word), std::string::npos) << run.out;
+        }
+    }
+}
+
+// The converter writes a published set whose drag term is past 1
+// (QIANFAN-178, catalogue 69395, B* -3.277); vistrak's SGP4 model then
+// takes it, with the ISS beside it.
+TEST_F(BadConverterInput, ADragTermPastOneGoesThroughToSgp4) {
+    const std::string tle =
+        "QIANFAN-178\n"
+        "1 69395U 24140BT  26355.50000000  .00010000  00000-0 -32770+1 0  9990\n"
+        "2 69395  88.9900 210.0000 0001800  91.0000 269.1000 14.36000000 12342\n";
+    TempFolder folder;
+    folder.write("sets.tle", tle);
+    Outcome made = run_program(folder, vistrak_tle,
+                               {"--now", "2026-12-22", "--station", "41.7147 72.7272 50 W1AW 0",
+                                "-o", "vistrak.dat", "sets.tle"},
+                               "");
+    expect_clean_end(made, 0);
+    const std::string dat = folder.read("vistrak.dat");
+    expect_contains(dat, " -0.32770e1\n", "vistrak.dat");
+    Outcome run = run_program(folder, vistrak,
+                              {"--passes", "--from", "2026-12-22 00:00", "--model", "sgp4"}, "");
+    expect_clean_end(run, status_normal_end);
+    expect_contains(run.out, "QIANFAN-1", "standard output");
+    EXPECT_EQ(run.err.find("drag term"), std::string::npos) << run.err;
+    // One past the bound is refused by the converter with vistrak's own words.
+    folder.write("far.json",
+                 "[{\"OBJECT_NAME\":\"FAR\",\"NORAD_CAT_ID\":5,\"EPOCH\":\"2026-12-21T12:00:00\","
+                 "\"MEAN_MOTION\":15,\"ECCENTRICITY\":0.001,\"INCLINATION\":51,"
+                 "\"RA_OF_ASC_NODE\":1,\"ARG_OF_PERICENTER\":1,\"MEAN_ANOMALY\":1,"
+                 "\"MEAN_MOTION_DOT\":0,\"REV_AT_EPOCH\":0,\"BSTAR\":2e16}]");
+    Outcome far = run_program(folder, vistrak_tle, {"--now", "2026-12-22", "far.json"}, "");
+    expect_clean_end(far, 1);
+    expect_contains(far.err,
+                    "have a drag term B* of 2e16; vistrak refuses it: it must be from -1e16 to "
+                    "1e16 per earth radius",
+                    "standard error");
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // End-to-end runs under the two orbit models: the drag term as the
-// thirteenth field of an element line, its refusal under --model sgp4 when
-// missing, and a satellite whose SGP4 orbit fails among good ones.
+// thirteenth field of an element line, the set left out under --model sgp4
+// when it is missing or unusable while the others go on, and a satellite whose SGP4 orbit fails
+// among good ones.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -52,38 +53,61 @@ TEST(DragTerm, TheThirteenthFieldChangesNothingUnderTheSecularModel) {
     EXPECT_EQ(a.err, b.err);
 }
 
-TEST(DragTerm, Sgp4RefusesASetWithoutOneNamingSlotNameAndLine) {
+TEST(DragTerm, Sgp4LeavesOutASetWithoutOneNamingSlotNameAndLine) {
     struct Case {
         const char* what;
         std::string second_set;
         std::string message;
     };
+    const std::string left_out = " the satellite is left out and the others go on.\n\n";
     const Case cases[] = {
         {"no thirteenth field", noaa,
          "\nThe elements for satellite #2 (NOAA-19) on line 3 of vistrak.dat have no drag term;\n"
-         " the SGP4 model needs the drag term B* (1/earth radii) as the thirteenth field.\n\n"},
+         " the SGP4 model needs the drag term B* (1/earth radii) as the thirteenth field:" +
+             left_out},
         {"a word, not a number", noaa + " remark",
          "\nThe elements for satellite #2 (NOAA-19) on line 3 of vistrak.dat have no drag term;\n"},
         {"not finite", noaa + " nan",
          "\nThe elements for satellite #2 (NOAA-19) on line 3 of vistrak.dat have a drag term of "
-         "nan;\n it must be a finite number.\n\n"},
-        {"beyond its bound", noaa + " -2.5e0",
+         "nan;\n it must be a finite number.\n" +
+             left_out},
+        {"beyond its bound", noaa + " -2.5e16",
          "\nThe elements for satellite #2 (NOAA-19) on line 3 of vistrak.dat have a drag term of "
-         "-2.5e0;\n it must be from -1 to 1 per earth radius.\n\n"},
+         "-2.5e16;\n it must be from -1e16 to 1e16 per earth radius.\n" +
+             left_out},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
         folder.write("vistrak.dat", station + iss + " 1e-4\n" + c.second_set + "\n");
-        const Outcome run =
-            run_vistrak(folder, {"--model", "sgp4", "1"}, "\n\n", at("2026-03-05 06:00:00"));
-        EXPECT_EQ(run.status, 1);
+        const Outcome run = run_vistrak(folder, {"--model", "sgp4", "4"}, predicted_passes,
+                                        at("2026-03-05 06:00:00"));
+        EXPECT_EQ(run.status, 0);
         EXPECT_NE(run.err.find("Data for  2 satellites read.\r" + c.message), std::string::npos)
             << run.err;
-        EXPECT_EQ(count_of(run.out, "ISS "), 0);
+        // The other satellite goes on; the one left out has no row.
+        EXPECT_EQ(count_of(run.out, "ISS "), 3);
+        EXPECT_EQ(count_of(run.out, "NOAA-19 "), 0);
         // The same file is good for the secular model.
         const Outcome secular = run_vistrak(folder, {"1"}, "\n\n", at("2026-03-05 06:00:00"));
         EXPECT_EQ(secular.status, 0);
+    }
+}
+
+// Published drag terms reach past 1 in magnitude: such a set is taken and
+// gives its rows (its look angles agree with python3-sgp4's, in
+// Sgp4LookAngles), as does the largest drag term taken.
+TEST(DragTerm, Sgp4TakesPublishedDragTermsPastOne) {
+    for (const char* drag : {"-3.277", "4.2", "1e16"}) {
+        SCOPED_TRACE(drag);
+        TempFolder folder;
+        folder.write("vistrak.dat", station + iss + " 1e-4\n" + noaa + " " + drag + "\n");
+        const Outcome run = run_vistrak(folder, {"--model", "sgp4", "4"}, predicted_passes,
+                                        at("2026-03-05 06:00:00"));
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(count_of(run.out, "ISS "), 3);
+        EXPECT_EQ(run.err.find("drag term of"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("nan"), std::string::npos);
     }
 }
 

@@ -48,7 +48,12 @@ inline constexpr double longest_span_days = (9999 - 1899 + 1) * 366.0;  // 2.96e
 // ---------------------------------------------------------------------------
 // The element file as a whole.
 
-inline constexpr int max_sets = 20;   // element sets that vistrak loads at most
+inline constexpr int max_sets = 20;  // element sets that the table loads at most
+// Element sets that the pass list reads from one file at most: far more
+// than any published catalogue holds (about 30,000 objects are tracked),
+// so that only a file made by mistake (a log, the same catalogue pasted
+// over and over) reaches it.
+inline constexpr int max_listed_sets = 100000;
 inline constexpr int name_chars = 9;  // longest satellite name or station ID
 
 // ---------------------------------------------------------------------------
@@ -126,10 +131,20 @@ inline constexpr Range epoch_orbit{0.0, 10000000.0, true, "from 0 to 10000000"};
 // none, and no radio beacon lies above 1e12 in any unit of Hz.
 inline constexpr Range beacon{0.0, 1e12, true, "from 0 to 1e12"};
 
-// SGP4's drag term B*, per earth radius: published sets give below 0.1 in
-// magnitude almost always; beyond 1 the drag would bring any orbit down
-// within hours of its epoch and the model's polynomial in time runs its
-// semi-major axis negative.
-inline constexpr Range drag_term_per_earth_radius{-1.0, 1.0, true, "from -1 to 1 per earth radius"};
+// SGP4's drag term B*, per earth radius. Published sets reach past 1 in
+// magnitude (a set of 2026 gives -3.277); the model computes with any such
+// value and fails on its own terms (decayed, eccentricity out of range) once
+// the drag has done its work, so the bound is where it can compute nothing
+// more. Its drag coefficient is C1 = B* C2, and the semi-major axis goes as
+// (1 - C1 t)^2: C2 is smallest for the slowest orbit of mean_motion, 0.01
+// revolutions a day (C2 = 2.9e-20 per minute, circular, at any
+// inclination), where |B*| = 1e16 gives 1 / C1 = 3450 minutes. Past
+// 2.4e16 every orbit of the element bounds has decayed, or has its
+// eccentricity driven out of range, within a day of its epoch; 1e16 leaves
+// the slowest its two days. Well inside the double's range: C1 is at most
+// 1e16 times the C2 of the fastest orbits (about 1e2), whose fourth power,
+// the highest in the model's series, stays below 1e75.
+inline constexpr Range drag_term_per_earth_radius{-1e16, 1e16, true,
+                                                  "from -1e16 to 1e16 per earth radius"};
 
 }  // namespace vistrak::limits

@@ -80,13 +80,16 @@ TEST_F(RoundTrip, VistrakRefusesTheSameFileTwoYearsLater) {
 }
 
 // The two-line set brings its drag term; the OMM set of the fixture has no
-// BSTAR, so its line has none and the SGP4 model refuses it by name.
-TEST_F(RoundTrip, Sgp4TakesTheDragTermAndRefusesTheSetWithout) {
+// BSTAR, so its line has none and the SGP4 model names it and leaves it
+// out, while the ISS goes on.
+TEST_F(RoundTrip, Sgp4TakesTheDragTermAndLeavesOutTheSetWithout) {
     Outcome run = vistrak("2008-09-25 12:00:00", {"--model", "sgp4", "0"});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.err.find("Data for  2 satellites read.\r\nThe elements for satellite #2 "
                            "(GOES-9) on line 7 of vistrak.dat have no drag term;"),
               std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("the satellite is left out and the others go on."), std::string::npos)
         << run.err;
     const std::string dat = dir_.read("vistrak.dat");
     EXPECT_NE(dat.find(" 56353 145.800 -0.11606e-4\n"), std::string::npos) << dat;

@@ -61,6 +61,12 @@ bool out_of_bound(const SetView& s, std::string_view beacon, OutOfBound& found) 
         found = {"a beacon frequency", std::string(beacon), &limits::beacon};
         return true;
     }
+    // The drag term is optional; one that is given must be one that
+    // vistrak's SGP4 model takes (the same bound, from the same header).
+    if (!s.bstar.empty() && !decimal_within(s.bstar, limits::drag_term_per_earth_radius)) {
+        found = {"a drag term B*", std::string(s.bstar), &limits::drag_term_per_earth_radius};
+        return true;
+    }
     return false;
 }
 

@@ -1,9 +1,9 @@
-#include "orbit/sgp4/propagator.h"
+#include "orbit/sgp4_propagator.h"
 
 #include <cmath>
 
 #include "clock/calendar.h"
-#include "orbit/orbit.h"
+#include "records/limits.h"
 
 namespace vistrak {
 
@@ -93,6 +93,14 @@ ModelStatus Sgp4Propagator::state_at(double days, OrbitState& state) const {
 }
 
 std::unique_ptr<OrbitPropagator> make_sgp4_propagator(const ElementSet& set, ModelStatus& status) {
+    if (!set.has_drag_term) {
+        status = ModelStatus::no_drag_term;
+        return nullptr;
+    }
+    if (!limits::drag_term_per_earth_radius.holds(set.drag_term)) {
+        status = ModelStatus::drag_term_out_of_range;
+        return nullptr;
+    }
     auto p = std::make_unique<Sgp4Propagator>(set);
     status = p->start_status();
     if (status != ModelStatus::ok) return nullptr;
