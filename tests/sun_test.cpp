@@ -13,7 +13,8 @@
 #include <string>
 
 #include "core_test_support.h"
-#include "orbit/orbit.h"
+#include "orbit/model.h"
+#include "orbit/table.h"
 #include "passes/pass_search.h"
 #include "records/records.h"
 #include "sun/shadow.h"

@@ -14,7 +14,7 @@
 // edge rather than moving it.
 #pragma once
 
-#include "orbit/state.h"
+#include "orbit/propagator.h"
 
 namespace vistrak {
 

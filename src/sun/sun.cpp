@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "orbit/model.h"
+
 namespace vistrak {
 
 namespace {

@@ -14,7 +14,7 @@
 // which the Sun moves 0.0008 degree along the ecliptic).
 #pragma once
 
-#include "orbit/state.h"
+#include "orbit/propagator.h"
 #include "records/records.h"
 
 namespace vistrak {
