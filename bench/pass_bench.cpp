@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "driver/run.h"
-#include "orbit/orbit.h"
-#include "orbit/state.h"
+#include "orbit/model.h"
+#include "orbit/table.h"
 #include "passes/pass_search.h"
 #include "records/records.h"
 #include "test_orbits.h"

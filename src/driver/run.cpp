@@ -17,7 +17,7 @@
 #include "console/console.h"
 #include "console/terminal.h"
 #include "elements/elements.h"
-#include "orbit/orbit.h"
+#include "orbit/table.h"
 #include "passes/pass_list.h"
 #include "passes/pass_search.h"
 #include "pictures/pass_pictures.h"
@@ -290,6 +290,14 @@ int vistrak_main(int argc, char** argv) {
     if (loaded) std::fputs("\n", streams.out);
     streams.out = table_out;
     if (!loaded) return finish(exit_element_file, element_file);
+    if (!line.options.passes) {
+        // The table holds twenty sets; a longer file is not cut short without a word.
+        const long left_out = count_sets_after_table(element_file);
+        if (left_out > 0)
+            say("vistrak: the table loads the first %d element sets of %s and leaves out the "
+                "other %ld; vistrak --passes reads them all.\n",
+                max_sets, element_file_name, left_out);
+    }
 
     if (line.options.passes) return finish(run_pass_list(line.options), element_file);
     return finish(run_passes(line), element_file);

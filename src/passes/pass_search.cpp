@@ -6,7 +6,7 @@
 
 #include "clock/calendar.h"
 #include "clock/clock.h"
-#include "orbit/orbit.h"
+#include "orbit/table.h"
 
 namespace vistrak {
 
