@@ -131,7 +131,9 @@ void working_frequencies(const radio::Transmitter& t, double point_hz, double& d
     uplink_hz = radio::transponder_uplink_hz(plan, downlink_hz);
 }
 
-FollowEnd run_follow(const FollowSetup& s, std::vector<std::unique_ptr<FollowPart>>& parts) {
+namespace {
+
+FollowEnd follow_until_end(const FollowSetup& s, std::vector<std::unique_ptr<FollowPart>>& parts) {
     ModelStatus status = ModelStatus::ok;
     const std::unique_ptr<OrbitPropagator> model = make_propagator(s.model, s.set, status);
     if (model == nullptr) {
@@ -281,6 +283,14 @@ FollowEnd run_follow(const FollowSetup& s, std::vector<std::unique_ptr<FollowPar
         if (std::ferror(streams.out)) return FollowEnd::output_failed;
         if (end) return FollowEnd::done;
     }
+}
+
+}  // namespace
+
+FollowEnd run_follow(const FollowSetup& s, std::vector<std::unique_ptr<FollowPart>>& parts) {
+    const FollowEnd end = follow_until_end(s, parts);
+    for (auto& part : parts) part->finish(real_seconds());
+    return end;
 }
 
 }  // namespace vistrak::follow

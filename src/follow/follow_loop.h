@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "follow/follow_view.h"
-#include "orbit/state.h"
+#include "orbit/propagator.h"
 #include "passes/pass_search.h"
 #include "radio/transmitters.h"
 #include "records/records.h"
@@ -54,6 +54,9 @@ class FollowPart {
     // True when nothing is left to do once the pass is over (the rotator
     // parked, the last answers in); --once waits for every part.
     virtual bool settled() const = 0;
+    // The run ends (q, the end of input, once's end): a last word to the
+    // daemon, such as a stop to a rotator still turning.
+    virtual void finish(double real_s) = 0;
 };
 
 struct FollowSetup {

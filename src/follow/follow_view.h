@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "orbit/state.h"
+#include "orbit/propagator.h"
 #include "passes/pass_search.h"
 #include "records/records.h"
 
