@@ -10,6 +10,8 @@
 #include "clock/clock.h"
 #include "clock/date_text.h"
 #include "passes/json_writer.h"
+#include "passes/pass_sky.h"
+#include "records/shown_text.h"
 
 namespace vistrak {
 
@@ -172,6 +174,67 @@ std::vector<PlannedSet> requested_sets(const PassListRequest& request) {
 
 }  // namespace
 
+namespace {
+
+// "SSe": sunlit (S) or in the earth's shadow (e) at rise, culmination, set.
+std::string lit_letters(const PassLight& light) {
+    std::string text;
+    for (bool lit : {light.sunlit_rise, light.sunlit_culmination, light.sunlit_set})
+        text += lit ? 'S' : 'e';
+    return text;
+}
+
+// The spans as an array of {"from", "to"} objects.
+void spans(JsonWriter& j, const std::vector<TimeSpan>& list) {
+    j.begin_array();
+    for (const TimeSpan& s : list) {
+        j.begin_object();
+        j.key("from").string(iso_utc(s.from_utc_s));
+        j.key("to").string(iso_utc(s.to_utc_s));
+        j.end_object();
+    }
+    j.end_array();
+}
+
+template <typename Clock>
+std::string span_list(const std::vector<TimeSpan>& list, const Clock& clock) {
+    std::string text;
+    for (const TimeSpan& s : list) {
+        if (!text.empty()) text += ", ";
+        text += clock(s.from_utc_s) + " to " + clock(s.to_utc_s);
+    }
+    return text;
+}
+
+// Under a pass of a masked list: where it crosses the flat horizon, and its
+// dips behind the mask.
+template <typename Clock>
+std::string flat_horizon_line(const Pass& p, double horizon_deg, const Clock& clock) {
+    std::string line = printed("    at %.1f degrees: ", horizon_deg);
+    if (p.above_flat_horizon)
+        line += "rise " + clock(p.flat_rise.utc_s) +
+                printed(" %.0f %s, set ", p.flat_rise.look.azimuth,
+                        compass_word(p.flat_rise.look.azimuth)) +
+                clock(p.flat_set.utc_s) +
+                printed(" %.0f %s", p.flat_set.look.azimuth, compass_word(p.flat_set.look.azimuth));
+    else
+        line += "never that high";
+    if (!p.behind_mask.empty()) line += "; behind the mask " + span_list(p.behind_mask, clock);
+    return line;
+}
+
+// Under a pass of a list of visible passes: when, and the shadow's edges.
+template <typename Clock>
+std::string visible_line(const Pass& p, const Clock& clock) {
+    const PassLight& light = p.light;
+    std::string line = "    visible " + span_list(light.visible, clock);
+    for (double t : light.enters_shadow) line += "; into the shadow " + clock(t);
+    for (double t : light.leaves_shadow) line += "; out of the shadow " + clock(t);
+    return line;
+}
+
+}  // namespace
+
 std::string pass_table_text(const PassPlan& plan, const PassListRequest& request) {
     const PassListRequest& r = request;
     const Station& site = plan.station;
@@ -183,10 +246,18 @@ std::string pass_table_text(const PassPlan& plan, const PassListRequest& request
     out += "From " + iso_date_text(from) + " " + time_of_day_text(from) + " to " +
            iso_date_text(to) + " " + time_of_day_text(to) + (local ? " local time" : " UTC") + "\n";
     out += "Times in " + scale_name(local, site) + "\n";
-    out += printed("Rise and set at %.1f degrees elevation", r.horizon_deg);
+    if (r.mask.empty())
+        out += printed("Rise and set at %.1f degrees elevation", r.horizon_deg);
+    else
+        out += "Rise and set at the horizon mask " + shown_text(r.mask_name) +
+               printed(", at %.1f degrees on the line under each pass", r.horizon_deg);
     if (r.min_elevation_deg > r.horizon_deg)
         out += printed(", passes that climb to %.1f degrees", r.min_elevation_deg);
-    out += "\n\n";
+    out += "\n";
+    if (r.visible_only)
+        out += printed("Visible passes: sunlit while the Sun is below %.1f degrees here\n",
+                       r.twilight_deg);
+    out += "\n";
 
     // Readable in 100 columns with 9-character names and 6-digit orbits:
     // the groups of rise, culmination and set two blanks apart, the rest one.
@@ -204,11 +275,13 @@ std::string pass_table_text(const PassPlan& plan, const PassListRequest& request
                      {" ", true},    // azimuth
                      {" ", false},   // compass word
                      {" ", true},    // duration
+                     {" ", false},   // sunlit at rise, culmination, set
+                     {" ", false},   // V: visible for part of the pass
                      {" ", true},    // orbit
                      {" ", true},    // Doppler at rise
                      {" ", true}});  // Doppler at set
     table.add({"Satellite", "Date", "Time", "", "Az", "", "Time", "El", "Az", "Time", "", "Az", "",
-               "Dur", "Orbit", "Rise", "Set"});
+               "Dur", "Lit", "", "Orbit", "Rise", "Set"});
     bool flagged = false;
     for (const ListEntry& l : plan.listed) {
         const Pass& p = *l.pass;
@@ -225,9 +298,13 @@ std::string pass_table_text(const PassPlan& plan, const PassListRequest& request
                    printed("%.0f", az_top), time_of_day_text(set), p.set_at_end ? "*" : "",
                    printed("%.0f", az_set), compass_word(az_set),
                    duration_text(whole_second(p.set.utc_s) - whole_second(p.rise.utc_s)),
+                   lit_letters(p.light), p.light.visible.empty() ? "" : "V",
                    printed("%.0f", p.rise.orbit_number),
                    beacon != 0.0 ? kilohertz(beacon, p.rise.look.range_rate_km_s) : "-",
                    beacon != 0.0 ? kilohertz(beacon, p.set.look.range_rate_km_s) : "-"});
+        const auto clock = [&](double t) { return time_of_day_text(shown_fields(t, local, site)); };
+        if (!r.mask.empty()) table.add_line(flat_horizon_line(p, r.horizon_deg, clock));
+        if (r.visible_only) table.add_line(visible_line(p, clock));
         if (r.track_s > 0.0 && l.satellite->track != nullptr) {
             for (const SkyPoint& s : sample_track(*l.satellite->track, p, r.track_s)) {
                 std::string line = printed(
@@ -237,6 +314,7 @@ std::string pass_table_text(const PassPlan& plan, const PassListRequest& request
                     s.look.range_km, s.look.range_rate_km_s);
                 if (beacon != 0.0)
                     line += printed("  %.6f MHz", received_mhz(beacon, s.look.range_rate_km_s));
+                line += sunlit_at(s) ? "  sunlit" : "  shadow";
                 table.add_line(line);
             }
         }
@@ -251,6 +329,10 @@ std::string pass_table_text(const PassPlan& plan, const PassListRequest& request
     out += table.text({"", "", "Rise", "", "", "", "Culmination", "", "", "Set", "", "", "", "", "",
                        "Doppler kHz"});
     if (flagged) out += "* under way at the start or at the end of the period\n";
+    if (!plan.listed.empty())
+        out +=
+            "Lit: S sunlit, e in the earth's shadow at rise, culmination, set; "
+            "V visible part\n";
     return out;
 }
 
@@ -270,6 +352,20 @@ std::string pass_json_text(const PassPlan& plan, const PassListRequest& request)
     j.key("horizon").number(r.horizon_deg, 3);
     j.key("min_elevation").number(r.min_elevation_deg, 3);
     j.key("model").string(r.model == OrbitModel::sgp4 ? "sgp4" : "secular");
+    j.key("twilight").number(r.twilight_deg, 3);
+    j.key("visible_only").boolean(r.visible_only);
+    j.key("mask");
+    if (r.mask.empty()) {
+        j.null();
+    } else {
+        j.begin_array();
+        for (const MaskPoint& m : r.mask.points()) {
+            j.begin_array();
+            j.number(m.azimuth_deg, 3).number(m.elevation_deg, 3);
+            j.end_array();
+        }
+        j.end_array();
+    }
     j.key("passes").begin_array();
     for (const ListEntry& l : plan.listed) {
         const Pass& p = *l.pass;
@@ -305,6 +401,31 @@ std::string pass_json_text(const PassPlan& plan, const PassListRequest& request)
         doppler(p.culmination);
         j.key("los_doppler_hz");
         doppler(p.set);
+        const auto time_or_null = [&](const char* name, bool known, double t) {
+            j.key(name);
+            if (known)
+                j.string(iso_utc(t));
+            else
+                j.null();
+        };
+        const PassLight& light = p.light;
+        j.key("sunlit_aos").boolean(light.sunlit_rise);
+        j.key("sunlit_tca").boolean(light.sunlit_culmination);
+        j.key("sunlit_los").boolean(light.sunlit_set);
+        time_or_null("eclipse_enter", !light.enters_shadow.empty(),
+                     light.enters_shadow.empty() ? 0.0 : light.enters_shadow.front());
+        time_or_null("eclipse_leave", !light.leaves_shadow.empty(),
+                     light.leaves_shadow.empty() ? 0.0 : light.leaves_shadow.front());
+        const bool visible = !light.visible.empty();
+        time_or_null("visible_from", visible, visible ? light.visible.front().from_utc_s : 0.0);
+        time_or_null("visible_to", visible, visible ? light.visible.back().to_utc_s : 0.0);
+        j.key("visible_spans");
+        spans(j, light.visible);
+        j.key("sun_elevation_tca").number(light.sun_elevation_culmination, 2);
+        time_or_null("horizon_aos", p.above_flat_horizon, p.flat_rise.utc_s);
+        time_or_null("horizon_los", p.above_flat_horizon, p.flat_set.utc_s);
+        j.key("behind_mask");
+        spans(j, p.behind_mask);
         if (r.track_s > 0.0 && l.satellite->track != nullptr) {
             j.key("track").begin_array();
             for (const SkyPoint& s : sample_track(*l.satellite->track, p, r.track_s)) {
@@ -319,6 +440,7 @@ std::string pass_json_text(const PassPlan& plan, const PassListRequest& request)
                     j.null();
                 else
                     j.number(received_mhz(beacon, s.look.range_rate_km_s), 6);
+                j.key("sunlit").boolean(sunlit_at(s));
                 j.end_object();
             }
             j.end_array();
@@ -341,8 +463,14 @@ std::string pass_json_text(const PassPlan& plan, const PassListRequest& request)
 }
 
 PassPlan write_pass_list(const PassListRequest& request) {
-    const PassPeriod period{request.from_utc_s, request.to_utc_s, request.horizon_deg,
-                            request.min_elevation_deg};
+    PassPeriod period;
+    period.from_utc_s = request.from_utc_s;
+    period.to_utc_s = request.to_utc_s;
+    period.horizon_deg = request.horizon_deg;
+    period.min_elevation_deg = request.min_elevation_deg;
+    period.twilight_deg = request.twilight_deg;
+    period.mask = request.mask;
+    period.visible_only = request.visible_only;
     PassPlan plan = plan_passes(station, requested_sets(request), period, request.model);
     for (const auto& sat : plan.satellites) {
         if (sat->status == ModelStatus::ok) continue;

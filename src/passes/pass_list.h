@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "clock/date_text.h"  // iso_utc
+#include "horizon/horizon_mask.h"
 #include "orbit/propagator.h"
 #include "passes/plan.h"
 
@@ -31,6 +32,10 @@ struct PassListRequest {
     bool json = false;                // one JSON document instead of the table
     double track_s = 0.0;             // a track line every track_s seconds; 0: none
     OrbitModel model = OrbitModel::secular;
+    double twilight_deg = -6.0;  // the sky is dark while the Sun is below this
+    bool visible_only = false;   // only passes with a visible part, each with its times
+    HorizonMask mask;            // rise and set at this terrain's horizon; empty: none
+    std::string mask_name;       // the mask's file, as the header names it
 };
 
 // Doppler at a beacon in MHz (0: none): the received frequency

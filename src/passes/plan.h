@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "horizon/horizon_mask.h"
 #include "orbit/propagator.h"
 #include "passes/pass_search.h"
 #include "records/records.h"
@@ -21,6 +22,9 @@ struct PassPeriod {
     double to_utc_s = 0.0;           // end
     double horizon_deg = 0.0;        // elevation of rise and set
     double min_elevation_deg = 0.0;  // keep only passes that climb this high
+    double twilight_deg = -6.0;      // the sky is dark while the Sun is below this
+    HorizonMask mask;                // the terrain's horizon; empty: the flat one
+    bool visible_only = false;       // keep only passes with a visible part
 };
 
 // One satellite to plan: its slot in the element table and its set.
@@ -63,6 +67,18 @@ struct PassPlan {
 //                      period.min_elevation_deg) and all of them in rise order
 PassPlan plan_passes(const Station& site, const std::vector<PlannedSet>& sets,
                      const PassPeriod& period, OrbitModel model);
+
+// keep_passes
+//   Given:    track   a satellite and its station
+//             found   its passes at search_horizon_deg(period's mask, horizon)
+//             period  the horizon, the mask, the least culmination, the
+//                     twilight and whether only visible passes count
+//   Returned: kept    the passes that stand over the mask (each rising and
+//                     setting at it, see shape_pass) and climb to the least
+//                     culmination, with their light (light_pass); only
+//                     those with a visible part when asked (appended)
+void keep_passes(const SkyTrack& track, const std::vector<Pass>& found, const PassPeriod& period,
+                 std::vector<Pass>& kept);
 
 // sample_track
 //   Given:    track, pass  a satellite and one of its passes
