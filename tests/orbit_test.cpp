@@ -10,8 +10,6 @@
 //    normal with atan2 and asin), compared within physical tolerances;
 //  - hand-worked values for chosen elements (exact binary fractions).
 
-#include "orbit/orbit.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +21,7 @@
 
 #include "clock/clock.h"
 #include "core_test_support.h"
+#include "orbit/table.h"
 #include "records/limits.h"
 #include "records/records.h"
 #include "test_orbits.h"

@@ -13,7 +13,7 @@
 
 #include "core_test_support.h"
 #include "dense_passes.h"
-#include "orbit/state.h"
+#include "orbit/model.h"
 #include "records/records.h"
 #include "test_orbits.h"
 

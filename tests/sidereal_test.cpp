@@ -9,7 +9,7 @@
 
 #include "clock/clock.h"
 #include "core_test_support.h"
-#include "orbit/orbit.h"
+#include "orbit/table.h"
 #include "records/records.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "clock/clock.h"
-#include "orbit/state.h"  // OrbitModel
+#include "orbit/propagator.h"  // OrbitModel
 
 namespace vistrak {
 

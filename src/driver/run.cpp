@@ -17,7 +17,7 @@
 #include "console/console.h"
 #include "console/terminal.h"
 #include "elements/elements.h"
-#include "orbit/orbit.h"
+#include "orbit/table.h"
 #include "passes/pass_list.h"
 #include "passes/pass_search.h"
 #include "passes/plan.h"
@@ -251,6 +251,7 @@ int poll_key() { return terminal_read_key(); }
 void reset_program() {
     reset_records();
     reset_clock_state();
+    reset_orbit_table();
     reset_console();
     reset_element_reader();
 }

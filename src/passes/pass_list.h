@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "orbit/state.h"
+#include "orbit/propagator.h"
 #include "passes/plan.h"
 
 namespace vistrak {

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "orbit/state.h"
+#include "orbit/model.h"
 #include "records/records.h"
 
 namespace vistrak {

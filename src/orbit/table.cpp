@@ -1,4 +1,4 @@
-#include "orbit/orbit.h"
+#include "orbit/table.h"
 
 #include <cmath>
 
@@ -9,42 +9,41 @@ namespace vistrak {
 
 namespace {
 
-// Kepler's equation.
-constexpr double kepler_tolerance_rad = 1e-06;
-constexpr int kepler_bisection_steps = 80;  // 2 rad / 2^80: far below the tolerance
-// Newton steps allowed on Kepler's equation. Ordinary orbits need fewer
-// than 10; at e = 0.999 near perigee Newton's method wanders for up to
-// 12,820 steps before it settles, and its own answer is the one kept
-// wherever it converges. Past the bound (Newton cycling without an end,
-// e closer still to 1) the solution is found by bisection instead.
-constexpr int kepler_max_iterations = 100000;
+// What the table's rows need of a slot's set besides the time: the secular
+// model's constants (the sine and cosine of the inclination) and the
+// sidereal time at the start of the epoch year, which for any year after
+// 1999 is not in the sidereal table and would be worked out again on every
+// row. Made on the slot's first row and again only when the set's
+// inclination or epoch year changes, by the same functions as before, so
+// the rows keep their bits. Together they were about a sixth of a row.
+struct SlotConstants {
+    bool made = false;
+    double inclination = 0.0;     // of the set they were made from
+    std::int16_t epoch_year = 0;  // of the set they were made from
+    SecularConstants secular;
+    double year_start_gmst_rev = 0.0;  // epoch_year_gmst_rev(epoch_year)
+};
+SlotConstants slot_constants[max_sets + 1];
 
-// Sidereal time at 0h UT, IAU 1982, in revolutions per Julian century^k.
-constexpr double gmst_c0_rev = 0.279057273;
-constexpr double gmst_c1_rev = 100.002139;
-constexpr double gmst_c2_rev = 1.07759259e-06;
-constexpr double gmst_c3_rev = -7.1759593e-11;
-constexpr double j2000_day = 730550.5;  // 2000 Jan 1 12h UT on the day count below
-constexpr double days_per_century = 36525.0;
-
-// E with |E - e sin E - M| below the tolerance, by halving [M - 1, M + 1],
-// on which E - e sin E - M changes sign whenever 0 <= e < 1.
-double solve_kepler_by_bisection(double mean, double e) {
-    double low = mean - 1.0, high = mean + 1.0;
-    double ecc_anomaly = mean;
-    for (int step = 0; step < kepler_bisection_steps; ++step) {
-        ecc_anomaly = low + (high - low) * 0.5;
-        const double residual = (ecc_anomaly - (std::sin(ecc_anomaly) * e)) - mean;
-        if (!(std::fabs(residual) >= kepler_tolerance_rad)) break;
-        if (residual < 0.0)
-            low = ecc_anomaly;
-        else
-            high = ecc_anomaly;
+const SlotConstants& constants_of(std::int16_t slot) {
+    const ElementSet& set = element_table.sets[slot];
+    SlotConstants& c = slot_constants[slot];
+    if (!c.made || !(c.inclination == set.inclination) || c.epoch_year != set.epoch_year) {
+        c.made = true;
+        c.inclination = set.inclination;
+        c.epoch_year = set.epoch_year;
+        c.secular = secular_constants(set);
+        c.year_start_gmst_rev = epoch_year_gmst_rev(set.epoch_year);
     }
-    return ecc_anomaly;
+    return c;
 }
 
 }  // namespace
+
+void reset_orbit_table() {
+    for (SlotConstants& c : slot_constants) c = SlotConstants{};
+    set_table_model(OrbitModel::secular);
+}
 
 void setup_station() {
     two_pi = pi * 2.0;
@@ -68,18 +67,6 @@ void setup_station() {
     station.z_km = std::sin(psi) * station.radius_km;
     station.x_km = (std::cos(psi) * station.radius_km) * station.cos_lon;
     station.y_km = (std::cos(psi) * station.radius_km) * station.sin_lon;
-}
-
-double gmst_rev_at_year_start(int year) {
-    const double y = year;
-    const double a = std::floor((y - 1.0) / 100.0);  // centuries of the year before
-    const double b = std::floor(a / 4.0);
-    const double c = std::floor((y - 1.0) * 365.25);
-    const double d = std::floor(428.4014);       // month term: floor(30.6001 * 14)
-    const double n = (((b + c) + d) - a) + 2.0;  // Jan 0.0 UT, Julian Day - 1720994.5
-    const double t = (n - j2000_day) / days_per_century;
-    const double g = ((((t * gmst_c3_rev) + gmst_c2_rev) * t + gmst_c1_rev) * t) + gmst_c0_rev;
-    return g - std::floor(g);
 }
 
 void build_sidereal_table() {
@@ -128,44 +115,11 @@ void days_since_epoch_year(std::int16_t slot) {
     pass_result.days = (time_of_day + static_cast<double>(clock_day())) + days_before;
 }
 
-KeplerSolution solve_kepler(double mean, double e) {
-    // Kepler's equation E - e sin E = M by Newton's method. The test comes
-    // before the update, so E, its sine and cosine and d belong together.
-    KeplerSolution k;
-    double ecc_anomaly = ((e * std::sin(mean)) + (((std::sin(mean * 2.0) * e) * e) * 0.5)) + mean;
-    double d = 1.0;
-    bool solved = false;
-    for (int iteration = 0;; ++iteration) {
-        k.sin_ecc_anomaly = std::sin(ecc_anomaly);
-        k.cos_ecc_anomaly = std::cos(ecc_anomaly);
-        d = 1.0 - (k.cos_ecc_anomaly * e);
-        const double residual = (ecc_anomaly - (k.sin_ecc_anomaly * e)) - mean;
-        if (!(std::fabs(residual) >= kepler_tolerance_rad)) {
-            solved = true;
-            break;
-        }
-        if (iteration == kepler_max_iterations) break;
-        ecc_anomaly = ecc_anomaly - (residual / d);
-    }
-    if (!solved) {
-        // Close to e = 1 Newton's method can wander for thousands of steps
-        // near perigee. For e < 1 the root lies within M - 1 .. M + 1 and
-        // halving that interval always finds it.
-        ecc_anomaly = solve_kepler_by_bisection(mean, e);
-        k.sin_ecc_anomaly = std::sin(ecc_anomaly);
-        k.cos_ecc_anomaly = std::cos(ecc_anomaly);
-        d = 1.0 - (k.cos_ecc_anomaly * e);
-    }
-    k.ecc_anomaly = ecc_anomaly;
-    k.d = d;
-    return k;
-}
-
 Vector3 propagate(std::int16_t slot) {
     days_since_epoch_year(slot);
     const ElementSet& set = element_table.sets[slot];
     OrbitState state;
-    secular_state(set, secular_constants(set), pass_result.days, state);
+    secular_state(set, constants_of(slot).secular, pass_result.days, state);
 
     store_state(state, pass_result);
     return state.position;
@@ -190,18 +144,6 @@ void store_look_angles(const LookAngles& look, PassResult& r) {
     r.sub_lat = look.sub_lat;
 }
 
-double quadrant_angle(double u, double v) {
-    if (!(u >= 0.0)) return std::atan(v / u) + pi;
-    if (u > 0.0) return v < 0.0 ? std::atan(v / u) + model_two_pi : std::atan(v / u);
-    return v >= 0.0 ? pi / 2.0 : (pi * 3.0) / 2.0;
-}
-
-double arcsine_deg(double s) {
-    const double q = 1.0 - (s * s);
-    if (q <= 0.0) return s > 0.0 ? 90.0 : -90.0;
-    return std::atan(s / std::sqrt(q)) / model_deg_to_rad;
-}
-
 void compute_pass(std::int16_t slot) {
     const Vector3 p = propagate(slot);
     PassResult& r = pass_result;
@@ -209,7 +151,7 @@ void compute_pass(std::int16_t slot) {
     OrbitState state;
     state.position = p;
     state.radius_km = r.radius_km;
-    const double g0 = epoch_year_gmst_rev(element_table.sets[slot].epoch_year);
+    const double g0 = constants_of(slot).year_start_gmst_rev;
     store_look_angles(look_angles(state, station, sidereal_angle_rad(g0, r.days)), r);
 }
 
