@@ -9,13 +9,15 @@
 #include <vector>
 
 #include "clock/clock.h"
+#include "follow/rotator_driver.h"
+#include "hamlib/line_client.h"
 #include "orbit/propagator.h"  // OrbitModel
 
 namespace vistrak {
 
 // One --satellite choice: a slot number or a satellite name.
 struct SatelliteChoice {
-    int slot = 0;      // 1..20 when the word was a number, else 0
+    int slot = 0;      // the set's number in the file when the word was a number, else 0
     std::string name;  // the word as typed (also for a number)
 };
 
@@ -36,7 +38,7 @@ struct Options {
     // --from "YYYY-MM-DD HH:MM[:SS]": UTC start of the pass search; when not
     // given, the search starts at the computer's clock.
     bool from_given = false;
-    LocalReading from_utc;  // calendar fields of the start, UTC
+    DateTime from_utc;  // calendar fields of the start, UTC
 
     // --hours H: length of the pass search in hours, 1 to 720.
     double hours = 24.0;
@@ -59,12 +61,50 @@ struct Options {
     // --json: the pass list as one JSON document (times always UTC).
     bool json = false;
 
+    // --ical: the pass list as an iCalendar document; --csv: as
+    // comma-separated values. At most one of --json, --ical and --csv.
+    bool ical = false;
+    bool csv = false;
+
+    // --jobs N: threads that search the satellites, 1 or more, at most the
+    // machine's hardware threads; 0: all of them.
+    int jobs = 0;
+
     // --track SECONDS: one track line every SECONDS (> 0) from rise to set;
     // 0: no track.
     double track_s = 0.0;
 
     // --svg DIR: one SVG chart per pass written into this folder; empty: none.
     std::string svg_dir;
+
+    // --follow N|NAME: the live view of one satellite instead of the table.
+    bool follow = false;
+    SatelliteChoice followed;
+
+    // --speed X: the follow clock runs X times faster than real time.
+    double speed = 1.0;
+
+    // --once: the follow run ends after its first pass has set.
+    bool once = false;
+
+    // --rotator HOST[:PORT] and its settings; rotator_given false: none.
+    bool rotator_given = false;
+    hamlib::Endpoint rotator;
+    follow::RotatorLimits rotator_limits;
+    follow::RotatorPacing rotator_pacing;
+
+    // --radio HOST[:PORT]; radio_given false: none.
+    bool radio_given = false;
+    hamlib::Endpoint radio;
+    // --transmitter N|TEXT: the transmitter the radio follows; empty: the
+    // first alive one.
+    std::string transmitter;
+    // --radio-step HZ: least move of a frequency before it is sent again;
+    // 0: by the transmitter's mode.
+    double radio_step_hz = 0.0;
+    // --downlink MHZ: the point of a transponder's downlink passband to work
+    // on, Hz; 0: its middle.
+    double downlink_hz = 0.0;
 };
 
 // What the command line asks for.
