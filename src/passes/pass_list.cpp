@@ -8,6 +8,9 @@
 #include <string>
 
 #include "clock/clock.h"
+#include "clock/date_text.h"
+#include "passes/csv_writer.h"
+#include "passes/ical_writer.h"
 #include "passes/json_writer.h"
 
 namespace vistrak {
@@ -28,7 +31,7 @@ std::string printed(const char* format, ...) {
 
 // Calendar fields in the scale the table shows: UTC, or the station's local
 // time (its whole-hour correction, or the computer's time zone for auto).
-UtcFields shown_fields(double utc_s, bool local, const Station& site) {
+DateTime shown_fields(double utc_s, bool local, const Station& site) {
     const double t = whole_second(utc_s);
     if (!local) return utc_fields_of(t);
     if (!site.utc_from_zone) return utc_fields_of(t - site.utc_offset * 3600.0);
@@ -37,13 +40,6 @@ UtcFields shown_fields(double utc_s, bool local, const Station& site) {
     if (localtime_r(&instant, &parts) == nullptr) return utc_fields_of(t);
     return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
             parts.tm_hour,        parts.tm_min,     parts.tm_sec};
-}
-
-std::string date_of(const UtcFields& u) {
-    return printed("%04d-%02d-%02d", u.year, u.month, u.day);
-}
-std::string time_of(const UtcFields& u) {
-    return printed("%02d:%02d:%02d", u.hour, u.minute, u.second);
 }
 
 std::string scale_name(bool local, const Station& site) {
@@ -160,25 +156,28 @@ const char* compass_word(double azimuth_deg) {
     return words[index];
 }
 
-std::string iso_utc(double utc_s) {
-    const UtcFields u = utc_fields_of(whole_second(utc_s));
-    return printed("%04d-%02d-%02dT%02d:%02d:%02dZ", u.year, u.month, u.day, u.hour, u.minute,
-                   u.second);
-}
-
 namespace {
 
 // The sets of the request's slots, each once, in slot order; no slots:
 // every loaded set.
 std::vector<PlannedSet> requested_sets(const PassListRequest& request) {
-    std::vector<std::int16_t> slots = request.slots;
+    const auto loaded = [&request]() -> int {
+        if (request.sets != nullptr) return static_cast<int>(request.sets->size());
+        return element_table.next_slot - 1;
+    };
+    const auto set_of = [&request](int slot) -> const ElementSet& {
+        if (request.sets != nullptr) return (*request.sets)[static_cast<std::size_t>(slot - 1)];
+        return element_table.sets[slot];
+    };
+    std::vector<int> slots = request.slots;
     if (slots.empty())
-        for (std::int16_t s = 1; s < element_table.next_slot; ++s) slots.push_back(s);
+        for (int s = 1; s <= loaded(); ++s) slots.push_back(s);
     std::sort(slots.begin(), slots.end());
     slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
     std::vector<PlannedSet> sets;
     sets.reserve(slots.size());
-    for (std::int16_t slot : slots) sets.push_back({slot, element_table.sets[slot]});
+    for (int slot : slots)
+        if (slot >= 1 && slot <= loaded()) sets.push_back({slot, set_of(slot)});
     return sets;
 }
 
@@ -190,10 +189,10 @@ std::string pass_table_text(const PassPlan& plan, const PassListRequest& request
     const bool local = r.local;
     std::string out;
     out += "Passes over " + station_words(site) + "\n";
-    const UtcFields from = shown_fields(r.from_utc_s, local, site),
-                    to = shown_fields(r.to_utc_s, local, site);
-    out += "From " + date_of(from) + " " + time_of(from) + " to " + date_of(to) + " " +
-           time_of(to) + (local ? " local time" : " UTC") + "\n";
+    const DateTime from = shown_fields(r.from_utc_s, local, site),
+                   to = shown_fields(r.to_utc_s, local, site);
+    out += "From " + iso_date_text(from) + " " + time_of_day_text(from) + " to " +
+           iso_date_text(to) + " " + time_of_day_text(to) + (local ? " local time" : " UTC") + "\n";
     out += "Times in " + scale_name(local, site) + "\n";
     out += printed("Rise and set at %.1f degrees elevation", r.horizon_deg);
     if (r.min_elevation_deg > r.horizon_deg)
@@ -225,27 +224,28 @@ std::string pass_table_text(const PassPlan& plan, const PassListRequest& request
     for (const ListEntry& l : plan.listed) {
         const Pass& p = *l.pass;
         const double beacon = l.satellite->set.beacon;
-        const UtcFields rise = shown_fields(p.rise.utc_s, local, site);
-        const UtcFields top = shown_fields(p.culmination.utc_s, local, site);
-        const UtcFields set = shown_fields(p.set.utc_s, local, site);
+        const DateTime rise = shown_fields(p.rise.utc_s, local, site);
+        const DateTime top = shown_fields(p.culmination.utc_s, local, site);
+        const DateTime set = shown_fields(p.set.utc_s, local, site);
         flagged = flagged || p.rise_at_start || p.set_at_end;
         const double az_rise = p.rise.look.azimuth, az_top = p.culmination.look.azimuth,
                      az_set = p.set.look.azimuth;
-        table.add({l.satellite->set.name, date_of(rise), time_of(rise), p.rise_at_start ? "*" : "",
-                   printed("%.0f", az_rise), compass_word(az_rise), time_of(top),
-                   fixed(p.culmination.look.elevation, 1), printed("%.0f", az_top), time_of(set),
-                   p.set_at_end ? "*" : "", printed("%.0f", az_set), compass_word(az_set),
+        table.add({l.satellite->set.name, iso_date_text(rise), time_of_day_text(rise),
+                   p.rise_at_start ? "*" : "", printed("%.0f", az_rise), compass_word(az_rise),
+                   time_of_day_text(top), fixed(p.culmination.look.elevation, 1),
+                   printed("%.0f", az_top), time_of_day_text(set), p.set_at_end ? "*" : "",
+                   printed("%.0f", az_set), compass_word(az_set),
                    duration_text(whole_second(p.set.utc_s) - whole_second(p.rise.utc_s)),
                    printed("%.0f", p.rise.orbit_number),
                    beacon != 0.0 ? kilohertz(beacon, p.rise.look.range_rate_km_s) : "-",
                    beacon != 0.0 ? kilohertz(beacon, p.set.look.range_rate_km_s) : "-"});
         if (r.track_s > 0.0 && l.satellite->track != nullptr) {
             for (const SkyPoint& s : sample_track(*l.satellite->track, p, r.track_s)) {
-                std::string line =
-                    printed("    %s  az %3.0f %-3s  el %5s  range %8.1f km  rate %+7.3f km/s",
-                            time_of(shown_fields(s.utc_s, local, site)).c_str(), s.look.azimuth,
-                            compass_word(s.look.azimuth), fixed(s.look.elevation, 1).c_str(),
-                            s.look.range_km, s.look.range_rate_km_s);
+                std::string line = printed(
+                    "    %s  az %3.0f %-3s  el %5s  range %8.1f km  rate %+7.3f km/s",
+                    time_of_day_text(shown_fields(s.utc_s, local, site)).c_str(), s.look.azimuth,
+                    compass_word(s.look.azimuth), fixed(s.look.elevation, 1).c_str(),
+                    s.look.range_km, s.look.range_rate_km_s);
                 if (beacon != 0.0)
                     line += printed("  %.6f MHz", received_mhz(beacon, s.look.range_rate_km_s));
                 table.add_line(line);
@@ -354,15 +354,18 @@ std::string pass_json_text(const PassPlan& plan, const PassListRequest& request)
 PassPlan write_pass_list(const PassListRequest& request) {
     const PassPeriod period{request.from_utc_s, request.to_utc_s, request.horizon_deg,
                             request.min_elevation_deg};
-    PassPlan plan = plan_passes(station, requested_sets(request), period, request.model);
+    PassPlan plan =
+        plan_passes(station, requested_sets(request), period, request.model, request.jobs);
     for (const auto& sat : plan.satellites) {
         if (sat->status == ModelStatus::ok) continue;
         say("vistrak: satellite #%d (%s): %s; %s\n", sat->slot, sat->set.name,
             model_status_text(sat->status),
             sat->passes.empty() ? "no passes listed for it" : "its later passes are left out");
     }
-    const std::string text =
-        request.json ? pass_json_text(plan, request) : pass_table_text(plan, request);
+    const std::string text = request.json   ? pass_json_text(plan, request)
+                             : request.ical ? pass_ical_text(plan, request.stamp_utc_s)
+                             : request.csv  ? pass_csv_text(plan)
+                                            : pass_table_text(plan, request);
     std::fwrite(text.data(), 1, text.size(), streams.out);
     return plan;
 }
