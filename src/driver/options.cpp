@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/run.h"
+#include "records/shown_text.h"
 
 namespace vistrak {
 namespace {
@@ -26,13 +27,16 @@ struct OptionRow {
     const char* description;  // one line of --help
 };
 
-// A whole number of the usual decimal forms, finite, with nothing after it.
+// A number in decimal, with its sign, point and exponent, finite, with
+// nothing after it: no hexadecimal (strtod reads 0x10 as 16), no inf or
+// nan, no blanks. Minus zero is zero.
 bool read_number(const char* text, double& number) {
-    if (*text == '\0' || *text == ' ' || *text == '\t') return false;
+    if (*text == '\0') return false;
+    if (std::strspn(text, "0123456789+-.eE") != std::strlen(text)) return false;
     char* end = nullptr;
     double value = std::strtod(text, &end);
     if (end == text || *end != '\0' || !std::isfinite(value)) return false;
-    number = value;
+    number = value + 0.0;
     return true;
 }
 
@@ -107,8 +111,14 @@ bool take_satellite(Options& o, const char* v, std::string& why) {
     }
     SatelliteChoice choice;
     choice.name = v;
-    bool digits = true;
-    for (const char* p = v; *p != '\0'; ++p) digits = digits && *p >= '0' && *p <= '9';
+    // A number, signed or not, is a slot number; names begin otherwise.
+    const char* magnitude = (*v == '-' || *v == '+') ? v + 1 : v;
+    bool digits = *magnitude != '\0';
+    for (const char* p = magnitude; *p != '\0'; ++p) digits = digits && *p >= '0' && *p <= '9';
+    if (digits && magnitude != v) {
+        why = "is not a satellite number (1 to 20)";
+        return false;
+    }
     if (digits) {
         // A slot number: 1 to the 20 slots of the element table.
         choice.slot = std::strlen(v) <= 2 ? std::atoi(v) : 0;
@@ -121,11 +131,14 @@ bool take_satellite(Options& o, const char* v, std::string& why) {
     return true;
 }
 
+// Whole seconds: the points fall on whole seconds of the shown time, so
+// that each is exact at the time it is shown with; a step of 1 s is the
+// finest the shown times tell apart.
 bool take_track(Options& o, const char* v, std::string& why) {
     double step = 0.0;
-    if (!number_in(v, 0.0, 3600.0, step, why, "0 to 3600 seconds")) return false;
-    if (step <= 0.0) {
-        why = "is not a step of more than 0 seconds";
+    if (!number_in(v, 1.0, 3600.0, step, why, "1 to 3600 seconds")) return false;
+    if (step != std::floor(step)) {
+        why = "is not a whole number of seconds (1 to 3600)";
         return false;
     }
     o.track_s = step;
@@ -165,7 +178,7 @@ const OptionRow option_table[] = {
      "times in the station's local time, not UTC"},
     {"--json", nullptr, true, Request::run, take_json, "one JSON document (times in UTC)"},
     {"--track", "SECONDS", true, Request::run, take_track,
-     "a track line every SECONDS (> 0) under each pass"},
+     "a track line every SECONDS (1 to 3600) under each pass"},
     {"--svg", "DIR", true, Request::run, take_svg,
      "SVG sky charts of the passes and a ground map into DIR"},
 };
@@ -242,6 +255,7 @@ CommandLine read_command_line(int argc, char** argv) {
     std::vector<const char*> words;  // what is left once the options are out
     const OptionRow* needing_passes = nullptr;
     bool options_ended = false;
+    bool interval_given = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (options_ended || std::strncmp(arg, "--", 2) != 0) {
@@ -260,7 +274,7 @@ CommandLine read_command_line(int argc, char** argv) {
             name.erase(equals);
         }
         const OptionRow* row = find_option(name);
-        if (row == nullptr) return refused("\"" + name + "\" is not an option of vistrak");
+        if (row == nullptr) return refused(quoted_text(name) + " is not an option of vistrak");
         if (row->value == nullptr) {
             if (value != nullptr) return refused(name + " takes no value");
         } else if (value == nullptr) {
@@ -271,22 +285,34 @@ CommandLine read_command_line(int argc, char** argv) {
         }
         std::string why;
         if (!row->take(line.options, value != nullptr ? value : "", why))
-            return refused("\"" + std::string(value) + "\" for " + name + " " + why);
+            return refused(quoted_text(value) + " for " + name + " " + why);
         if (row->request != Request::run) line.request = row->request;
+        if (row->take == take_interval) interval_given = true;
         if (row->needs_passes && needing_passes == nullptr) needing_passes = row;
     }
     if (needing_passes != nullptr && !line.options.passes)
         return refused(std::string(needing_passes->name) +
                        " belongs to the pass list: add --passes");
     if (line.request != Request::run) return line;
+    // The pass list covers a period, not a count of table passes, and has
+    // no realtime pace: what belongs to the table alone is refused, not
+    // passed over.
+    if (line.options.passes) {
+        if (!words.empty())
+            return refused(quoted_text(words[0]) +
+                           " is not taken with --passes (the list covers --hours, not a count "
+                           "of passes)");
+        if (interval_given) return refused("--interval belongs to the table, not to --passes");
+        return line;
+    }
 
     if (words.size() != 1) return line;  // endless; the words are not looked at
     const char* word = words[0];
     if (std::strcmp(word, "-h") == 0) {
         line.request = Request::help;
     } else if (!leading_count(word, line.passes_left)) {
-        return refused("\"" + std::string(word) +
-                       "\" is not a pass count (a whole number of passes, such as 3)");
+        return refused(quoted_text(word) +
+                       " is not a pass count (a whole number of passes, such as 3)");
     } else {
         line.endless = line.passes_left <= 0;
     }

@@ -1,8 +1,14 @@
 #include "passes/plan.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vistrak {
+
+double days_from_epoch(const ElementSet& set, double utc_s) {
+    const double epoch_s = year_start_utc_s(set.epoch_year) + set.epoch_day * 86400.0;
+    return (utc_s - epoch_s) / 86400.0;
+}
 
 PassPlan plan_passes(const Station& site, const std::vector<PlannedSet>& sets,
                      const PassPeriod& period, OrbitModel model) {
@@ -15,7 +21,17 @@ PassPlan plan_passes(const Station& site, const std::vector<PlannedSet>& sets,
         auto sat = std::make_unique<SatellitePasses>();
         sat->slot = planned.slot;
         sat->set = planned.set;
-        sat->model = make_propagator(model, sat->set, sat->status);
+        // An orbit through the earth gives "passes" every few seconds that
+        // mean nothing (and cost time with the square of the period): named
+        // and left out, whichever model.
+        const double farthest = std::max(std::fabs(days_from_epoch(sat->set, period.from_utc_s)),
+                                         std::fabs(days_from_epoch(sat->set, period.to_utc_s)));
+        if (perigee_inside_earth(sat->set))
+            sat->status = ModelStatus::perigee_inside_earth;
+        else if (model == OrbitModel::sgp4 && farthest > sgp4_farthest_days)
+            sat->status = ModelStatus::too_far_from_epoch;
+        else
+            sat->model = make_propagator(model, sat->set, sat->status);
         if (sat->model != nullptr) {
             sat->track = std::make_unique<SkyTrack>(*sat->model, site);
             std::vector<Pass> found;
@@ -38,15 +54,10 @@ PassPlan plan_passes(const Station& site, const std::vector<PlannedSet>& sets,
 
 std::vector<SkyPoint> sample_track(const SkyTrack& track, const Pass& pass, double step_s) {
     std::vector<SkyPoint> points;
-    if (!(step_s > 0.0)) return points;
-    const double rise = pass.rise.utc_s, set = pass.set.utc_s;
-    for (long k = 0;; ++k) {
-        const double t = rise + static_cast<double>(k) * step_s;
-        if (t >= set) break;
-        SkyPoint p;
-        if (track.at(t, p) == ModelStatus::ok) points.push_back(p);
-    }
-    points.push_back(pass.set);
+    for_each_track_point(track, pass, step_s, [&](const SkyPoint& p) {
+        points.push_back(p);
+        return true;
+    });
     return points;
 }
 
