@@ -8,7 +8,7 @@
 
 #include "clock/clock.h"
 #include "driver/run.h"
-#include "orbit/orbit.h"
+#include "orbit/table.h"
 #include "records/records.h"
 #include "test_orbits.h"
 

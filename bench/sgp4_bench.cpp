@@ -8,8 +8,8 @@
 
 #include "bench_setup.h"
 #include "driver/run.h"
-#include "orbit/orbit.h"
-#include "orbit/sgp4/propagator.h"
+#include "orbit/sgp4_propagator.h"
+#include "orbit/table.h"
 #include "records/records.h"
 #include "test_orbits.h"
 

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "orbit/state.h"
+#include "orbit/model.h"
 #include "passes/pass_search.h"
 
 namespace dense {

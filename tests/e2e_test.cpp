@@ -125,6 +125,54 @@ TEST(StartUp, CountZeroShowsBannerCommentsAndClosingNewlineThenEnds) {
     }
 }
 
+// A file of more sets than the table holds: the table and every other text
+// as with the first twenty alone, and one line on standard error that says
+// how many were left out.
+TEST(StartUp, SetsPastTheTablesTwentyAreSaidOnceAtStartUp) {
+    struct Case {
+        int extra;         // sets after the twenty
+        const char* line;  // the start-up line, empty: none
+    };
+    const Case cases[] = {
+        {0, ""},
+        {1,
+         "vistrak: the table loads the first 20 element sets of vistrak.dat and leaves out the "
+         "other 1; vistrak --passes reads them all.\n"},
+        {65,
+         "vistrak: the table loads the first 20 element sets of vistrak.dat and leaves out the "
+         "other 65; vistrak --passes reads them all.\n"},
+    };
+    std::string twenty = "-33.9 -18.4 10.0 ZS1TST 0\n";
+    for (int i = 1; i <= 20; ++i)
+        twenty += "S" + std::to_string(i) + " 126 60.25 51.64 120.0 0.0005 60.0 300.0 15.5 " +
+                  "5.0e-05 55000 145.8\n";
+    TempFolder alone;
+    alone.write("vistrak.dat", twenty);
+    vistrak_test::Child child = vistrak_test::fixed_clock_child("2026-03-05 06:00:00");
+    const Outcome reference = run_vistrak(alone, {"2"}, "", child);
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        std::string text = twenty;
+        for (int i = 1; i <= c.extra; ++i)
+            text += "X" + std::to_string(i) + " 126 60.25 51.64 120.0 0.0005 60.0 300.0 15.5 " +
+                    "5.0e-05 55000 145.8\n";
+        TempFolder folder;
+        folder.write("vistrak.dat", text);
+        const Outcome run = run_vistrak(folder, {"2"}, "", child);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, reference.out);
+        // Right after the loading's progress lines.
+        std::string expected = reference.err;
+        const std::string last_progress = "Data for 20 satellites read.\r";
+        const std::size_t at = expected.find(last_progress);
+        ASSERT_NE(at, std::string::npos);
+        expected.insert(at + last_progress.size(), c.line);
+        EXPECT_EQ(run.err, expected);
+        EXPECT_EQ(count_of(run.out, "X1 "), 0);
+    }
+}
+
 TEST(StartUp, FailuresOfTheElementFileEndWithStatusOne) {
     struct Case {
         const char* name;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 
 #include "driver/run.h"
 #include "elements/element_file.h"
+#include "records/limits.h"
 #include "records/records.h"
 #include "temp_folder.h"
 
@@ -131,6 +133,16 @@ class ElementFile : public ::testing::Test {
         if (file_ == nullptr) return false;
         station_loaded_ = true;
         return read_element_sets(file_);
+    }
+
+    // The same with every set of the file, as the pass list loads them.
+    bool load_every(const std::string& text, std::vector<ElementSet>& sets) {
+        if (file_ != nullptr) std::fclose(file_);
+        write_file(text);
+        file_ = read_station();
+        if (file_ == nullptr) return false;
+        station_loaded_ = true;
+        return read_every_element_set(file_, sets);
     }
 
     std::string out() { return contents_of(out_); }
@@ -558,6 +570,82 @@ TEST_F(ElementFile, TwentySetsAreLoadedAndTheLinesAfterThemAreNotRead) {
     char next[line_buffer_chars];
     ASSERT_NE(std::fgets(next, sizeof next, file_), nullptr);
     EXPECT_EQ(std::string(next), twenty_first);
+}
+
+// The pass list reads every set of the file under the same rules, the
+// table keeps the first twenty, and the sets past them are counted.
+TEST_F(ElementFile, EverySetOfTheFileLoadsForThePassList) {
+    std::string text = station_line;
+    for (int line = 1; line <= 85; ++line) {
+        text += named_line("SAT" + std::to_string(line));
+        if (line == 30) text += "|a comment past the table's sets\n;and a quiet one\n";
+    }
+    std::vector<ElementSet> sets;
+    ASSERT_TRUE(load_every(text, sets));
+    ASSERT_EQ(sets.size(), 85u);
+    for (std::size_t i = 0; i < sets.size(); ++i)
+        EXPECT_EQ(std::string(sets[i].name), "SAT" + std::to_string(i + 1)) << i;
+    EXPECT_DOUBLE_EQ(sets[84].mean_motion, 12.536);
+    // The table's twenty, as read_element_sets leaves them.
+    EXPECT_EQ(element_table.next_slot, 21);
+    EXPECT_STREQ(element_table.sets[20].name, "SAT20");
+    // A progress line for each of the first twenty, then one for the whole.
+    EXPECT_EQ(err(), confirmation + progress(1, 20) + "Data for 85 satellites read.\r");
+    EXPECT_EQ(out(), "a comment past the table's sets\n");
+    EXPECT_EQ(element_sets_left_out(), 0);
+}
+
+TEST_F(ElementFile, ABadSetPastTheTwentiethIsRefusedWithItsNumber) {
+    std::string text = station_line;
+    for (int line = 1; line <= 42; ++line) text += named_line("SAT" + std::to_string(line));
+    text += element_line({{0, "AO-91"}, {5, "1.5"}}) + named_line("PO-101");
+    std::vector<ElementSet> sets;
+    EXPECT_FALSE(load_every(text, sets));
+    EXPECT_EQ(err(), confirmation + progress(1, 20) +
+                         "\nThe elements for satellite #43 (AO-91) on line 44 of vistrak.dat have "
+                         "an eccentricity of 1.5;\n it must be at least 0 and below 1.\n\n");
+}
+
+TEST_F(ElementFile, SetsAfterTheTablesTwentyAreCountedNotLoaded) {
+    struct Case {
+        const char* what;
+        int sets;          // sound element lines after the station
+        std::string tail;  // after them
+        long left_out;     // what the count must give
+    };
+    const Case cases[] = {
+        {"fewer than twenty", 7, "", 0},
+        {"exactly twenty", 20, "", 0},
+        {"twenty-one", 21, "", 1},
+        {"a catalogue of 85", 85, "", 65},
+        // Counted as loading would take them: up to a line that is not an
+        // element line, comments passed over, and not checked.
+        {"comments between", 25, "|shown?\n;quiet\n" + named_line("X"), 6},
+        {"stopped by a short line", 24, "AO-7 126\n" + named_line("Y"), 4},
+        {"a stale set still counts", 20, element_line({{1, "80"}}), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_case();
+        std::string text = station_line;
+        for (int line = 1; line <= c.sets; ++line) text += named_line("S" + std::to_string(line));
+        ASSERT_TRUE(load(text + c.tail));
+        EXPECT_EQ(element_table.next_slot, std::min(c.sets, 20) + 1);
+        EXPECT_EQ(count_sets_after_table(file_), c.left_out);
+        // The comments past the table's sets stay unshown.
+        EXPECT_EQ(out(), "");
+    }
+}
+
+TEST_F(ElementFile, SetsPastTheBoundOfThePassListAreLeftOutAndCounted) {
+    std::string text = station_line;
+    const std::string line = named_line("MANY");
+    text.reserve(text.size() + line.size() * (limits::max_listed_sets + 3));
+    for (int i = 0; i < limits::max_listed_sets + 3; ++i) text += line;
+    std::vector<ElementSet> sets;
+    ASSERT_TRUE(load_every(text, sets));
+    EXPECT_EQ(sets.size(), static_cast<std::size_t>(limits::max_listed_sets));
+    EXPECT_EQ(element_sets_left_out(), 3);
 }
 
 TEST_F(ElementFile, FileWithoutElementSetsIsRefused) {

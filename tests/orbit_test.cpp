@@ -10,8 +10,6 @@
 //    normal with atan2 and asin), compared within physical tolerances;
 //  - hand-worked values for chosen elements (exact binary fractions).
 
-#include "orbit/orbit.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +21,7 @@
 
 #include "clock/clock.h"
 #include "core_test_support.h"
+#include "orbit/table.h"
 #include "records/limits.h"
 #include "records/records.h"
 #include "test_orbits.h"
@@ -237,7 +236,7 @@ TEST_F(OrbitTest, PassMatchesTheReferenceEvaluationBitForBit) {
 
 // Realtime: the same instant read from the computer's clock as local time
 // two hours ahead of UTC gives the same pass.
-LocalReading leo1988_local_reading() { return LocalReading{1988, 5, 5, 16, 23, 37}; }
+DateTime leo1988_local_reading() { return DateTime{1988, 5, 5, 16, 23, 37}; }
 
 TEST_F(OrbitTest, RealtimePassReadsTheClockSource) {
     start(cambridge);

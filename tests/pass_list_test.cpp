@@ -16,7 +16,7 @@
 #include "child_process.h"
 #include "core_test_support.h"
 #include "dense_passes.h"
-#include "orbit/state.h"
+#include "orbit/model.h"
 #include "passes/json_writer.h"
 #include "passes/pass_search.h"
 #include "test_orbits.h"

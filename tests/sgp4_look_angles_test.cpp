@@ -15,8 +15,8 @@
 #include <string>
 
 #include "core_test_support.h"
-#include "orbit/orbit.h"
-#include "orbit/sgp4/propagator.h"
+#include "orbit/sgp4_propagator.h"
+#include "orbit/table.h"
 #include "records/records.h"
 
 namespace {

@@ -1,11 +1,12 @@
 // SGP4 behind the orbit core's seam: the orbit count and phase that the
 // table shows, counted from the model's own mean anomaly.
+#include "orbit/sgp4_propagator.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
-#include "orbit/sgp4/propagator.h"
 #include "records/records.h"
 
 namespace {

@@ -7,8 +7,6 @@
 // 1e-06 rad, several metres), its velocity and range rate taken as central
 // differences over plus and minus half a second.
 
-#include "orbit/state.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,7 +14,8 @@
 #include <cstring>
 
 #include "core_test_support.h"
-#include "orbit/orbit.h"
+#include "orbit/model.h"
+#include "orbit/table.h"
 #include "records/records.h"
 #include "test_orbits.h"
 

@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "core_test_support.h"
-#include "orbit/orbit.h"
+#include "orbit/table.h"
 #include "records/records.h"
 
 namespace {

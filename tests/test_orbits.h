@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "orbit/orbit.h"
+#include "orbit/table.h"
 #include "records/records.h"
 
 namespace test_orbits {

@@ -16,8 +16,9 @@
 #include "clock/clock.h"
 #include "console/console.h"
 #include "console/terminal.h"
+#include "driver/follow_mode.h"
 #include "elements/elements.h"
-#include "orbit/orbit.h"
+#include "orbit/table.h"
 #include "passes/pass_list.h"
 #include "passes/pass_search.h"
 #include "pictures/pass_pictures.h"
@@ -197,7 +198,7 @@ bool chosen_slots(const Options& options, std::vector<std::int16_t>& slots) {
 int run_pass_list(const Options& options) {
     PassListRequest request;
     if (options.from_given) {
-        const LocalReading& f = options.from_utc;
+        const DateTime& f = options.from_utc;
         request.from_utc_s = utc_seconds_of(f.year, f.month, f.day, f.hour, f.minute, f.second);
     } else {
         request.from_utc_s = utc_seconds_of(sim_clock.year, sim_clock.month, sim_clock.day,
@@ -253,6 +254,7 @@ int poll_key() { return terminal_read_key(); }
 void reset_program() {
     reset_records();
     reset_clock_state();
+    reset_orbit_table();
     reset_console();
     reset_element_reader();
 }
@@ -284,7 +286,7 @@ int vistrak_main(int argc, char** argv) {
     // Start-up. For the pass list, standard output carries the list alone:
     // the banner and the shown comments go to standard error.
     std::FILE* const table_out = streams.out;
-    if (line.options.passes) streams.out = streams.err;
+    if (line.options.passes || line.options.follow) streams.out = streams.err;
     std::fprintf(streams.out, "\nVistrak  version %s\n\n", version_text);
     std::FILE* element_file = read_station();
     if (element_file == nullptr) {
@@ -304,8 +306,17 @@ int vistrak_main(int argc, char** argv) {
     if (loaded) std::fputs("\n", streams.out);
     streams.out = table_out;
     if (!loaded) return finish(exit_element_file, element_file);
+    if (!line.options.passes) {
+        // The table holds twenty sets; a longer file is not cut short without a word.
+        const long left_out = count_sets_after_table(element_file);
+        if (left_out > 0)
+            say("vistrak: the table loads the first %d element sets of %s and leaves out the "
+                "other %ld; vistrak --passes reads them all.\n",
+                max_sets, element_file_name, left_out);
+    }
 
     if (line.options.passes) return finish(run_pass_list(line.options), element_file);
+    if (line.options.follow) return finish(run_follow_mode(line.options), element_file);
     return finish(run_passes(line), element_file);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "records/limits.h"
 #include "records/records.h"
@@ -133,5 +134,15 @@ bool load_station(LineReader& reader);
 // after its progress line. Returns false after writing the message when a
 // set is refused or none was loaded. Reads the clock through clock_year_yy.
 bool load_element_sets(LineReader& reader);
+
+// The stage of read_every_element_set: every element set from where
+// load_station left reader, up to limits::max_listed_sets, into sets, and
+// the first 20 into element_table as load_element_sets puts them.
+bool load_every_element_set(LineReader& reader, std::vector<ElementSet>& sets);
+
+// The element lines from where reader stands, counted without being checked
+// or loaded, up to the end of the file or the first data line that is not
+// one; comments are passed over without being shown.
+long count_element_sets_after(LineReader& reader);
 
 }  // namespace vistrak

@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "clock/clock.h"
 #include "elements/element_file.h"
@@ -90,11 +92,11 @@ void refuse_station(long long line, int field, const ScannedField& value, const 
         requirement);
 }
 
-void refuse_element_set(int slot, long long line, int field, const ScannedField& value,
-                        const char* requirement) {
-    say("\nThe elements for satellite #%d (%s) on line %lld of %s have %s of %.*s;\n %s\n\n", slot,
-        element_table.sets[slot].name, line, element_file_name,
-        element_line_fields[field].with_article, value.length, value.text, requirement);
+void refuse_element_set(long slot, const ElementSet& set, long long line, int field,
+                        const ScannedField& value, const char* requirement) {
+    say("\nThe elements for satellite #%ld (%s) on line %lld of %s have %s of %.*s;\n %s\n\n", slot,
+        set.name, line, element_file_name, element_line_fields[field].with_article, value.length,
+        value.text, requirement);
 }
 
 void report_bad_station_line() {
@@ -104,9 +106,8 @@ void report_bad_station_line() {
         station.utc_offset);
 }
 
-void report_stale_elements(int slot) {
-    say("\nThe elements for satellite #%d (%s) is not from the\n", slot,
-        element_table.sets[slot].name);
+void report_stale_elements(long slot, const ElementSet& set) {
+    say("\nThe elements for satellite #%ld (%s) is not from the\n", slot, set.name);
     say(" current or preceding year.  The current date is %s. Set the\n", date_text());
     say(" system date or update the satellite orbital elements.\n");
 }
@@ -142,19 +143,18 @@ bool station_is_sound(const LineScan& scan, long long line) {
 // The checks of a loaded element set, in this order: values its fields
 // cannot hold, the epoch year against the clock, then each field against
 // its bound, in line order.
-bool element_set_is_sound(int slot, const LineScan& scan, long long line) {
-    const ElementSet& set = element_table.sets[slot];
+bool element_set_is_sound(long slot, ElementSet& set, const LineScan& scan, long long line) {
     int faulty = first_faulty_field(scan);
     if (faulty >= 0) {
         refuse_element_set(
-            slot, line, faulty, scan.fields[faulty],
+            slot, set, line, faulty, scan.fields[faulty],
             fault_requirement(scan.fields[faulty],
                               element_line_fields[faulty].kind == FieldKind::integer));
         return false;
     }
     int year_yy = clock_year_yy();
     if (set.epoch_year != year_yy && set.epoch_year != year_yy - 1) {
-        report_stale_elements(slot);
+        report_stale_elements(slot, set);
         return false;
     }
     for (int i = 0; i < element_fields; ++i) {
@@ -166,7 +166,7 @@ bool element_set_is_sound(int slot, const LineScan& scan, long long line) {
         const char* requirement = field.real == &ElementSet::mean_motion && !(value > 0.0)
                                       ? must_be_mean_motion
                                       : field.range->requirement;
-        refuse_element_set(slot, line, i, scan.fields[i], must_be(requirement));
+        refuse_element_set(slot, set, line, i, scan.fields[i], must_be(requirement));
         return false;
     }
     // A set that the SGP4 model cannot take is named with the reason and
@@ -174,14 +174,14 @@ bool element_set_is_sound(int slot, const LineScan& scan, long long line) {
     if (drag_term_required) {
         const std::string name = shown_text(set.name);
         if (!scan.has_drag_term) {
-            say("\nThe elements for satellite #%d (%s) on line %lld of %s have no drag term;\n "
+            say("\nThe elements for satellite #%ld (%s) on line %lld of %s have no drag term;\n "
                 "%s: %s\n\n",
                 slot, name.c_str(), line, element_file_name, must_have_drag_term, left_out);
             return true;
         }
         if (scan.drag_term.fault != FieldFault::none) {
-            element_table.sets[slot].has_drag_term = false;
-            say("\nThe elements for satellite #%d (%s) on line %lld of %s have a drag term of "
+            set.has_drag_term = false;
+            say("\nThe elements for satellite #%ld (%s) on line %lld of %s have a drag term of "
                 "%.*s;\n %s\n %s\n\n",
                 slot, name.c_str(), line, element_file_name, scan.drag_term.length,
                 scan.drag_term.text,
@@ -190,7 +190,7 @@ bool element_set_is_sound(int slot, const LineScan& scan, long long line) {
             return true;
         }
         if (!limits::drag_term_per_earth_radius.holds(set.drag_term)) {
-            say("\nThe elements for satellite #%d (%s) on line %lld of %s have a drag term of "
+            say("\nThe elements for satellite #%ld (%s) on line %lld of %s have a drag term of "
                 "%.*s;\n %s\n %s\n\n",
                 slot, name.c_str(), line, element_file_name, scan.drag_term.length,
                 scan.drag_term.text, must_be(limits::drag_term_per_earth_radius.requirement),
@@ -221,24 +221,35 @@ bool load_station(LineReader& reader) {
     return true;
 }
 
-bool load_element_sets(LineReader& reader) {
-    element_table.next_slot = 1;
+namespace {
+
+// Loads element sets from where reader stands, checking each one after its
+// progress line, into sets (appended) until the file ends, a data line is
+// not an element line or sets holds most. Returns false after the message
+// when a set is refused or none was loaded.
+bool load_sets(LineReader& reader, std::size_t most, std::vector<ElementSet>& sets) {
     LinePiece piece;
     long long stopping_line = 0;  // the data line that ended loading, 0 for the file's end
-    while (element_table.next_slot <= max_sets) {
+    while (sets.size() < most) {
         if (!read_piece(reader, piece)) break;
         if (pass_comment(piece)) continue;
-        int slot = element_table.next_slot;
-        LineScan scan = scan_element_line(piece.text, element_table.sets[slot]);
+        ElementSet set;
+        LineScan scan = scan_element_line(piece.text, set);
         if (scan.converted < element_fields) {
             stopping_line = piece.line_number;
             break;
         }
-        say("Data for %2d satellite%s read.\r", slot, slot == 1 ? " " : "s");
-        if (!element_set_is_sound(slot, scan, piece.line_number)) return false;
-        ++element_table.next_slot;
+        const long slot = static_cast<long>(sets.size()) + 1;
+        // Each of the table's sets has its progress line; past them, every
+        // thousandth, so that a large catalogue does not write a line a set.
+        if (slot <= max_sets || slot % 1000 == 0)
+            say("Data for %2ld satellite%s read.\r", slot, slot == 1 ? " " : "s");
+        if (!element_set_is_sound(slot, set, scan, piece.line_number)) return false;
+        sets.push_back(set);
     }
-    if (element_table.next_slot > 1) return true;
+    if (sets.size() > static_cast<std::size_t>(max_sets) && sets.size() % 1000 != 0)
+        say("Data for %2zu satellites read.\r", sets.size());
+    if (!sets.empty()) return true;
     if (stopping_line == 0) {
         say("\nNo element sets loaded from %s: the file ends after the earth station line!\n\n",
             element_file_name);
@@ -251,6 +262,52 @@ bool load_element_sets(LineReader& reader) {
     }
     return false;
 }
+
+// The element lines after where reader stands, up to the end of the file or
+// the first data line that is not an element line, as loading would take
+// them; comments are passed over without being shown.
+long count_remaining_sets(LineReader& reader) {
+    LinePiece piece;
+    long count = 0;
+    while (read_piece(reader, piece)) {
+        if (piece.text[0] == ';' || piece.text[0] == '|') continue;
+        ElementSet set;
+        if (scan_element_line(piece.text, set).converted < element_fields) break;
+        ++count;
+    }
+    return count;
+}
+
+// Element sets of the file past the most that the last loading of every
+// set took.
+long sets_left_out = 0;
+
+}  // namespace
+
+bool load_element_sets(LineReader& reader) {
+    element_table.next_slot = 1;
+    std::vector<ElementSet> sets;
+    const bool loaded = load_sets(reader, max_sets, sets);
+    for (std::size_t i = 0; i < sets.size(); ++i) element_table.sets[i + 1] = sets[i];
+    element_table.next_slot = static_cast<std::int16_t>(sets.size() + 1);
+    return loaded;
+}
+
+bool load_every_element_set(LineReader& reader, std::vector<ElementSet>& sets) {
+    sets.clear();
+    sets_left_out = 0;
+    const bool loaded = load_sets(reader, limits::max_listed_sets, sets);
+    for (std::size_t i = 0; i < sets.size() && i < static_cast<std::size_t>(max_sets); ++i)
+        element_table.sets[i + 1] = sets[i];
+    element_table.next_slot =
+        static_cast<std::int16_t>(std::min<std::size_t>(sets.size(), max_sets) + 1);
+    if (!loaded) return false;
+    if (sets.size() == static_cast<std::size_t>(limits::max_listed_sets))
+        sets_left_out = count_remaining_sets(reader);
+    return true;
+}
+
+long count_element_sets_after(LineReader& reader) { return count_remaining_sets(reader); }
 
 // What a name that is not a regular file stands for, after symlinks.
 static const char* kind_of_file(mode_t mode) {
@@ -353,6 +410,7 @@ std::FILE* read_station() {
 void reset_element_reader() {
     open_file = LineReader{};
     drag_term_required = false;
+    sets_left_out = 0;
 }
 
 void require_drag_term(bool required) { drag_term_required = required; }
@@ -361,6 +419,18 @@ bool read_element_sets(std::FILE* file) {
     // A file that read_station did not open is read from its first line on.
     if (open_file.file != file) open_file = LineReader{file, 1};
     return load_element_sets(open_file);
+}
+
+bool read_every_element_set(std::FILE* file, std::vector<ElementSet>& sets) {
+    if (open_file.file != file) open_file = LineReader{file, 1};
+    return load_every_element_set(open_file, sets);
+}
+
+long element_sets_left_out() { return sets_left_out; }
+
+long count_sets_after_table(std::FILE* file) {
+    if (open_file.file != file) return 0;
+    return count_element_sets_after(open_file);
 }
 
 }  // namespace vistrak

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
 #include "records/records.h"
 
@@ -32,6 +33,33 @@ std::FILE* read_station();
 //   Notes:    progress on streams.err, "|" comments on streams.out. The
 //             entry ends the program with status 1 on false.
 bool read_element_sets(std::FILE* file);
+
+// read_every_element_set
+//   Given:    file, sim_clock as for read_element_sets
+//   Returned: (value)   false after the message on streams.err when a set
+//                       is refused or none was loaded
+//             sets      every element set of the file, up to
+//                       limits::max_listed_sets, each under the rules of
+//                       read_element_sets
+//             element_table the first 20 of them, as read_element_sets
+//                       gives them
+//   Notes:    for the pass list; the table keeps read_element_sets.
+bool read_every_element_set(std::FILE* file, std::vector<ElementSet>& sets);
+
+// The element sets of the file past limits::max_listed_sets that the last
+// read_every_element_set left out (element lines up to the end of the file
+// or the first data line that is not one); 0 when it took them all.
+long element_sets_left_out();
+
+// count_sets_after_table
+//   Given:    file    the file that read_station opened, after
+//                     read_element_sets
+//   Returned: (value) the element lines after the sets that the table
+//                     loaded, up to the end of the file or the first data
+//                     line that is not one, as loading would take them (not
+//                     checked); comments passed over without being shown
+//   Notes:    reads the rest of the file.
+long count_sets_after_table(std::FILE* file);
 
 // Forgets the file that read_station opened (without closing it: that is
 // the caller's), so that the next read_element_sets counts lines afresh,

@@ -41,7 +41,10 @@ RotctldClient::RotctldClient(Endpoint endpoint, Timing timing)
 
 void RotctldClient::update(double now_s, double wait_s) {
     line_.update(now_s, wait_s);
-    while (auto answer = line_.take_answer()) take(*answer);
+    while (auto answer = line_.take_answer()) {
+        take(*answer);
+        answers_.push_back(std::move(*answer));
+    }
     for (std::string& notice : line_.take_notices()) messages_.push_back(std::move(notice));
 }
 
@@ -66,6 +69,12 @@ bool RotctldClient::stop(double now_s) {
 std::vector<std::string> RotctldClient::take_messages() {
     std::vector<std::string> taken;
     taken.swap(messages_);
+    return taken;
+}
+
+std::vector<Answer> RotctldClient::take_answers() {
+    std::vector<Answer> taken;
+    taken.swap(answers_);
     return taken;
 }
 

@@ -53,6 +53,11 @@ class RotctldClient {
     // to the connection, one line each, since the last call.
     std::vector<std::string> take_messages();
 
+    // The answers taken in by update() since the last call, in the order of
+    // their commands, lost ones included (after this client has read them:
+    // the position, the messages).
+    std::vector<Answer> take_answers();
+
     // The latest error answer as a text, empty after a good answer since.
     const std::string& last_error() const { return last_error_; }
 
@@ -64,6 +69,7 @@ class RotctldClient {
     int errors() const { return errors_; }
 
     LineClient& line() { return line_; }
+    const LineClient& line() const { return line_; }
 
   private:
     void take(const Answer& answer);
@@ -72,6 +78,7 @@ class RotctldClient {
     std::optional<RotatorPosition> position_;
     std::optional<RotatorPosition> accepted_;
     std::vector<std::string> messages_;
+    std::vector<Answer> answers_;
     std::string last_error_;
     int sent_ = 0;
     int errors_ = 0;

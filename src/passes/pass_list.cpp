@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "clock/clock.h"
+#include "clock/date_text.h"
 #include "passes/json_writer.h"
 #include "records/shown_text.h"
 
@@ -34,7 +35,7 @@ std::string printed(const char* format, ...) {
 // with the zone's name at that instant (its abbreviation, or its offset
 // from UTC as +HHMM) for the computer's time zone.
 struct ShownTime {
-    UtcFields fields;
+    DateTime fields;
     long offset_s = 0;  // local less UTC
     std::string zone;   // "EST", "+0530"; empty in UTC or a fixed correction
 };
@@ -64,15 +65,8 @@ ShownTime shown_time(double utc_s, bool local, const Station& site) {
             zone};
 }
 
-UtcFields shown_fields(double utc_s, bool local, const Station& site) {
+DateTime shown_fields(double utc_s, bool local, const Station& site) {
     return shown_time(utc_s, local, site).fields;
-}
-
-std::string date_of(const UtcFields& u) {
-    return printed("%04d-%02d-%02d", u.year, u.month, u.day);
-}
-std::string time_of(const UtcFields& u) {
-    return printed("%02d:%02d:%02d", u.hour, u.minute, u.second);
 }
 
 std::string scale_name(bool local, const Station& site) {
@@ -190,12 +184,6 @@ const char* compass_word(double azimuth_deg) {
     return words[index];
 }
 
-std::string iso_utc(double utc_s) {
-    const UtcFields u = utc_fields_of(whole_second(utc_s));
-    return printed("%04d-%02d-%02dT%02d:%02d:%02dZ", u.year, u.month, u.day, u.hour, u.minute,
-                   u.second);
-}
-
 namespace {
 
 // The sets of the request's slots, each once, in slot order; no slots:
@@ -249,16 +237,16 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
     // "HH:MM:SS", and its zone where the offset changes within the list.
     const auto clock_of = [&](double utc_s) {
         const ShownTime t = shown_time(utc_s, local, site);
-        return zoned ? time_of(t.fields) + " " + t.zone : time_of(t.fields);
+        return zoned ? time_of_day_text(t.fields) + " " + t.zone : time_of_day_text(t.fields);
     };
     std::string head;
     head += "Passes over " + shown_text(station_words(site)) + "\n";
     const ShownTime from = shown_time(r.from_utc_s, local, site),
                     to = shown_time(r.to_utc_s, local, site);
-    head += "From " + date_of(from.fields) + " " + time_of(from.fields) +
-            (zoned ? " " + from.zone : "") + " to " + date_of(to.fields) + " " +
-            time_of(to.fields) + (zoned ? " " + to.zone : "") + (local ? " local time" : " UTC") +
-            "\n";
+    head += "From " + iso_date_text(from.fields) + " " + time_of_day_text(from.fields) +
+            (zoned ? " " + from.zone : "") + " to " + iso_date_text(to.fields) + " " +
+            time_of_day_text(to.fields) + (zoned ? " " + to.zone : "") +
+            (local ? " local time" : " UTC") + "\n";
     head += "Times in " + scale_name(local, site) + "\n";
     if (zoned) head += "The offset from UTC changes within the period: each time gives its zone\n";
     head += printed("Rise and set at %.1f degrees elevation", r.horizon_deg);
@@ -292,11 +280,11 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
     for (const ListEntry& l : plan.listed) {
         const Pass& p = *l.pass;
         const double beacon = l.satellite->set.beacon;
-        const UtcFields rise = shown_fields(p.rise.utc_s, local, site);
+        const DateTime rise = shown_fields(p.rise.utc_s, local, site);
         flagged = flagged || p.rise_at_start || p.set_at_end;
         const double az_rise = p.rise.look.azimuth, az_top = p.culmination.look.azimuth,
                      az_set = p.set.look.azimuth;
-        table.add({shown_text(l.satellite->set.name), date_of(rise), clock_of(p.rise.utc_s),
+        table.add({shown_text(l.satellite->set.name), iso_date_text(rise), clock_of(p.rise.utc_s),
                    p.rise_at_start ? "*" : "", printed("%.0f", az_rise), compass_word(az_rise),
                    clock_of(p.culmination.utc_s), fixed(p.culmination.look.elevation, 1),
                    printed("%.0f", az_top), clock_of(p.set.utc_s), p.set_at_end ? "*" : "",

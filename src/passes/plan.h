@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "orbit/state.h"
+#include "orbit/propagator.h"
 #include "passes/pass_search.h"
 #include "records/records.h"
 

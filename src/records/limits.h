@@ -48,7 +48,12 @@ inline constexpr double longest_span_days = (9999 - 1899 + 1) * 366.0;  // 2.96e
 // ---------------------------------------------------------------------------
 // The element file as a whole.
 
-inline constexpr int max_sets = 20;   // element sets that vistrak loads at most
+inline constexpr int max_sets = 20;  // element sets that the table loads at most
+// Element sets that the pass list reads from one file at most: far more
+// than any published catalogue holds (about 30,000 objects are tracked),
+// so that only a file made by mistake (a log, the same catalogue pasted
+// over and over) reaches it.
+inline constexpr int max_listed_sets = 100000;
 inline constexpr int name_chars = 9;  // longest satellite name or station ID
 
 // ---------------------------------------------------------------------------

@@ -12,7 +12,7 @@
 #include "driver/run.h"
 #include "elements/elements.h"
 #include "fuzz_support.h"
-#include "orbit/orbit.h"
+#include "orbit/table.h"
 #include "records/records.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -1,10 +1,13 @@
-// Orbit and sky geometry: station geometry, sidereal time, the time base of
-// the orbit model, secular propagation and look angles.
+// The table's orbit operations: the station's geometry, the table of
+// sidereal times, the clock's time in the orbit model's days and the rows'
+// passes, all on the program-wide records (station, element_table,
+// sim_clock, pass_result). Each is a thin layer over the pure core of
+// orbit/model.h.
 #pragma once
 
 #include <cstdint>
 
-#include "orbit/state.h"
+#include "orbit/model.h"
 #include "records/records.h"
 
 namespace vistrak {
@@ -16,11 +19,6 @@ namespace vistrak {
 //             sin_lat, cos_lat, sin_lon, cos_lon, radius_km, x_km, y_km, z_km
 //   Notes:    called once at start-up, before any orbit is computed.
 void setup_station();
-
-// Greenwich mean sidereal time at Jan 0.0 UT (0h UT on 31 December of the
-// year before) of the given full year, as a fraction of a revolution [0, 1).
-// IAU 1982 cubic in Julian centuries from J2000.0.
-double gmst_rev_at_year_start(int year);
 
 // build_sidereal_table
 //   Returned: sidereal_table slots 1..19 (the years 1981..1999, year_yy and
@@ -48,22 +46,6 @@ double days_between_year_starts(int epoch_yy, int clock_yy);
 //             the clock is only read.
 void days_since_epoch_year(std::int16_t slot);
 
-// The solution of Kepler's equation E - e sin E = M for 0 <= e < 1.
-struct KeplerSolution {
-    double ecc_anomaly = 0.0;  // E, radians
-    double sin_ecc_anomaly = 0.0, cos_ecc_anomaly = 0.0;
-    double d = 1.0;  // 1 - e cos E, of the same E
-};
-
-// solve_kepler
-//   Given:    mean      mean anomaly M, radians
-//             e         eccentricity, 0 to below 1
-//   Returned: (value)   E with |E - e sin E - M| below 1e-06 rad, from the
-//                       start M + e sin M + (e^2/2) sin 2M by Newton's
-//                       method, by bisection when Newton's method
-//                       does not settle
-KeplerSolution solve_kepler(double mean, double e);
-
 // propagate
 //   Given:    slot      1 .. element_table.next_slot - 1, its elements with
 //                       eccentricity 0 to below 1 and mean motion above 0
@@ -82,14 +64,6 @@ Vector3 propagate(std::int16_t slot);
 void store_state(const OrbitState& state, PassResult& r);
 void store_look_angles(const LookAngles& look, PassResult& r);
 
-// Full-circle angle in radians [0, two_pi] of (u, v) by the five-case
-// quadrant rule on atan(v / u): u is north (or xe), v is east (or ye).
-double quadrant_angle(double u, double v);
-
-// Arcsine of s in degrees as atan(s / sqrt(1 - s*s)) / deg_to_rad; +90 or
-// -90 where 1 - s*s is zero or negative by rounding.
-double arcsine_deg(double s);
-
 // compute_pass
 //   Given:    slot      as for propagate
 //             the Station fields of setup_station, sidereal_table,
@@ -102,6 +76,10 @@ double arcsine_deg(double s);
 //             month_length, through propagate). The look angles are
 //             look_angles() at the slot's sidereal angle.
 void compute_pass(std::int16_t slot);
+
+// The orbit room's program-wide state as start-up finds it: the table's
+// model secular, no per-slot propagators, no per-slot constants.
+void reset_orbit_table();
 
 // The orbit model of the table's rows, chosen once at start-up (--model);
 // secular until set.

@@ -6,8 +6,8 @@
 
 #include <memory>
 
+#include "orbit/propagator.h"
 #include "orbit/sgp4/sgp4.h"
-#include "orbit/state.h"
 #include "records/records.h"
 
 namespace vistrak {

@@ -1,10 +1,8 @@
-#include "orbit/state.h"
+#include "orbit/model.h"
 
 #include <cmath>
 
 #include "clock/calendar.h"
-#include "orbit/orbit.h"
-#include "orbit/sgp4/propagator.h"
 #include "records/limits.h"
 
 namespace vistrak {
@@ -18,7 +16,41 @@ constexpr double drift_power = 3.5;         // power of earth_radius_km / a
 constexpr double drift_deg_per_day = 9.95;  // oblateness drift coefficient
 constexpr double perigee_drift_a = 2.5;     // perigee rate factor 2.5 cos^2 i - 0.5
 constexpr double perigee_drift_b = 0.5;
-constexpr double phase_units = 256.0;  // phase counts 1/256 orbit
+
+// Kepler's equation.
+constexpr double kepler_tolerance_rad = 1e-06;
+constexpr int kepler_bisection_steps = 80;  // 2 rad / 2^80: far below the tolerance
+// Newton steps allowed on Kepler's equation. Ordinary orbits need fewer
+// than 10; at e = 0.999 near perigee Newton's method wanders for up to
+// 12,820 steps before it settles, and its own answer is the one kept
+// wherever it converges. Past the bound (Newton cycling without an end,
+// e closer still to 1) the solution is found by bisection instead.
+constexpr int kepler_max_iterations = 100000;
+
+// Sidereal time at 0h UT, IAU 1982, in revolutions per Julian century^k.
+constexpr double gmst_c0_rev = 0.279057273;
+constexpr double gmst_c1_rev = 100.002139;
+constexpr double gmst_c2_rev = 1.07759259e-06;
+constexpr double gmst_c3_rev = -7.1759593e-11;
+constexpr double j2000_day = 730550.5;  // 2000 Jan 1 12h UT on the day count below
+constexpr double days_per_century = 36525.0;
+
+// E with |E - e sin E - M| below the tolerance, by halving [M - 1, M + 1],
+// on which E - e sin E - M changes sign whenever 0 <= e < 1.
+double solve_kepler_by_bisection(double mean, double e) {
+    double low = mean - 1.0, high = mean + 1.0;
+    double ecc_anomaly = mean;
+    for (int step = 0; step < kepler_bisection_steps; ++step) {
+        ecc_anomaly = low + (high - low) * 0.5;
+        const double residual = (ecc_anomaly - (std::sin(ecc_anomaly) * e)) - mean;
+        if (!(std::fabs(residual) >= kepler_tolerance_rad)) break;
+        if (residual < 0.0)
+            low = ecc_anomaly;
+        else
+            high = ecc_anomaly;
+    }
+    return ecc_anomaly;
+}
 
 // The mean motion within its bounds (rev/day); inside them unchanged.
 double held_mean_motion(double n) {
@@ -30,46 +62,49 @@ double held_mean_motion(double n) {
 
 }  // namespace
 
-void count_orbit(OrbitState& state) {
-    state.orbit_number = std::floor(state.orbit_real);
-    const double f = state.orbit_real - state.orbit_number;
-    state.phase = std::floor(f * phase_units);
-    state.mean_anomaly_rad = f * model_two_pi;
+double gmst_rev_at_year_start(int year) {
+    const double y = year;
+    const double a = std::floor((y - 1.0) / 100.0);  // centuries of the year before
+    const double b = std::floor(a / 4.0);
+    const double c = std::floor((y - 1.0) * 365.25);
+    const double d = std::floor(428.4014);       // month term: floor(30.6001 * 14)
+    const double n = (((b + c) + d) - a) + 2.0;  // Jan 0.0 UT, Julian Day - 1720994.5
+    const double t = (n - j2000_day) / days_per_century;
+    const double g = ((((t * gmst_c3_rev) + gmst_c2_rev) * t + gmst_c1_rev) * t) + gmst_c0_rev;
+    return g - std::floor(g);
 }
 
-bool state_is_finite(const OrbitState& s) {
-    return std::isfinite(s.position.x_km) && std::isfinite(s.position.y_km) &&
-           std::isfinite(s.position.z_km) && std::isfinite(s.velocity.x_km_s) &&
-           std::isfinite(s.velocity.y_km_s) && std::isfinite(s.velocity.z_km_s) &&
-           std::isfinite(s.orbit_real);
-}
-
-const char* model_status_text(ModelStatus status) {
-    switch (status) {
-        case ModelStatus::ok:
-            return "ok";
-        case ModelStatus::eccentricity_out_of_range:
-            return "eccentricity out of range (0 to below 1)";
-        case ModelStatus::mean_motion_not_positive:
-            return "mean motion not positive (decayed past its end)";
-        case ModelStatus::decayed:
-            return "orbit decayed (inside the earth)";
-        case ModelStatus::orbit_degenerate:
-            return "orbit degenerate (semi-latus rectum below zero)";
-        case ModelStatus::not_finite:
-            return "orbit model gave no finite position";
-        case ModelStatus::model_unavailable:
-            return "orbit model not available in this program";
-        case ModelStatus::no_drag_term:
-            return "no drag term B* (the SGP4 model needs it as the thirteenth field)";
-        case ModelStatus::drag_term_out_of_range:
-            return "drag term B* outside -1e16 to 1e16 per earth radius";
-        case ModelStatus::perigee_inside_earth:
-            return "perigee below the earth's surface";
-        case ModelStatus::too_far_from_epoch:
-            return "more than 10 years from its elements' epoch, too far for the SGP4 model";
+KeplerSolution solve_kepler(double mean, double e) {
+    // Kepler's equation E - e sin E = M by Newton's method. The test comes
+    // before the update, so E, its sine and cosine and d belong together.
+    KeplerSolution k;
+    double ecc_anomaly = ((e * std::sin(mean)) + (((std::sin(mean * 2.0) * e) * e) * 0.5)) + mean;
+    double d = 1.0;
+    bool solved = false;
+    for (int iteration = 0;; ++iteration) {
+        k.sin_ecc_anomaly = std::sin(ecc_anomaly);
+        k.cos_ecc_anomaly = std::cos(ecc_anomaly);
+        d = 1.0 - (k.cos_ecc_anomaly * e);
+        const double residual = (ecc_anomaly - (k.sin_ecc_anomaly * e)) - mean;
+        if (!(std::fabs(residual) >= kepler_tolerance_rad)) {
+            solved = true;
+            break;
+        }
+        if (iteration == kepler_max_iterations) break;
+        ecc_anomaly = ecc_anomaly - (residual / d);
     }
-    return "unknown orbit model status";
+    if (!solved) {
+        // Close to e = 1 Newton's method can wander for thousands of steps
+        // near perigee. For e < 1 the root lies within M - 1 .. M + 1 and
+        // halving that interval always finds it.
+        ecc_anomaly = solve_kepler_by_bisection(mean, e);
+        k.sin_ecc_anomaly = std::sin(ecc_anomaly);
+        k.cos_ecc_anomaly = std::cos(ecc_anomaly);
+        d = 1.0 - (k.cos_ecc_anomaly * e);
+    }
+    k.ecc_anomaly = ecc_anomaly;
+    k.d = d;
+    return k;
 }
 
 SecularConstants secular_constants(const ElementSet& set) {
@@ -183,32 +218,21 @@ bool perigee_inside_earth(const ElementSet& set) {
     return a * (1.0 - set.eccentricity) < earth_radius_km;
 }
 
-std::unique_ptr<OrbitPropagator> make_propagator(OrbitModel model, const ElementSet& set,
-                                                 ModelStatus& status) {
-    switch (model) {
-        case OrbitModel::secular: {
-            const double e = set.eccentricity;
-            if (!(e >= 0.0 && e < 1.0)) {
-                status = ModelStatus::eccentricity_out_of_range;
-                return nullptr;
-            }
-            status = ModelStatus::ok;
-            return std::make_unique<SecularPropagator>(set);
-        }
-        case OrbitModel::sgp4:
-            return make_sgp4_propagator(set, status);
-    }
-    status = ModelStatus::model_unavailable;
-    return nullptr;
-}
-
-double OrbitPropagator::earth_rotation_angle(double days) const {
-    return sidereal_angle_rad(gmst_rev_at_year_start(elements().epoch_year + century_base), days);
-}
-
 double sidereal_angle_rad(double g0_rev, double days) {
     const double g = (days * sidereal_ratio) + g0_rev;
     return (g - std::floor(g)) * model_two_pi;
+}
+
+double quadrant_angle(double u, double v) {
+    if (!(u >= 0.0)) return std::atan(v / u) + pi;
+    if (u > 0.0) return v < 0.0 ? std::atan(v / u) + model_two_pi : std::atan(v / u);
+    return v >= 0.0 ? pi / 2.0 : (pi * 3.0) / 2.0;
+}
+
+double arcsine_deg(double s) {
+    const double q = 1.0 - (s * s);
+    if (q <= 0.0) return s > 0.0 ? 90.0 : -90.0;
+    return std::atan(s / std::sqrt(q)) / model_deg_to_rad;
 }
 
 LookAngles look_angles(const OrbitState& state, const Station& site, double theta_rad) {

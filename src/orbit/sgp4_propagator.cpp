@@ -1,9 +1,8 @@
-#include "orbit/sgp4/propagator.h"
+#include "orbit/sgp4_propagator.h"
 
 #include <cmath>
 
 #include "clock/calendar.h"
-#include "orbit/orbit.h"
 #include "records/limits.h"
 
 namespace vistrak {

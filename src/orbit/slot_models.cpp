@@ -1,8 +1,8 @@
-// The table's rows under a chosen orbit model.
+// The table's rows under a chosen orbit model: one propagator per slot,
+// kept while the slot's elements stay the same.
 #include <memory>
 
-#include "orbit/orbit.h"
-#include "orbit/state.h"
+#include "orbit/table.h"
 
 namespace vistrak {
 

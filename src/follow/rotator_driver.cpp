@@ -1,0 +1,168 @@
+#include "follow/rotator_driver.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "passes/plan.h"  // sample_track
+
+namespace vistrak::follow {
+
+namespace {
+
+std::string aim_text(double azimuth_deg, double elevation_deg) {
+    char text[64];
+    std::snprintf(text, sizeof text, "az %.1f el %.1f", azimuth_deg, elevation_deg);
+    return text;
+}
+
+}  // namespace
+
+RotatorDriver::RotatorDriver(RotatorSettings settings)
+    : settings_(std::move(settings)), rotctld_(settings_.endpoint, settings_.timing) {}
+
+void RotatorDriver::adopt(const FollowedPass& pass) {
+    Worked worked;
+    worked.pass = pass;
+    worked.paced.rise_utc_s = pass.rise_utc_s;
+    worked.paced.set_utc_s = pass.set_utc_s;
+    worked.paced.horizon_deg = pass.horizon_deg;
+    std::optional<double> current;
+    if (rotctld_.position()) current = rotctld_.position()->azimuth_deg;
+    worked.paced.path = plan_rotator_path(pass.track, settings_.limits, current);
+    worked_ = std::move(worked);
+    last_read_back_utc_s_.reset();
+}
+
+RotatorReport RotatorDriver::tick(double utc_s, double real_s, const SkyPoint& look,
+                                  const Pass* pass, const SkyTrack& track) {
+    if (pass && pass->rise.utc_s != last_sampled_rise_s_) {
+        last_sampled_rise_s_ = pass->rise.utc_s;
+        sampled_ = FollowedPass{};
+        sampled_.rise_utc_s = pass->rise.utc_s;
+        sampled_.set_utc_s = pass->set.utc_s;
+        sampled_.horizon_deg = settings_.horizon_deg;
+        for (const SkyPoint& p : sample_track(track, *pass, settings_.sample_step_s))
+            sampled_.track.push_back({p.utc_s, p.look.azimuth, p.look.elevation});
+    }
+    TrackSample now{utc_s, look.look.azimuth, look.look.elevation};
+    return tick(utc_s, real_s, now, pass && !sampled_.track.empty() ? &sampled_ : nullptr);
+}
+
+RotatorReport RotatorDriver::tick(double utc_s, double real_s, const TrackSample& look,
+                                  const FollowedPass* pass) {
+    RotatorReport report;
+    rotctld_.update(real_s);
+    take_answers(report);
+
+    if (pass && !pass->track.empty()) {
+        // A new pass is taken once the one in hand is done with, or when the
+        // one in hand has not risen yet (the loop's plan changed).
+        if (!worked_ || (pass->rise_utc_s != worked_->pass.rise_utc_s &&
+                         (worked_->done || utc_s < worked_->pass.rise_utc_s)))
+            adopt(*pass);
+    }
+
+    if (worked_ && !worked_->done) {
+        Worked& w = *worked_;
+        if (!w.plan_told) {
+            report.messages.push_back(w.paced.path.text);
+            w.plan_told = true;
+        }
+        if (rotctld_.connected()) {
+            std::optional<RotatorMove> move =
+                next_move(settings_.pacing, w.paced, utc_s, look, w.memory);
+            if (move && rotctld_.point(real_s, move->aim.azimuth_deg, move->aim.elevation_deg)) {
+                remember_move(w.memory, *move, utc_s);
+                moves_in_flight_.push_back(move->kind);
+                ++moves_sent_;
+                moving_ = true;
+            }
+            // Read the position back once a period while the pass is worked.
+            bool working = w.memory.lead_sent || utc_s >= w.paced.rise_utc_s;
+            if (working && !read_back_waiting_ &&
+                (!last_read_back_utc_s_ ||
+                 utc_s - *last_read_back_utc_s_ >= settings_.pacing.period_s - 1e-6) &&
+                rotctld_.read_back(real_s)) {
+                last_read_back_utc_s_ = utc_s;
+                read_back_waiting_ = true;
+                ++read_backs_sent_;
+            }
+        }
+        w.done = finished(utc_s, report);
+    }
+
+    report.pass_done = worked_ && worked_->done;
+    report.plan = worked_ ? worked_->paced.path.text : std::string();
+    report.status = status_line(real_s);
+    return report;
+}
+
+bool RotatorDriver::finished(double utc_s, RotatorReport& report) const {
+    const Worked& w = *worked_;
+    if (utc_s <= w.paced.set_utc_s) return false;
+    if (!settings_.pacing.park) return true;
+    if (w.park_answered) return true;
+    // No park without a daemon: a try has failed since the set.
+    if (!w.memory.park_sent && rotctld_.line().link() == hamlib::LineClient::Link::pausing) {
+        report.messages.push_back("rotator: not parked: no connection to the rotator");
+        return true;
+    }
+    return false;
+}
+
+void RotatorDriver::take_answers(RotatorReport& report) {
+    for (std::string& m : rotctld_.take_messages()) report.messages.push_back(std::move(m));
+    for (const hamlib::Answer& answer : rotctld_.take_answers()) {
+        if (answer.command == "p") {
+            read_back_waiting_ = false;
+            continue;
+        }
+        if (answer.command.empty() || answer.command[0] != 'P' || moves_in_flight_.empty())
+            continue;
+        MoveKind kind = moves_in_flight_.front();
+        moves_in_flight_.erase(moves_in_flight_.begin());
+        if (!worked_) continue;
+        PacingMemory& memory = worked_->memory;
+        if (answer.lost) {
+            // Told again as soon as the rotator is back.
+            memory.last_aim.reset();
+            memory.last_command_utc_s.reset();
+            if (kind == MoveKind::lead) memory.lead_sent = false;
+            if (kind == MoveKind::park) memory.park_sent = false;
+            continue;
+        }
+        if (kind == MoveKind::park) {
+            worked_->park_answered = true;
+            if (answer.ok()) moving_ = false;
+        }
+    }
+}
+
+std::string RotatorDriver::status_line(double real_s) const {
+    if (!rotctld_.connected()) return "rotator: " + rotctld_.status_text(real_s);
+    std::string line = "rotator: " + rotctld_.status_text(real_s);
+    if (worked_ && worked_->memory.last_aim)
+        line += "; aimed " + aim_text(worked_->memory.last_aim->azimuth_deg,
+                                      worked_->memory.last_aim->elevation_deg);
+    if (rotctld_.position())
+        line += "; at " +
+                aim_text(rotctld_.position()->azimuth_deg, rotctld_.position()->elevation_deg);
+    if (!rotctld_.last_error().empty()) line += "; " + rotctld_.last_error();
+    return line;
+}
+
+void RotatorDriver::stop(double real_s, double wait_s) {
+    bool parked = worked_ && worked_->park_answered;
+    if (!moving_ || parked || !rotctld_.connected()) return;
+    if (!rotctld_.stop(real_s)) return;
+    moving_ = false;
+    auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (elapsed >= wait_s || rotctld_.line().in_flight() == 0) break;
+        rotctld_.update(real_s + elapsed, wait_s - elapsed);
+    }
+}
+
+}  // namespace vistrak::follow
