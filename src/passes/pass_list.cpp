@@ -11,6 +11,8 @@
 
 #include "clock/clock.h"
 #include "clock/date_text.h"
+#include "passes/csv_writer.h"
+#include "passes/ical_writer.h"
 #include "passes/json_writer.h"
 #include "records/shown_text.h"
 
@@ -189,14 +191,23 @@ namespace {
 // The sets of the request's slots, each once, in slot order; no slots:
 // every loaded set.
 std::vector<PlannedSet> requested_sets(const PassListRequest& request) {
-    std::vector<std::int16_t> slots = request.slots;
+    const auto loaded = [&request]() -> int {
+        if (request.sets != nullptr) return static_cast<int>(request.sets->size());
+        return element_table.next_slot - 1;
+    };
+    const auto set_of = [&request](int slot) -> const ElementSet& {
+        if (request.sets != nullptr) return (*request.sets)[static_cast<std::size_t>(slot - 1)];
+        return element_table.sets[slot];
+    };
+    std::vector<int> slots = request.slots;
     if (slots.empty())
-        for (std::int16_t s = 1; s < element_table.next_slot; ++s) slots.push_back(s);
+        for (int s = 1; s <= loaded(); ++s) slots.push_back(s);
     std::sort(slots.begin(), slots.end());
     slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
     std::vector<PlannedSet> sets;
     sets.reserve(slots.size());
-    for (std::int16_t slot : slots) sets.push_back({slot, element_table.sets[slot]});
+    for (int slot : slots)
+        if (slot >= 1 && slot <= loaded()) sets.push_back({slot, set_of(slot)});
     return sets;
 }
 
@@ -465,7 +476,7 @@ PassPlan write_pass_list(const PassListRequest& request) {
             s.slot, shown_text(s.set.name).c_str(), std::fabs(age), std::fabs(age) / 365.25,
             age < 0.0 ? "before" : "after");
     }
-    PassPlan plan = plan_passes(station, sets, period, request.model);
+    PassPlan plan = plan_passes(station, sets, period, request.model, request.jobs);
     for (const auto& sat : plan.satellites) {
         if (sat->status == ModelStatus::ok) continue;
         say("vistrak: satellite #%d (%s): %s; %s\n", sat->slot, shown_text(sat->set.name).c_str(),
@@ -477,10 +488,15 @@ PassPlan write_pass_list(const PassListRequest& request) {
     const TextSink to_output = [](std::string_view piece) {
         return write_out(piece.data(), piece.size());
     };
-    if (request.json)
+    if (request.json) {
         write_json(plan, request, to_output);
-    else
+    } else if (request.ical || request.csv) {
+        const std::string text =
+            request.ical ? pass_ical_text(plan, request.stamp_utc_s) : pass_csv_text(plan);
+        to_output(text);
+    } else {
         write_table(plan, request, to_output);
+    }
     return plan;
 }
 

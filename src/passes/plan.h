@@ -36,15 +36,16 @@ inline constexpr double sgp4_farthest_days = 3652.5;
 // the epoch).
 double days_from_epoch(const ElementSet& set, double utc_s);
 
-// One satellite to plan: its slot in the element table and its set.
+// One satellite to plan: its number in the element file (1 for the first
+// set) and its set.
 struct PlannedSet {
-    std::int16_t slot = 0;
+    int slot = 0;
     ElementSet set;
 };
 
 // One satellite's part of the plan.
 struct SatellitePasses {
-    std::int16_t slot = 0;
+    int slot = 0;
     ElementSet set;
     std::unique_ptr<OrbitPropagator> model;  // null when the model refused the set
     std::unique_ptr<SkyTrack> track;         // null with the model
@@ -72,10 +73,19 @@ struct PassPlan {
 //             sets     the satellites, each once, in the order to list them
 //             period   the time searched, the horizon and the least culmination
 //             model    the orbit model
+//             jobs     threads that search the satellites at once, at least 1
+//                      (more than the sets use no more than one a set)
 //   Returned: (value)  every satellite's passes (those that climb to
 //                      period.min_elevation_deg) and all of them in rise order
+//   Notes:    Each satellite is searched on its own and stored in its own
+//             place, so the plan is the same, bit for bit and in the same
+//             order, for any number of jobs.
 PassPlan plan_passes(const Station& site, const std::vector<PlannedSet>& sets,
-                     const PassPeriod& period, OrbitModel model);
+                     const PassPeriod& period, OrbitModel model, int jobs = 1);
+
+// The threads that --jobs may ask for at most: the machine's hardware
+// threads (1 when the system does not say).
+int hardware_jobs();
 
 // The whole second that a time is shown as: the nearest.
 inline double shown_second(double utc_s) { return std::floor(utc_s + 0.5); }
