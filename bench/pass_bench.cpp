@@ -1,6 +1,7 @@
-// The pass list's search: 20 near-circular low orbits over 7 days from one
-// station, timed, with the orbit model's evaluations counted against a scan
-// every second (20 x 604800 evaluations).
+// The pass list's search: 20 near-circular low orbits over 7 and over 30
+// days from one station, timed, with the orbit model's evaluations counted
+// against a scan every second (20 x 604800 evaluations for 7 days). The
+// 30-day figure shows how the search's cost grows with the period.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,7 +19,6 @@ namespace {
 using namespace vistrak;
 
 constexpr int satellites = 20;
-constexpr double days = 7.0;
 
 // Near-circular low orbits spread over inclination, height and phase.
 std::vector<ElementSet> low_orbits() {
@@ -42,7 +42,7 @@ Station cambridge() {
     return station;
 }
 
-void BM_pass_search_20_leo_7_days(benchmark::State& state) {
+void run_pass_search(benchmark::State& state, double days) {
     const std::vector<ElementSet> sets = low_orbits();
     const Station site = cambridge();
     const double from = utc_seconds_of(2026, 12, 22, 0, 0, 0.0);
@@ -66,6 +66,10 @@ void BM_pass_search_20_leo_7_days(benchmark::State& state) {
     state.counters["scan_over_search"] = one_second_scan / static_cast<double>(evaluations);
 }
 
+void BM_pass_search_20_leo_7_days(benchmark::State& state) { run_pass_search(state, 7.0); }
+void BM_pass_search_20_leo_30_days(benchmark::State& state) { run_pass_search(state, 30.0); }
+
 BENCHMARK(BM_pass_search_20_leo_7_days)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_pass_search_20_leo_30_days)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1076,31 +1076,32 @@ TEST_F(BadConverterInput, ProvenanceCommentsShortenTheLongPath) {
     EXPECT_LE(comment.size() - 1, 130u);
 }
 
-// Names collide after the 9-character cut (every STARLINK-1001 ... becomes
-// STARLINK): after 20 such warnings one line counts the rest, so that an
-// error among them is not drowned; errors are printed in full.
+// Names collide (pieces of debris share their catalogue name, and every
+// COSMOS 2251 DEB becomes C2251-DEB): after 20 such warnings one line
+// counts the rest, so that an error among them is not drowned; errors are
+// printed in full.
 TEST_F(BadConverterInput, WarningsOfOneKindAreSummedUpAfterTwenty) {
     std::string sets;
     for (int k = 0; k < 31; ++k) {
         const std::string catalogue = std::to_string(10001 + k);
-        sets += "STARLINK-" + std::to_string(1001 + k) + "\n" + patched(iss_line1, 3, catalogue) +
-                "\n" + patched(iss_line2, 3, catalogue) + "\n";
+        sets += "COSMOS 2251 DEB\n" + patched(iss_line1, 3, catalogue) + "\n" +
+                patched(iss_line2, 3, catalogue) + "\n";
         if (k == 25) sets += "BAD\n" + iss_line1.substr(0, 60) + "\n" + iss_line2 + "\n";
     }
     TempFolder folder;
-    folder.write("starlink.tle", sets);
-    Outcome run = run_program(folder, vistrak_tle, {"--now", "2008-09-21", "starlink.tle"}, "");
+    folder.write("debris.tle", sets);
+    Outcome run = run_program(folder, vistrak_tle, {"--now", "2008-09-21", "debris.tle"}, "");
     expect_clean_end(run, 1);
     // 30 of the 31 sets share the first one's name: 20 warnings, then the sum.
-    EXPECT_EQ(vistrak_test::count_of(run.err, ": warning: name STARLINK is also the name of"), 20);
+    EXPECT_EQ(vistrak_test::count_of(run.err, ": warning: name C2251-DEB is also the name of"), 20);
     expect_contains(run.err,
                     "vistrak-tle: warning: 10 more warnings of names shared by several sets (the "
                     "names are kept as the naming rules give them; --name gives a set a name of "
                     "its own, --select converts only the sets you name) not shown\n",
                     "standard error");
-    expect_contains(run.err, "starlink.tle:80:61: error: line 1 is 60 columns long",
+    expect_contains(run.err, "debris.tle:80:61: error: line 1 is 60 columns long",
                     "standard error");
-    EXPECT_EQ(vistrak_test::count_of("\n" + run.out, "\nSTARLINK "), 31);  // every good set
+    EXPECT_EQ(vistrak_test::count_of("\n" + run.out, "\nC2251-DEB "), 31);  // every good set
 }
 
 TEST_F(BadConverterInput, MissingFileAndUnknownOption) {
@@ -1194,7 +1195,7 @@ TEST_F(BadConverterInput, ADragTermPastOneGoesThroughToSgp4) {
     Outcome run = run_program(folder, vistrak,
                               {"--passes", "--from", "2026-12-22 00:00", "--model", "sgp4"}, "");
     expect_clean_end(run, status_normal_end);
-    expect_contains(run.out, "QIANFAN-1", "standard output");
+    expect_contains(run.out, "QIANFA178", "standard output");
     EXPECT_EQ(run.err.find("drag term"), std::string::npos) << run.err;
     // One past the bound is refused by the converter with vistrak's own words.
     folder.write("far.json",

@@ -239,6 +239,7 @@ int poll_key() { return terminal_read_key(); }
 void reset_program() {
     reset_records();
     reset_clock_state();
+    reset_orbit_table();
     reset_console();
     reset_element_reader();
 }

@@ -7,6 +7,44 @@
 
 namespace vistrak {
 
+namespace {
+
+// What the table's rows need of a slot's set besides the time: the secular
+// model's constants (the sine and cosine of the inclination) and the
+// sidereal time at the start of the epoch year, which for any year after
+// 1999 is not in the sidereal table and would be worked out again on every
+// row. Made on the slot's first row and again only when the set's
+// inclination or epoch year changes, by the same functions as before, so
+// the rows keep their bits. Together they were about a sixth of a row.
+struct SlotConstants {
+    bool made = false;
+    double inclination = 0.0;     // of the set they were made from
+    std::int16_t epoch_year = 0;  // of the set they were made from
+    SecularConstants secular;
+    double year_start_gmst_rev = 0.0;  // epoch_year_gmst_rev(epoch_year)
+};
+SlotConstants slot_constants[max_sets + 1];
+
+const SlotConstants& constants_of(std::int16_t slot) {
+    const ElementSet& set = element_table.sets[slot];
+    SlotConstants& c = slot_constants[slot];
+    if (!c.made || !(c.inclination == set.inclination) || c.epoch_year != set.epoch_year) {
+        c.made = true;
+        c.inclination = set.inclination;
+        c.epoch_year = set.epoch_year;
+        c.secular = secular_constants(set);
+        c.year_start_gmst_rev = epoch_year_gmst_rev(set.epoch_year);
+    }
+    return c;
+}
+
+}  // namespace
+
+void reset_orbit_table() {
+    for (SlotConstants& c : slot_constants) c = SlotConstants{};
+    set_table_model(OrbitModel::secular);
+}
+
 void setup_station() {
     two_pi = pi * 2.0;
     deg_to_rad = pi / 180.0;
@@ -81,7 +119,7 @@ Vector3 propagate(std::int16_t slot) {
     days_since_epoch_year(slot);
     const ElementSet& set = element_table.sets[slot];
     OrbitState state;
-    secular_state(set, secular_constants(set), pass_result.days, state);
+    secular_state(set, constants_of(slot).secular, pass_result.days, state);
 
     store_state(state, pass_result);
     return state.position;
@@ -113,7 +151,7 @@ void compute_pass(std::int16_t slot) {
     OrbitState state;
     state.position = p;
     state.radius_km = r.radius_km;
-    const double g0 = epoch_year_gmst_rev(element_table.sets[slot].epoch_year);
+    const double g0 = constants_of(slot).year_start_gmst_rev;
     store_look_angles(look_angles(state, station, sidereal_angle_rad(g0, r.days)), r);
 }
 

@@ -77,6 +77,10 @@ void store_look_angles(const LookAngles& look, PassResult& r);
 //             look_angles() at the slot's sidereal angle.
 void compute_pass(std::int16_t slot);
 
+// The orbit room's program-wide state as start-up finds it: the table's
+// model secular, no per-slot propagators, no per-slot constants.
+void reset_orbit_table();
+
 // The orbit model of the table's rows, chosen once at start-up (--model);
 // secular until set.
 void set_table_model(OrbitModel model);

@@ -377,11 +377,18 @@ Extremum find_culmination(Elevation& f, const std::vector<Sample>& s, double ris
     if (from_start) consider({s.front().t, s.front().f});
     if (to_end) consider({s.back().t, s.back().f});
 
+    // The scan points run forward in time, so those inside (rise, set) are
+    // one run of them, from the first point after the rise on: found by
+    // bisection, not by a walk from the start of the scan (which made the
+    // cost of a pass grow with the period).
     const std::size_t count = s.size();
+    const auto first_inside = std::upper_bound(
+        s.begin(), s.end(), rise, [](double t, const Sample& sample) { return t < sample.t; });
     bool inside = false;
-    for (std::size_t k = 0; k < count && !f.failed(); ++k) {
+    for (std::size_t k = static_cast<std::size_t>(first_inside - s.begin());
+         k < count && !f.failed(); ++k) {
         const Sample& m = s[k];
-        if (!(m.t > rise && m.t < set)) continue;
+        if (!(m.t < set)) break;
         inside = true;
         const bool rises_to = k == 0 || m.f > s[k - 1].f;
         const bool falls_from = k + 1 == count || m.f >= s[k + 1].f;

@@ -168,17 +168,18 @@ TEST(Cli, MoreThanTwentySetsAndRepeatedNamesAreReported) {
     TempFolder dir;
     std::string json = "[";
     for (int i = 1; i <= 21; ++i) {
-        json += std::string(i > 1 ? "," : "") + "{\"OBJECT_NAME\":\"STARLINK-" +
-                std::to_string(1000 + i) + "\",\"NORAD_CAT_ID\":" + std::to_string(44000 + i) +
-                ",\"EPOCH\":\"2026-12-20T00:00:00\",\"MEAN_MOTION\":15.06,\"ECCENTRICITY\":0.0001,"
-                "\"INCLINATION\":53.05,\"RA_OF_ASC_NODE\":1,\"ARG_OF_PERICENTER\":2,"
-                "\"MEAN_ANOMALY\":3,\"REV_AT_EPOCH\":4,\"MEAN_MOTION_DOT\":1e-5}";
+        json +=
+            std::string(i > 1 ? "," : "") +
+            "{\"OBJECT_NAME\":\"COSMOS 2251 DEB\",\"NORAD_CAT_ID\":" + std::to_string(44000 + i) +
+            ",\"EPOCH\":\"2026-12-20T00:00:00\",\"MEAN_MOTION\":15.06,\"ECCENTRICITY\":0.0001,"
+            "\"INCLINATION\":53.05,\"RA_OF_ASC_NODE\":1,\"ARG_OF_PERICENTER\":2,"
+            "\"MEAN_ANOMALY\":3,\"REV_AT_EPOCH\":4,\"MEAN_MOTION_DOT\":1e-5}";
     }
     dir.write("gp.json", json + "]");
     Outcome o = tle(dir, {"--now", "2026-12-22", "gp.json"});
     EXPECT_EQ(o.status, 0);
-    // STARLINK-1001 to -1021 are all cut to STARLINK- and lose the last "-".
-    EXPECT_NE(o.err.find("gp.json:1: warning: name STARLINK is also the name of the set from "
+    // Pieces of debris of one name all become C2251-DEB.
+    EXPECT_NE(o.err.find("gp.json:1: warning: name C2251-DEB is also the name of the set from "
                          "gp.json:1; use --name to tell them apart\n"),
               std::string::npos);
     EXPECT_NE(o.err.find("vistrak-tle: warning: 21 element sets written; vistrak loads only the "
@@ -186,7 +187,7 @@ TEST(Cli, MoreThanTwentySetsAndRepeatedNamesAreReported) {
               std::string::npos);
     EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 21);
     EXPECT_EQ(o.out.substr(0, o.out.find('\n')),
-              "STARLINK 126 354.0 53.05 1 0.0001 2 3 15.06 1e-5 4 0");
+              "C2251-DEB 126 354.0 53.05 1 0.0001 2 3 15.06 1e-5 4 0");
 }
 
 TEST(Cli, AgeWarningStartsAfterFourteenDays) {

@@ -21,18 +21,19 @@ TEST(ShortName, OneWordOfAtMostNineCharacters) {
     } cases[] = {
         {"ISS (ZARYA)", 25544, "ISS"},
         {"NOAA 19", 33591, "NOAA-19"},
-        {"  NOAA   19  ", 33591, "NOAA-19"},      // runs of blanks, edge blanks
-        {"GOES 9 [P]", 23581, "GOES-9"},          // CelesTrak status mark
-        {"COSMOS 2251 DEB", 34427, "COSMOS-22"},  // cut to 9
-        {"SAUDISAT 1C", 27607, "SAUDISAT"},       // no "-" left last by the cut
-        {"HUBBLE SPACE TELESCOPE", 20580, "HUBBLE-SP"},
+        {"  NOAA   19  ", 33591, "NOAA-19"},          // runs of blanks, edge blanks
+        {"GOES 9 [P]", 23581, "GOES-9"},              // CelesTrak status mark
+        {"COSMOS 2251 DEB", 34427, "C2251-DEB"},      // cut, its number and DEB kept
+        {"SAUDISAT 1C", 27607, "SAUDISA1C"},          // cut, the number at its end kept
+        {"HUBBLE SPACE TELESCOPE", 20580, "HUBBLE"},  // words without digits dropped
         {"AO-7", 7530, "AO-7"},
         {"", 5, "5"},  // no name: the catalogue number
         {"(NONAME)", 148493, "148493"},
         {";COMMENT", 1, "_COMMENT"},  // would read as a comment line
         {"|SHOWN", 1, "_SHOWN"},
         {"SAT\x01X", 1, "SAT_X"},
-        {"\xC3\x85SAT", 1, "__SAT"},  // bytes outside ASCII
+        {"\xC3\x85SAT", 1, "ASAT"},  // a letter with a mark, in UTF-8
+        {"\xC5SAT", 1, "ASAT"},      // the same in Latin-1
         {"A\tB", 1, "A-B"},
     };
     for (const auto& c : cases) EXPECT_EQ(short_name(c.source, c.catalogue), c.name) << c.source;
@@ -75,6 +76,56 @@ TEST(ShortName, AmateurDesignationInParenthesesBecomesTheName) {
         {"XW-2F (CAS-3F) (SPARE)", 40910, "XW-2F"},  // only the last part counts
     };
     for (const auto& c : cases) EXPECT_EQ(short_name(c.source, c.catalogue), c.name) << c.source;
+}
+
+// Names as catalogues and users write them, and what each becomes: too long
+// for 9 characters, in other scripts, with rocket-body words.
+TEST(ShortName, RealNamesThatDoNotFitBecomeNamesThatTellThemApart) {
+    const struct {
+        const char* source;
+        std::int64_t catalogue;
+        const char* name;
+    } cases[] = {
+        {"LILACSAT-2", 40908, "LILACSAT2"},             // the dash goes, not the 2
+        {"RS-44 & BREEZE-KM R/B", 44910, "RS-44-R/B"},  // R/B dropped last
+        {"DIWATA-2B", 43678, "DIWATA-2B"},
+        {"METEOR-M 2-3", 57166, "METEORM23"},
+        {"METEOR-M2 4", 59051, "METEORM24"},
+        {"SL-16 R/B", 22285, "SL-16-R/B"},
+        {"CZ-4C R/B", 40879, "CZ-4C-R/B"},
+        {"FALCON 9 R/B", 48275, "FALC9-R/B"},
+        {"STARLINK-1234", 44971, "STARL1234"},
+        {"TIANQI-12", 53955, "TIANQI-12"},
+        {"ZHUHAI-1 01", 42761, "ZHUHAI101"},
+        {"CUBESAT XI-IV", 27848, "CUBESAT"},
+        {"\xC3\x85LAND-S\xC3\x84T", 1, "ALAND-SAT"},  // ÅLAND-SÄT, hand-written
+        {"\xC3\x98RSTED", 25635, "ORSTED"},           // ØRSTED
+        {"\xC3\x9F\xC3\x86", 1, "ssAE"},              // two letters each
+        {"\xD0\x9C\xD0\x95\xD0\xA2\xD0\x95\xD0\x9E\xD0\xA0-\xD0\x9C 2", 40069, "METEORM2"},
+        {"\xD0\xAE\xD0\x91\xD0\x98\xD0\x9B\xD0\x95\xD0\x99\xD0\x9D\xD0\xAB\xD0\x99", 32953,
+         "YUBILEYNY"},                                                  // ЮБИЛЕЙНЫЙ
+        {"\xD0\xAF\xD1\x80\xD0\xB8\xD0\xBB\xD0\xBE-1", 1, "Yarilo-1"},  // Ярило-1
+        {"\xD0\xA9\xD0\xB8\xD1\x82", 1, "Shchit"},                      // Щит
+        {"\xE5\xA4\xA9\xE5\xAE\xAB", 48274, "SAT-48274"},               // 天宫: no spelling
+        {"\xE5\xA4\xA9 1", 148493, "SAT148493"},                        // six digits
+        {"CSS (\xE5\xA4\xA9\xE5\xAE\xAB)", 48274, "CSS"},  // dropped with its parentheses
+    };
+    for (const auto& c : cases) {
+        const std::string name = short_name(c.source, c.catalogue);
+        EXPECT_EQ(name, c.name) << c.source;
+        EXPECT_LE(name.size(), 9u) << c.source;
+        for (char ch : name) EXPECT_TRUE(ch > ' ' && ch < 0x7f) << c.source;
+    }
+}
+
+TEST(AmateurDesignation, OscarNumbersEndTheirLettersInO) {
+    const struct {
+        const char* text;
+        bool oscar;
+    } cases[] = {{"AO-91", true},  {"PO-101", true},    {"SO-50", true},  {"IO-117", true},
+                 {"RS-44", false}, {"FOX-1B", false},   {"XW-2A", false}, {"O-7", false},
+                 {"AO91", false},  {"DIWATA-2B", false}};
+    for (const auto& c : cases) EXPECT_EQ(oscar_designation(c.text), c.oscar) << c.text;
 }
 
 TEST(AmateurDesignation, LettersThenDashOrBlankThenDigits) {

@@ -12,14 +12,24 @@ namespace vistrak::tle {
 // (AO-7, SO-50, RS-44, IO-117, FOX-1B, XW-2A).
 bool amateur_designation(std::string_view text);
 
-// The one-word name of at most 9 characters. The last part in parentheses
-// becomes the name when it is an amateur designation ("SAUDISAT 1C (SO-50)"
-// gives SO-50); otherwise trailing parts in parentheses or brackets are
-// dropped ("ISS (ZARYA)" gives ISS). Runs of blanks become one '-', the rest
-// is cut to 9 characters (a '-' left last by the cut is dropped); control
-// bytes and bytes outside ASCII become '_', and a leading ';' or '|' (which
-// vistrak.dat takes for a comment) becomes '_'. An empty result gives the
-// catalogue number.
+// An amateur designation of the OSCAR series: its letters end in O (AO-91,
+// PO-101, SO-50, IO-117), where RS-44 or FOX-1B are not.
+bool oscar_designation(std::string_view text);
+
+// The one-word name of at most 9 characters, in ASCII. Letters with marks
+// and Cyrillic letters are spelt in Latin letters (ÅLAND-SÄT gives
+// ALAND-SAT, МЕТЕОР-М 2 gives METEORM2); a name that keeps a letter of
+// another script becomes SAT- and the catalogue number (SAT-57166); a
+// control byte becomes '_'. The last part in parentheses becomes the name
+// when it is an amateur designation ("SAUDISAT 1C (SO-50)" gives SO-50);
+// otherwise trailing parts in parentheses or brackets are dropped ("ISS
+// (ZARYA)" gives ISS). Runs of blanks become one '-'. A name still longer
+// than 9 characters loses its dashes (LILACSAT-2 gives LILACSAT2), then
+// words from its end, punctuation first, then words without digits, but
+// never its first word nor R/B or DEB (RS-44 & BREEZE-KM R/B gives
+// RS-44-R/B), and is cut last, keeping the number at its end (STARLINK-1234
+// gives STARL1234). A leading ';' or '|' (which vistrak.dat takes for a
+// comment) becomes '_'. An empty result gives the catalogue number.
 std::string short_name(std::string_view source_name, std::int64_t catalogue);
 
 // The same name into `name`, whose room is used again (one name a set).
