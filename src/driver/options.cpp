@@ -17,10 +17,13 @@ constexpr const char* usage_line = "usage: vistrak [passes | -h | --help | --ver
 // value is refused, to follow "VALUE for --name ...").
 using Taker = bool (*)(Options& options, const char* value, std::string& why);
 
+// The mode an option goes with.
+enum Belongs { anywhere, passes_only, follow_only, passes_or_follow };
+
 struct OptionRow {
     const char* name;         // "--interval"
     const char* value;        // the value's name in the help, nullptr for a switch
-    bool needs_passes;        // only with --passes
+    Belongs belongs;          // the mode it goes with
     Request request;          // help or version: what the switch asks for
     Taker take;               // stores the value (or sets the switch)
     const char* description;  // one line of --help
@@ -121,6 +124,102 @@ bool take_satellite(Options& o, const char* v, std::string& why) {
     return true;
 }
 
+bool take_follow(Options& o, const char* v, std::string& why) {
+    if (!take_satellite(o, v, why)) return false;
+    o.followed = o.satellites.back();
+    o.satellites.pop_back();
+    o.follow = true;
+    return true;
+}
+
+bool take_speed(Options& o, const char* v, std::string& why) {
+    if (!number_in(v, 0.0, 10000.0, o.speed, why, "0 to 10000")) return false;
+    if (o.speed <= 0.0) {
+        why = "is not a speed above 0";
+        return false;
+    }
+    return true;
+}
+
+bool take_once(Options& o, const char*, std::string&) { return o.once = true; }
+
+bool take_rotator(Options& o, const char* v, std::string& why) {
+    if (!hamlib::parse_endpoint(v, 4533, o.rotator, why)) return false;
+    return o.rotator_given = true;
+}
+
+bool take_rotator_step(Options& o, const char* v, std::string& why) {
+    return number_in(v, 0.0, 90.0, o.rotator_pacing.step_deg, why, "0 to 90 degrees");
+}
+
+bool take_rotator_period(Options& o, const char* v, std::string& why) {
+    if (!number_in(v, 0.0, 3600.0, o.rotator_pacing.period_s, why, "0 to 3600 seconds"))
+        return false;
+    if (o.rotator_pacing.period_s < 1.0) {
+        why = "is below the least period of 1 second";
+        return false;
+    }
+    return true;
+}
+
+bool take_lead(Options& o, const char* v, std::string& why) {
+    return number_in(v, 0.0, 3600.0, o.rotator_pacing.lead_s, why, "0 to 3600 seconds");
+}
+
+bool take_park(Options& o, const char* v, std::string& why) {
+    const char* comma = std::strchr(v, ',');
+    double az = 0.0, el = 0.0;
+    if (comma == nullptr || !read_number(std::string(v, comma).c_str(), az) ||
+        !read_number(comma + 1, el)) {
+        why = "is not AZ,EL in degrees (such as 0,90)";
+        return false;
+    }
+    if (az < -360.0 || az > 720.0 || el < 0.0 || el > 180.0) {
+        why = "is outside azimuth -360 to 720 and elevation 0 to 180 degrees";
+        return false;
+    }
+    o.rotator_pacing.park = follow::RotatorAim{az, el};
+    return true;
+}
+
+bool take_rotator_limits(Options& o, const char* v, std::string& why) {
+    return follow::parse_rotator_limits(v, o.rotator_limits, why);
+}
+
+bool take_radio(Options& o, const char* v, std::string& why) {
+    if (!hamlib::parse_endpoint(v, 4532, o.radio, why)) return false;
+    return o.radio_given = true;
+}
+
+bool take_transmitter(Options& o, const char* v, std::string& why) {
+    if (*v == '\0') {
+        why = "is not a transmitter number or a word of its description";
+        return false;
+    }
+    o.transmitter = v;
+    return true;
+}
+
+bool take_radio_step(Options& o, const char* v, std::string& why) {
+    if (!number_in(v, 0.0, 1e6, o.radio_step_hz, why, "1 to 1000000 Hz")) return false;
+    if (o.radio_step_hz < 1.0) {
+        why = "is below the least step of 1 Hz";
+        return false;
+    }
+    return true;
+}
+
+bool take_downlink(Options& o, const char* v, std::string& why) {
+    double mhz = 0.0;
+    if (!number_in(v, 0.0, 1e6, mhz, why, "0 to 1000000 MHz")) return false;
+    if (mhz <= 0.0) {
+        why = "is not a frequency above 0 MHz";
+        return false;
+    }
+    o.downlink_hz = std::round(mhz * 1e6);
+    return true;
+}
+
 bool take_track(Options& o, const char* v, std::string& why) {
     double step = 0.0;
     if (!number_in(v, 0.0, 3600.0, step, why, "0 to 3600 seconds")) return false;
@@ -143,31 +242,57 @@ bool take_svg(Options& o, const char* v, std::string& why) {
 
 // Every option of vistrak, in the order --help shows them.
 const OptionRow option_table[] = {
-    {"--help", nullptr, false, Request::help, take_nothing, "show this help and end"},
-    {"--version", nullptr, false, Request::version, take_nothing, "show the version and end"},
-    {"--interval", "SECONDS", false, Request::run, take_interval,
+    {"--help", nullptr, anywhere, Request::help, take_nothing, "show this help and end"},
+    {"--version", nullptr, anywhere, Request::version, take_nothing, "show the version and end"},
+    {"--interval", "SECONDS", anywhere, Request::run, take_interval,
      "least time between realtime passes (default 1; 0: none)"},
-    {"--model", "MODEL", false, Request::run, take_model,
+    {"--model", "MODEL", anywhere, Request::run, take_model,
      "orbit model: secular (the default) or sgp4"},
-    {"--passes", nullptr, false, Request::run, take_passes,
+    {"--passes", nullptr, anywhere, Request::run, take_passes,
      "list the coming passes instead of the table"},
-    {"--from", "TIME", true, Request::run, take_from,
+    {"--from", "TIME", passes_only, Request::run, take_from,
      "start, \"YYYY-MM-DD HH:MM[:SS]\" in UTC (default: now)"},
-    {"--hours", "H", true, Request::run, take_hours,
+    {"--hours", "H", passes_only, Request::run, take_hours,
      "length of the list in hours, 1 to 720 (default 24)"},
-    {"--horizon", "DEG", true, Request::run, take_horizon,
+    {"--horizon", "DEG", passes_or_follow, Request::run, take_horizon,
      "elevation of rise and set, degrees (default 0)"},
-    {"--min-elevation", "DEG", true, Request::run, take_min_elevation,
+    {"--min-elevation", "DEG", passes_or_follow, Request::run, take_min_elevation,
      "only passes that climb this high (default: horizon)"},
-    {"--satellite", "N|NAME", true, Request::run, take_satellite,
+    {"--satellite", "N|NAME", passes_only, Request::run, take_satellite,
      "only this slot number or name; repeatable"},
-    {"--local", nullptr, true, Request::run, take_local,
+    {"--local", nullptr, passes_only, Request::run, take_local,
      "times in the station's local time, not UTC"},
-    {"--json", nullptr, true, Request::run, take_json, "one JSON document (times in UTC)"},
-    {"--track", "SECONDS", true, Request::run, take_track,
+    {"--json", nullptr, passes_only, Request::run, take_json, "one JSON document (times in UTC)"},
+    {"--track", "SECONDS", passes_only, Request::run, take_track,
      "a track line every SECONDS (> 0) under each pass"},
-    {"--svg", "DIR", true, Request::run, take_svg,
+    {"--svg", "DIR", passes_only, Request::run, take_svg,
      "SVG sky charts of the passes and a ground map into DIR"},
+    {"--follow", "N|NAME", anywhere, Request::run, take_follow,
+     "the live view of this slot or satellite"},
+    {"--speed", "X", follow_only, Request::run, take_speed,
+     "the follow clock runs X times real time (default 1)"},
+    {"--once", nullptr, follow_only, Request::run, take_once,
+     "end once the first pass has set (and the rotator parked)"},
+    {"--rotator", "HOST[:PORT]", follow_only, Request::run, take_rotator,
+     "point the rotator through rotctld (port 4533)"},
+    {"--rotator-step", "DEG", follow_only, Request::run, take_rotator_step,
+     "least move of a new position (default 2)"},
+    {"--rotator-period", "SECONDS", follow_only, Request::run, take_rotator_period,
+     "a new position at least this often (default 1)"},
+    {"--lead", "SECONDS", follow_only, Request::run, take_lead,
+     "turn to the rise this long before it (default 60)"},
+    {"--park", "AZ,EL", follow_only, Request::run, take_park,
+     "park the rotator here after the set (default: stays)"},
+    {"--rotator-limits", "AZMIN,AZMAX,ELMAX", follow_only, Request::run, take_rotator_limits,
+     "the rotator's range (default 0,360,90)"},
+    {"--radio", "HOST[:PORT]", follow_only, Request::run, take_radio,
+     "tune the radio through rigctld (port 4532)"},
+    {"--transmitter", "N|TEXT", follow_only, Request::run, take_transmitter,
+     "the transmitter to work (default: first alive)"},
+    {"--radio-step", "HZ", follow_only, Request::run, take_radio_step,
+     "least move of a new frequency (default 10; FM 100)"},
+    {"--downlink", "MHZ", follow_only, Request::run, take_downlink,
+     "the point of a transponder's passband (default: middle)"},
 };
 
 const OptionRow* find_option(const std::string& name) {
@@ -207,11 +332,15 @@ std::string help_text() {
         if (row.request != Request::run) continue;
         std::string left = std::string("  ") + row.name;
         if (row.value != nullptr) left += std::string(" ") + row.value;
-        if (left.size() < 24) left.resize(24, ' ');
+        if (left.size() < 24)
+            left.resize(24, ' ');
+        else
+            left += "\n" + std::string(24, ' ');
         text += left + row.description + "\n";
     }
     text +=
-        "The options from --from on go with --passes only.\n"
+        "The options from --from to --svg go with --passes (--horizon and\n"
+        "--min-elevation also with --follow), those after --follow with it only.\n"
         "\n"
         "Any key pressed during a run (standard input a terminal) opens the\n"
         "settings menu; so does the answer M at the page prompt.\n"
@@ -241,6 +370,8 @@ CommandLine read_command_line(int argc, char** argv) {
     CommandLine line;
     std::vector<const char*> words;  // what is left once the options are out
     const OptionRow* needing_passes = nullptr;
+    const OptionRow* needing_follow = nullptr;
+    const OptionRow* needing_either = nullptr;
     bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -273,10 +404,20 @@ CommandLine read_command_line(int argc, char** argv) {
         if (!row->take(line.options, value != nullptr ? value : "", why))
             return refused("\"" + std::string(value) + "\" for " + name + " " + why);
         if (row->request != Request::run) line.request = row->request;
-        if (row->needs_passes && needing_passes == nullptr) needing_passes = row;
+        if (row->belongs == passes_only && needing_passes == nullptr) needing_passes = row;
+        if (row->belongs == follow_only && needing_follow == nullptr) needing_follow = row;
+        if (row->belongs == passes_or_follow && needing_either == nullptr) needing_either = row;
     }
-    if (needing_passes != nullptr && !line.options.passes)
+    const Options& o = line.options;
+    if (o.passes && o.follow) return refused("--passes and --follow do not go together");
+    if (needing_passes != nullptr && !o.passes)
         return refused(std::string(needing_passes->name) +
+                       " belongs to the pass list: add --passes");
+    if (needing_follow != nullptr && !o.follow)
+        return refused(std::string(needing_follow->name) +
+                       " belongs to the live view: add --follow N|NAME");
+    if (needing_either != nullptr && !o.passes && !o.follow)
+        return refused(std::string(needing_either->name) +
                        " belongs to the pass list: add --passes");
     if (line.request != Request::run) return line;
 

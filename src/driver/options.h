@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "clock/clock.h"
+#include "follow/rotator_driver.h"
+#include "hamlib/line_client.h"
 #include "orbit/propagator.h"  // OrbitModel
 
 namespace vistrak {
@@ -65,6 +67,35 @@ struct Options {
 
     // --svg DIR: one SVG chart per pass written into this folder; empty: none.
     std::string svg_dir;
+
+    // --follow N|NAME: the live view of one satellite instead of the table.
+    bool follow = false;
+    SatelliteChoice followed;
+
+    // --speed X: the follow clock runs X times faster than real time.
+    double speed = 1.0;
+
+    // --once: the follow run ends after its first pass has set.
+    bool once = false;
+
+    // --rotator HOST[:PORT] and its settings; rotator_given false: none.
+    bool rotator_given = false;
+    hamlib::Endpoint rotator;
+    follow::RotatorLimits rotator_limits;
+    follow::RotatorPacing rotator_pacing;
+
+    // --radio HOST[:PORT]; radio_given false: none.
+    bool radio_given = false;
+    hamlib::Endpoint radio;
+    // --transmitter N|TEXT: the transmitter the radio follows; empty: the
+    // first alive one.
+    std::string transmitter;
+    // --radio-step HZ: least move of a frequency before it is sent again;
+    // 0: by the transmitter's mode.
+    double radio_step_hz = 0.0;
+    // --downlink MHZ: the point of a transponder's downlink passband to work
+    // on, Hz; 0: its middle.
+    double downlink_hz = 0.0;
 };
 
 // What the command line asks for.

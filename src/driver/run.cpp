@@ -16,6 +16,7 @@
 #include "clock/clock.h"
 #include "console/console.h"
 #include "console/terminal.h"
+#include "driver/follow_mode.h"
 #include "elements/elements.h"
 #include "orbit/table.h"
 #include "passes/pass_list.h"
@@ -271,7 +272,7 @@ int vistrak_main(int argc, char** argv) {
     // Start-up. For the pass list, standard output carries the list alone:
     // the banner and the shown comments go to standard error.
     std::FILE* const table_out = streams.out;
-    if (line.options.passes) streams.out = streams.err;
+    if (line.options.passes || line.options.follow) streams.out = streams.err;
     std::fprintf(streams.out, "\nVistrak  version %s\n\n", version_text);
     std::FILE* element_file = read_station();
     if (element_file == nullptr) {
@@ -301,6 +302,7 @@ int vistrak_main(int argc, char** argv) {
     }
 
     if (line.options.passes) return finish(run_pass_list(line.options), element_file);
+    if (line.options.follow) return finish(run_follow_mode(line.options), element_file);
     return finish(run_passes(line), element_file);
 }
 

@@ -1,0 +1,189 @@
+#include "driver/follow_mode.h"
+
+#include <strings.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "follow/follow_loop.h"
+#include "follow/rotator_driver.h"
+#include "passes/pass_search.h"
+#include "radio/rig_link.h"
+#include "radio/transmitters.h"
+#include "records/records.h"
+#include "records/shown_text.h"
+
+namespace vistrak {
+namespace {
+
+using follow::FollowPart;
+using follow::FollowTick;
+
+// The rotator of the run, as the loop drives its parts.
+class RotatorPart final : public FollowPart {
+  public:
+    explicit RotatorPart(follow::RotatorSettings settings) : driver_(std::move(settings)) {}
+    void tick(const FollowTick& t) override {
+        follow::RotatorReport r =
+            driver_.tick(t.utc_s, t.real_s, t.point, t.have_pass ? &t.pass : nullptr, *t.track);
+        status_ = r.status;
+        plan_ = r.plan;
+        for (std::string& m : r.messages) messages_.push_back(std::move(m));
+        if (t.first_pass_over && r.pass_done) parked_ = true;
+    }
+    void service(double real_s) override { driver_.line().update(real_s); }
+    void add_poll(std::vector<pollfd>& fds) const override {
+        const int fd = const_cast<follow::RotatorDriver&>(driver_).line().fd();
+        if (fd >= 0)
+            fds.push_back({fd, const_cast<follow::RotatorDriver&>(driver_).line().events(), 0});
+    }
+    double seconds_to_deadline(double real_s) const override {
+        return const_cast<follow::RotatorDriver&>(driver_).line().seconds_to_deadline(real_s);
+    }
+    std::string status_line(double) const override {
+        return plan_.empty() ? status_ : status_ + "\n" + plan_;
+    }
+    std::vector<std::string> take_messages() override {
+        std::vector<std::string> out;
+        out.swap(messages_);
+        return out;
+    }
+    bool settled() const override { return parked_; }
+    void finish(double real_s) override { driver_.stop(real_s); }
+
+  private:
+    follow::RotatorDriver driver_;
+    std::string status_ = "Rotator: starting", plan_;
+    std::vector<std::string> messages_;
+    bool parked_ = false;
+};
+
+// The radio of the run.
+class RadioPart final : public FollowPart {
+  public:
+    RadioPart(radio::RigSettings settings, const radio::Transmitter& t, double down, double up)
+        : lead_s_(settings.lead_s), rig_(std::move(settings), t, down, up) {}
+    void tick(const FollowTick& t) override {
+        const bool tuning =
+            t.have_point && t.have_pass && (t.up || t.pass.rise.utc_s - t.utc_s <= lead_s_);
+        rig_.tick(t.utc_s, t.real_s, tuning, t.point.look.range_rate_km_s);
+    }
+    void service(double real_s) override { rig_.service(real_s); }
+    void add_poll(std::vector<pollfd>& fds) const override {
+        if (rig_.line().fd() >= 0) fds.push_back({rig_.line().fd(), rig_.line().events(), 0});
+    }
+    double seconds_to_deadline(double real_s) const override {
+        return rig_.line().seconds_to_deadline(real_s);
+    }
+    std::string status_line(double real_s) const override { return rig_.status_line(real_s); }
+    std::vector<std::string> take_messages() override { return rig_.take_messages(); }
+    bool settled() const override { return rig_.settled(); }
+    void finish(double real_s) override { rig_.service(real_s); }
+
+  private:
+    double lead_s_;
+    radio::RigLink rig_;
+};
+
+// The slot that --follow names: a loaded slot number, or the first slot of
+// that name (exactly, else ignoring case); 0 after saying so.
+int followed_slot(const SatelliteChoice& choice) {
+    if (choice.slot != 0) {
+        if (choice.slot < element_table.next_slot) return choice.slot;
+    } else {
+        for (int s = 1; s < element_table.next_slot; ++s)
+            if (choice.name == element_table.sets[s].name) return s;
+        for (int s = 1; s < element_table.next_slot; ++s)
+            if (strcasecmp(choice.name.c_str(), element_table.sets[s].name) == 0) return s;
+    }
+    say("vistrak: --follow %s: vistrak.dat has %s; its satellites are:",
+        shown_text(choice.name).c_str(),
+        choice.slot != 0 ? "no satellite of that number" : "no satellite of that name");
+    for (int s = 1; s < element_table.next_slot; ++s)
+        say(" %d %s", s, shown_text(element_table.sets[s].name).c_str());
+    say("\n");
+    return 0;
+}
+
+}  // namespace
+
+int run_follow_mode(const Options& options) {
+    const int slot = followed_slot(options.followed);
+    if (slot == 0) return exit_usage;
+    follow::FollowSetup setup;
+    setup.site = station;
+    setup.set = element_table.sets[slot];
+    setup.slot = slot;
+    setup.model = options.model;
+    setup.horizon_deg = options.horizon_deg;
+    setup.min_elevation_deg =
+        options.min_elevation_given ? options.min_elevation_deg : options.horizon_deg;
+    setup.speed = options.speed;
+    setup.once = options.once;
+    setup.start_utc_s = utc_seconds_of(sim_clock.year, sim_clock.month, sim_clock.day,
+                                       sim_clock.hour, sim_clock.minute, sim_clock.second);
+    setup.downlink_point_hz = options.downlink_hz;
+
+    // The transmitters: vistrak.trx beside vistrak.dat, else the beacon.
+    const radio::TransmitterFile file = radio::read_transmitter_file(radio::transmitter_file_name);
+    for (const std::string& problem : file.problems) say("vistrak: %s\n", problem.c_str());
+    for (const std::string& line : file.shown) say("%s\n", shown_text(line).c_str());
+    setup.transmitters = radio::transmitters_of(file, setup.set.name);
+    if (setup.transmitters.empty() && setup.set.beacon > 0.0) {
+        radio::Transmitter beacon;
+        beacon.satellite = setup.set.name;
+        beacon.downlink_low_hz = beacon.downlink_high_hz = std::llround(setup.set.beacon * 1e6);
+        beacon.description = "beacon of vistrak.dat";
+        setup.transmitters.push_back(beacon);
+    }
+    if (!setup.transmitters.empty() || !options.transmitter.empty()) {
+        std::string why;
+        setup.picked = radio::pick_transmitter(setup.transmitters, options.transmitter, why);
+        if (setup.picked < 0) {
+            say("vistrak: --transmitter %s: %s\n", shown_text(options.transmitter).c_str(),
+                why.c_str());
+            return exit_usage;
+        }
+    }
+
+    std::vector<std::unique_ptr<FollowPart>> parts;
+    if (options.rotator_given) {
+        follow::RotatorSettings r;
+        r.endpoint = options.rotator;
+        r.limits = options.rotator_limits;
+        r.pacing = options.rotator_pacing;
+        r.horizon_deg = setup.horizon_deg;
+        parts.push_back(std::make_unique<RotatorPart>(r));
+    }
+    if (options.radio_given) {
+        if (setup.picked < 0) {
+            say("vistrak: --radio: %s has no transmitter to tune to (no vistrak.trx line and "
+                "no beacon)\n",
+                shown_text(setup.set.name).c_str());
+            return exit_usage;
+        }
+        radio::RigSettings r;
+        r.endpoint = options.radio;
+        r.step_hz = options.radio_step_hz;
+        r.lead_s = options.rotator_pacing.lead_s;
+        const radio::Transmitter& t = setup.transmitters[static_cast<std::size_t>(setup.picked)];
+        double down = 0.0, up = 0.0;
+        follow::working_frequencies(t, setup.downlink_point_hz, down, up);
+        parts.push_back(std::make_unique<RadioPart>(r, t, down, up));
+    }
+    switch (follow::run_follow(setup, parts)) {
+        case follow::FollowEnd::done:
+            return exit_normal;
+        case follow::FollowEnd::output_failed:
+            return exit_output;
+        case follow::FollowEnd::no_model:
+            return exit_element_file;
+    }
+    return exit_normal;
+}
+
+}  // namespace vistrak

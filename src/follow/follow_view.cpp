@@ -1,0 +1,166 @@
+#include "follow/follow_view.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+
+#include "passes/pass_list.h"
+
+namespace vistrak::follow {
+namespace {
+
+std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string printed(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+double whole(double s) { return std::floor(s + 0.5); }
+
+// "%.*f" without the minus sign of a value that rounds to zero.
+std::string fixed(double value, int decimals) {
+    std::string text = printed("%.*f", decimals, value);
+    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+    return text;
+}
+
+std::string latitude_text(double lat) { return fixed(std::fabs(lat), 2) + (lat < 0.0 ? "S" : "N"); }
+
+// Degrees west 0..360 as 0..180 east or west.
+std::string longitude_text(double west) {
+    double w = std::fmod(west, 360.0);
+    if (w < 0.0) w += 360.0;
+    if (w > 180.0) return fixed(360.0 - w, 2) + "E";
+    return fixed(w, 2) + "W";
+}
+
+std::string mhz(double hz) { return hz > 0.0 ? printed("%.6f", hz / 1e6) : "-"; }
+
+std::string clock_of(const UtcFields& f) {
+    return printed("%02d:%02d:%02d", f.hour, f.minute, f.second);
+}
+
+double seconds_until(double from, double to) { return std::max(0.0, whole(to) - whole(from)); }
+
+}  // namespace
+
+std::string span_text(double seconds) {
+    const long s = static_cast<long>(std::max(0.0, seconds));
+    if (s >= 3600) return printed("%ld:%02ld:%02ld", s / 3600, (s / 60) % 60, s % 60);
+    return printed("%ld:%02ld", s / 60, s % 60);
+}
+
+UtcFields local_fields(const Station& site, double utc_s) {
+    const double t = whole(utc_s);
+    if (!site.utc_from_zone) return utc_fields_of(t - site.utc_offset * 3600.0);
+    const std::time_t instant = static_cast<std::time_t>(t);
+    std::tm parts{};
+    if (localtime_r(&instant, &parts) == nullptr) return utc_fields_of(t);
+    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+            parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+}
+
+std::string plain_line(const FollowFrame& f) {
+    std::string line =
+        iso_utc(f.utc_s) + " " + clock_of(local_fields(f.site, f.utc_s)) + " " + f.name;
+    if (!f.have_point) {
+        std::string reason = model_status_text(f.status);
+        for (char& c : reason)
+            if (c == ' ') c = '-';
+        line += " no-position " + reason;
+    } else {
+        const LookAngles& l = f.point.look;
+        line += " az " + fixed(l.azimuth, 2) + " el " + fixed(l.elevation, 2) + " range " +
+                fixed(l.range_km, 1) + " rate " + fixed(l.range_rate_km_s, 4) + " sub " +
+                latitude_text(l.sub_lat) + " " + longitude_text(l.sub_lon) + " orbit " +
+                printed("%.0f", f.point.orbit_number);
+    }
+    if (!f.have_pass) {
+        line += " no-pass";
+    } else if (f.up) {
+        line += " set-in " + span_text(seconds_until(f.utc_s, f.pass.set.utc_s)) + " set-az " +
+                fixed(f.pass.set.look.azimuth, 1) + " max-el " +
+                fixed(f.pass.culmination.look.elevation, 1);
+    } else {
+        line += " rise-in " + span_text(seconds_until(f.utc_s, f.pass.rise.utc_s)) + " rise-az " +
+                fixed(f.pass.rise.look.azimuth, 1) + " max-el " +
+                fixed(f.pass.culmination.look.elevation, 1) + " duration " +
+                span_text(whole(f.pass.set.utc_s) - whole(f.pass.rise.utc_s));
+    }
+    for (std::size_t k = 0; k < f.transmitters.size(); ++k)
+        line += printed(" tx %zu ", k + 1) + mhz(f.transmitters[k].receive_hz) + " " +
+                mhz(f.transmitters[k].transmit_hz);
+    return line + "\n";
+}
+
+std::string screen_text(const FollowFrame& f) {
+    std::string out;
+    const UtcFields u = utc_fields_of(whole(f.utc_s));
+    const UtcFields loc = local_fields(f.site, f.utc_s);
+    out += printed("%s  (satellite #%d, %s model)  from %s", f.name.c_str(), f.slot, f.model_name,
+                   f.site.id);
+    if (f.speed != 1.0) out += "  rehearsal at " + fixed(f.speed, 1) + " times real time";
+    out += "\n";
+    out += printed("%04d-%02d-%02d %02d:%02d:%02d UTC    %04d-%02d-%02d %02d:%02d:%02d local\n\n",
+                   u.year, u.month, u.day, u.hour, u.minute, u.second, loc.year, loc.month, loc.day,
+                   loc.hour, loc.minute, loc.second);
+    if (f.have_point) {
+        const LookAngles& l = f.point.look;
+        out += printed(
+            "Azimuth   %6.1f %-3s    Elevation %5s    Range %8.1f km    "
+            "Range rate %+7.3f km/s\n",
+            l.azimuth, compass_word(l.azimuth), fixed(l.elevation, 1).c_str(), l.range_km,
+            l.range_rate_km_s);
+        out += "Sub-satellite point " + latitude_text(l.sub_lat) + " " + longitude_text(l.sub_lon) +
+               printed("    Orbit %.0f\n", f.point.orbit_number);
+    } else {
+        out += std::string("No position: ") + model_status_text(f.status) + "\n\n";
+    }
+    out += "\n";
+    if (!f.have_pass) {
+        out += "No pass over the station in the search ahead.\n";
+    } else if (f.up) {
+        out += "IN VIEW: sets in " + span_text(seconds_until(f.utc_s, f.pass.set.utc_s)) +
+               printed(" at azimuth %.0f %s; highest elevation %.1f\n", f.pass.set.look.azimuth,
+                       compass_word(f.pass.set.look.azimuth), f.pass.culmination.look.elevation);
+    } else {
+        out += "Rises in " + span_text(seconds_until(f.utc_s, f.pass.rise.utc_s)) +
+               printed(" at azimuth %.0f %s; highest elevation %.1f; up for ",
+                       f.pass.rise.look.azimuth, compass_word(f.pass.rise.look.azimuth),
+                       f.pass.culmination.look.elevation) +
+               span_text(whole(f.pass.set.utc_s) - whole(f.pass.rise.utc_s)) + "\n";
+    }
+    if (!f.transmitters.empty()) {
+        out += "\n   Transmitter                              Downlink MHz     Uplink MHz\n";
+        for (std::size_t k = 0; k < f.transmitters.size(); ++k) {
+            const TransmitterShown& t = f.transmitters[k];
+            std::string label = t.label.substr(0, 38);
+            label.resize(38, ' ');
+            out += printed("%c%2zu %s %16s %14s\n", t.picked ? '>' : ' ', k + 1, label.c_str(),
+                           mhz(t.receive_hz).c_str(), mhz(t.transmit_hz).c_str());
+        }
+    }
+    out += "\nNext passes            Rise az  Highest  Set az  Duration\n";
+    if (f.later.empty()) out += "  none in the search ahead\n";
+    for (const Pass& p : f.later) {
+        const UtcFields r = utc_fields_of(whole(p.rise.utc_s));
+        out += printed("  %04d-%02d-%02d %02d:%02d:%02d  %3.0f %-3s  %5.1f    %3.0f %-3s  %s\n",
+                       r.year, r.month, r.day, r.hour, r.minute, r.second, p.rise.look.azimuth,
+                       compass_word(p.rise.look.azimuth), p.culmination.look.elevation,
+                       p.set.look.azimuth, compass_word(p.set.look.azimuth),
+                       span_text(whole(p.set.utc_s) - whole(p.rise.utc_s)).c_str());
+    }
+    if (!f.parts.empty()) out += "\n";
+    for (const std::string& p : f.parts) out += p + "\n";
+    if (!f.messages.empty()) out += "\n";
+    for (const std::string& m : f.messages) out += m + "\n";
+    out += "\nq quits\n";
+    return out;
+}
+
+}  // namespace vistrak::follow

@@ -1,0 +1,87 @@
+// The transmitters of the satellites: one a line in vistrak.trx beside
+// vistrak.dat, as vistrak-tle writes it and a person may edit it.
+//
+//   ; comment                         (";" silent, "|" shown, as in vistrak.dat)
+//   NAME DOWNLINK UPLINK MODE UPLINK-MODE INVERT ALIVE DESCRIPTION...
+//
+// NAME is the satellite's name in vistrak.dat. DOWNLINK and UPLINK are a
+// frequency in MHz with up to six decimals (1 Hz), a passband LOW-HIGH, or
+// "-" for none. MODE and UPLINK-MODE are one word each ("FM", "USB", "CW",
+// "-" for none); INVERT is "inverting" or "-"; ALIVE is "alive" or "dead";
+// the rest of the line, blanks and all, describes the transmitter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vistrak::radio {
+
+// The usual name of the file, in the folder of vistrak.dat.
+inline constexpr const char* transmitter_file_name = "vistrak.trx";
+
+// The longest line the file holds, before its line end.
+inline constexpr std::size_t transmitter_line_chars = 200;
+
+struct Transmitter {
+    std::string satellite;  // the name in vistrak.dat
+    // Frequencies in whole Hz; high == low for a single frequency, 0: none.
+    std::int64_t downlink_low_hz = 0, downlink_high_hz = 0;
+    std::int64_t uplink_low_hz = 0, uplink_high_hz = 0;
+    std::string mode;         // of the downlink, empty: none named
+    std::string uplink_mode;  // empty: none named
+    bool inverting = false;   // a transponder that turns its passband round
+    bool alive = true;
+    std::string description;
+
+    bool has_downlink() const { return downlink_low_hz > 0; }
+    bool has_uplink() const { return uplink_low_hz > 0; }
+    // Both links given as passbands: a linear transponder.
+    bool is_transponder() const {
+        return downlink_high_hz > downlink_low_hz && uplink_high_hz > uplink_low_hz;
+    }
+};
+
+// "435.610000" from 435610000 Hz: whole MHz, then six decimals.
+std::string mhz_text(std::int64_t hz);
+
+// Reads "435.61", "435.610000" (up to six decimals) into whole Hz; false
+// for anything else, a value of 0 or above 1,000,000 MHz included.
+bool read_mhz(std::string_view text, std::int64_t& hz);
+
+// The line of one transmitter, without a line end. Blanks in the name or
+// the modes become "_", control bytes of the description "?".
+std::string transmitter_line(const Transmitter& t);
+
+// The comment lines at the top of a written file: what each field holds.
+std::string transmitter_file_heading();
+
+// Reads one data line. False with why ("the downlink \"43x\" is not a
+// frequency in MHz") for a line that is not one.
+bool read_transmitter_line(std::string_view line, Transmitter& t, std::string& why);
+
+// What reading a whole file found.
+struct TransmitterFile {
+    bool found = false;                 // the file was there and could be read
+    std::vector<Transmitter> entries;   // in file order
+    std::vector<std::string> problems;  // "vistrak.trx:12: ..." for each line refused
+    std::vector<std::string> shown;     // the "|" comment lines, without their "|"
+};
+
+// Reads the file at path; a file that is not there gives found = false and
+// no problem, a file that cannot be read one problem.
+TransmitterFile read_transmitter_file(const std::string& path);
+
+// The transmitters of one satellite, by name (exactly, else ignoring case),
+// in file order.
+std::vector<Transmitter> transmitters_of(const TransmitterFile& file, const std::string& name);
+
+// The transmitter that --transmitter picks: a number 1..N in the list, or a
+// word that a description holds (ignoring case); empty choice: the first
+// alive one with a downlink, else the first. Returns the index, or -1 with
+// why.
+int pick_transmitter(const std::vector<Transmitter>& list, const std::string& choice,
+                     std::string& why);
+
+}  // namespace vistrak::radio
