@@ -29,19 +29,19 @@ using namespace vistrak;
 class ClockTest : public coretest::CoreTest {};
 
 // A fixed reading of the computer's clock, replaceable per test.
-LocalReading fixed_reading;
-LocalReading read_fixed_reading() { return fixed_reading; }
+DateTime fixed_reading;
+DateTime read_fixed_reading() { return fixed_reading; }
 
 void use_fixed_reading(const Civil& local) {
     fixed_reading =
-        LocalReading{local.year, local.month, local.day, local.hour, local.minute, local.second};
+        DateTime{local.year, local.month, local.day, local.hour, local.minute, local.second};
     local_clock_source = read_fixed_reading;
 }
 
 // A reading that moves on by 7 seconds at every call.
 int ticking_calls = 0;
-LocalReading read_ticking_clock() {
-    LocalReading r{1988, 5, 5, 10, 0, 0};
+DateTime read_ticking_clock() {
+    DateTime r{1988, 5, 5, 10, 0, 0};
     r.second = 7 * ticking_calls;
     ++ticking_calls;
     return r;
@@ -378,7 +378,7 @@ namespace {
 
 // VISTRAK_CLOCK's text: exactly YYYY-MM-DD HH:MM:SS, a real Gregorian date.
 TEST(ClockText, AcceptsExactlyARealLocalDateAndTime) {
-    vistrak::LocalReading reading;
+    vistrak::DateTime reading;
     ASSERT_TRUE(vistrak::read_clock_text("1988-02-29 23:59:59", reading));
     EXPECT_EQ(reading.year, 1988);
     EXPECT_EQ(reading.month, 2);
@@ -396,7 +396,7 @@ TEST(ClockText, AcceptsExactlyARealLocalDateAndTime) {
                             "1988-02-00 12:00:00", "1988-04-31 12:00:00", "1987-02-29 12:00:00",
                             "1900-02-29 12:00:00", "1988-02-01 24:00:00", "1988-02-01 12:60:00",
                             "1988-02-01 12:00:60", "1899-12-31 23:59:59", "+988-02-01 12:00:00"}) {
-        vistrak::LocalReading untouched;
+        vistrak::DateTime untouched;
         untouched.year = 7;
         EXPECT_FALSE(vistrak::read_clock_text(bad, untouched)) << '"' << bad << '"';
         EXPECT_EQ(untouched.year, 7) << bad;

@@ -133,7 +133,7 @@ TEST(ResetProgram, PutsEveryPieceOfStateBack) {
     streams.out = sink;
     lines_left = 4;
     header_day = 17;
-    fix_local_clock(LocalReading{1988, 2, 1, 12, 0, 0});
+    fix_local_clock(DateTime{1988, 2, 1, 12, 0, 0});
     sim_clock.year = 1988;
     settings.realtime = 1;
     advance_clock();  // writes February's entry for a leap year

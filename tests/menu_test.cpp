@@ -311,7 +311,7 @@ TEST_F(Menu, StepBracketWidensForFourDigits) {
     EXPECT_NE(err_text().find(step_question("1440")), std::string::npos);
 }
 
-LocalReading fixed_local_reading() { return LocalReading{2026, 12, 22, 3, 4, 5}; }
+DateTime fixed_local_reading() { return DateTime{2026, 12, 22, 3, 4, 5}; }
 
 TEST_F(Menu, BackToRealtimeReadsTheComputersClock) {
     settings.realtime = 0;

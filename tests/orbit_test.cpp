@@ -236,7 +236,7 @@ TEST_F(OrbitTest, PassMatchesTheReferenceEvaluationBitForBit) {
 
 // Realtime: the same instant read from the computer's clock as local time
 // two hours ahead of UTC gives the same pass.
-LocalReading leo1988_local_reading() { return LocalReading{1988, 5, 5, 16, 23, 37}; }
+DateTime leo1988_local_reading() { return DateTime{1988, 5, 5, 16, 23, 37}; }
 
 TEST_F(OrbitTest, RealtimePassReadsTheClockSource) {
     start(cambridge);

@@ -319,7 +319,7 @@ TEST(PassSearchTest, UtcSecondsFollowTheCalendar) {
         const Civil c = coretest::utc_civil(t);
         ASSERT_EQ(utc_seconds_of(c.year, c.month, c.day, c.hour, c.minute, c.second),
                   static_cast<double>(t));
-        const UtcFields u = utc_fields_of(static_cast<double>(t) + 0.75);
+        const DateTime u = utc_fields_of(static_cast<double>(t) + 0.75);
         ASSERT_EQ((Civil{u.year, u.month, u.day, u.hour, u.minute, u.second}), c);
     }
     // Jan 0.0 of 2026 is 31 December 2025, 0h UT; of 1988, 31 December 1987.

@@ -252,8 +252,8 @@ TEST_F(DaysTest, PredictionLeavesTheClockAlone) {
 }
 
 int ticking_calls = 0;
-LocalReading ticking_reading() {
-    LocalReading r{1988, 5, 5, 16, 0, 0};
+DateTime ticking_reading() {
+    DateTime r{1988, 5, 5, 16, 0, 0};
     r.second = 7 * ticking_calls;
     ++ticking_calls;
     return r;

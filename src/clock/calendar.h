@@ -1,12 +1,15 @@
-// The calendar: leap years, month lengths and the two-digit year.
+// The calendar: leap years, month lengths, the two-digit year, day counts,
+// UTC seconds and their calendar fields, and the one record of a date and
+// time that is passed around as a value.
 //
 // Two calendars meet in this program. The simulation clock and the orbit
 // model's day counts take every fourth year as a leap year, with no century
 // rule (1900 has a 29 February there). The computer's clock, VISTRAK_CLOCK
 // and the published element sets that vistrak-tle reads follow the Gregorian
 // calendar (1900 has none, 2000 has one). Both rules, and the one table of
-// month lengths, live here; the header needs only the limits, so that
-// vistrak-tle includes it as well.
+// month lengths, live here. The header's inline part needs only the limits,
+// so that vistrak-tle includes it as well; the UTC seconds conversions are
+// in calendar.cpp.
 #pragma once
 
 #include <cstdint>
@@ -38,5 +41,55 @@ constexpr bool leap_year(long year, LeapRule rule) {
 constexpr int days_in_month(long year, int month, LeapRule rule) {
     return month == 2 && leap_year(year, rule) ? 29 : common_year_month_length[month];
 }
+
+inline constexpr double seconds_per_day = 86400.0;
+
+// Division and remainder rounding towards minus infinity, so that a
+// negative minute or hour borrows from the next larger field.
+constexpr long floor_div(long a, long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+constexpr long floor_mod(long a, long b) { return a - floor_div(a, b) * b; }
+
+// Whole days from 1 January of year 0 to 1 January of the given year under
+// the rule; negative before year 0. Every day count of the program is a
+// difference of two of these.
+constexpr long days_before_year(long year, LeapRule rule = LeapRule::every_fourth_year) {
+    const long leap_days =
+        rule == LeapRule::every_fourth_year
+            ? floor_div(year + 3, 4)
+            : floor_div(year + 3, 4) - floor_div(year + 99, 100) + floor_div(year + 399, 400);
+    return 365 * year + leap_days;
+}
+
+// A date and a time of day: a reading of the computer's clock (local or
+// UTC), the calendar fields of a UTC instant, a time as a list or a picture
+// shows it. The simulation clock keeps a record of its own (Clock).
+struct DateTime {
+    int year = 0;    // four digits
+    int month = 0;   // 1..12
+    int day = 0;     // 1..31
+    int hour = 0;    // 0..23
+    int minute = 0;  // 0..59
+    int second = 0;  // 0..60
+};
+using LocalReading = DateTime;  // the names of the record before it was one
+using UtcFields = DateTime;
+
+// The UTC seconds of the orbit model's calendar (every fourth year a leap
+// year, the civil calendar from 1901 to 2099), counted from 1970-01-01 00:00.
+
+// utc_seconds_of
+//   Given:    year, month, day, hour, minute, second  UTC calendar fields
+//             (months 1..12; the other fields may run past their ranges)
+//   Returned: (value) seconds since 1970-01-01 00:00 UTC
+double utc_seconds_of(int year, int month, int day, int hour, int minute, double second);
+
+// Calendar fields of a UTC instant, the second rounded down.
+DateTime utc_fields_of(double utc_s);
+
+// year_start_utc_s
+//   Given:    epoch_yy  two-digit epoch year (year - 1900)
+//   Returned: (value)   Jan 0.0 UT of that year (0h UT on 31 December of the
+//                       year before), seconds since 1970-01-01 00:00 UTC
+double year_start_utc_s(int epoch_yy);
 
 }  // namespace vistrak

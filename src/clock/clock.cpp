@@ -46,22 +46,17 @@ char* put_two_digits(char* out, int value) {
     return out;
 }
 
-// Division and remainder rounding towards minus infinity, so that a
-// negative minute or hour borrows from the next larger field.
-long floor_div(long a, long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-long floor_mod(long a, long b) { return a - floor_div(a, b) * b; }
-
 // The reading that VISTRAK_CLOCK fixes, handed out for every clock reading.
-LocalReading fixed_reading;
-LocalReading read_fixed_clock() { return fixed_reading; }
-LocalReading read_fixed_clock_as_utc() { return local_to_utc(fixed_reading); }
+DateTime fixed_reading;
+DateTime read_fixed_clock() { return fixed_reading; }
+DateTime read_fixed_clock_as_utc() { return local_to_utc(fixed_reading); }
 
-LocalReading reading_of(const std::tm& parts) {
-    return LocalReading{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-                        parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+DateTime reading_of(const std::tm& parts) {
+    return DateTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+                    parts.tm_hour,        parts.tm_min,     parts.tm_sec};
 }
 
-std::tm parts_of(const LocalReading& reading) {
+std::tm parts_of(const DateTime& reading) {
     std::tm parts{};
     parts.tm_year = reading.year - 1900;
     parts.tm_mon = reading.month - 1;
@@ -166,28 +161,26 @@ void carry_into_clock(long year, long month, long day, long hour, long minute) {
 
 }  // namespace
 
-long days_before_year(long year) { return 365 * year + floor_div(year + 3, 4); }
-
-LocalReading read_system_local_clock() {
+DateTime read_system_local_clock() {
     std::time_t now = std::time(nullptr);
     std::tm parts{};
     if (now == static_cast<std::time_t>(-1) || localtime_r(&now, &parts) == nullptr) {
         // An unreadable clock reads as the start of the Unix epoch.
-        return LocalReading{1970, 1, 1, 0, 0, 0};
+        return DateTime{1970, 1, 1, 0, 0, 0};
     }
     return reading_of(parts);
 }
 
-LocalReading read_system_utc_clock() {
+DateTime read_system_utc_clock() {
     std::time_t now = std::time(nullptr);
     std::tm parts{};
     if (now == static_cast<std::time_t>(-1) || gmtime_r(&now, &parts) == nullptr) {
-        return LocalReading{1970, 1, 1, 0, 0, 0};
+        return DateTime{1970, 1, 1, 0, 0, 0};
     }
     return reading_of(parts);
 }
 
-LocalReading local_to_utc(const LocalReading& local) {
+DateTime local_to_utc(const DateTime& local) {
     std::tm parts = parts_of(local);
     parts.tm_isdst = -1;  // the zone decides whether summer time is in force
     std::time_t instant = std::mktime(&parts);
@@ -213,7 +206,7 @@ const char* zone_description() {
     return zone_buffer;
 }
 
-bool read_clock_text(const char* text, LocalReading& reading) {
+bool read_clock_text(const char* text, DateTime& reading) {
     // YYYY-MM-DD HH:MM:SS
     if (std::strlen(text) != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
         text[13] != ':' || text[16] != ':')
@@ -221,7 +214,7 @@ bool read_clock_text(const char* text, LocalReading& reading) {
     if (!all_digits(text, 4) || !all_digits(text + 5, 2) || !all_digits(text + 8, 2) ||
         !all_digits(text + 11, 2) || !all_digits(text + 14, 2) || !all_digits(text + 17, 2))
         return false;
-    LocalReading r;
+    DateTime r;
     r.year = digits_value(text, 4);
     r.month = digits_value(text + 5, 2);
     r.day = digits_value(text + 8, 2);
@@ -237,11 +230,11 @@ bool read_clock_text(const char* text, LocalReading& reading) {
 
 void reset_clock_state() {
     local_clock_source = read_system_local_clock;
-    fixed_reading = LocalReading{};
+    fixed_reading = DateTime{};
     month_length = std::to_array(common_year_month_length);
 }
 
-void fix_local_clock(const LocalReading& reading) {
+void fix_local_clock(const DateTime& reading) {
     fixed_reading = reading;
     local_clock_source = read_fixed_clock;
     utc_clock_source = read_fixed_clock_as_utc;
@@ -250,7 +243,7 @@ void fix_local_clock(const LocalReading& reading) {
 bool take_clock_from_environment() {
     const char* fixed = std::getenv(clock_variable);
     if (fixed == nullptr) return true;
-    LocalReading reading;
+    DateTime reading;
     if (!read_clock_text(fixed, reading)) {
         std::fprintf(streams.err,
                      "vistrak: %s=\"%s\" is not a local date and time; expected "
@@ -267,8 +260,7 @@ void advance_clock() {
     long hour = sim_clock.hour, minute = sim_clock.minute;
     if (settings.realtime != 0) {
         // auto: the reading is UTC already; a number: local time plus hours.
-        const LocalReading local =
-            station.utc_from_zone ? utc_clock_source() : local_clock_source();
+        const DateTime local = station.utc_from_zone ? utc_clock_source() : local_clock_source();
         year = local.year;
         month = local.month;
         day = local.day;

@@ -11,36 +11,26 @@
 
 namespace vistrak {
 
-// One reading of the computer's clock as local calendar time.
-struct LocalReading {
-    int year = 0;    // four digits
-    int month = 0;   // 1..12
-    int day = 0;     // 1..31
-    int hour = 0;    // 0..23
-    int minute = 0;  // 0..59
-    int second = 0;  // 0..60
-};
-
 // Where realtime readings come from. The default reads the system clock
 // with localtime_r; tests and VISTRAK_CLOCK put a fixed source here.
-using LocalClockSource = LocalReading (*)();
+using LocalClockSource = DateTime (*)();
 extern LocalClockSource local_clock_source;
-LocalReading read_system_local_clock();
+DateTime read_system_local_clock();
 
 // Where realtime readings come from when the station's UTC correction is
 // auto: UTC through the computer's time zone, summer time and half-hour
 // zones included. The default reads the system clock with gmtime_r;
 // fix_local_clock puts a source here that turns its fixed local reading
 // into UTC through the time zone in force (TZ).
-using UtcClockSource = LocalReading (*)();
+using UtcClockSource = DateTime (*)();
 extern UtcClockSource utc_clock_source;
-LocalReading read_system_utc_clock();
+DateTime read_system_utc_clock();
 
 // Given: a local calendar reading. Returned: the same instant in UTC, through
 // the time zone in force; a local time that the zone skips (the hour lost
 // when summer time starts) is read as standard time, and one it repeats
 // as the earlier of the two, as mktime() takes them.
-LocalReading local_to_utc(const LocalReading& local);
+DateTime local_to_utc(const DateTime& local);
 
 // The time zone that turns local readings into UTC, as start-up names it:
 // its name (TZ, or the system's zone file) with its abbreviation and offset
@@ -55,11 +45,11 @@ inline constexpr const char* clock_variable = "VISTRAK_CLOCK";
 // Returned: true and the reading when the text is a real Gregorian date
 // from year 1900 on and a time from 00:00:00 to 23:59:59; false (reading
 // untouched) for anything else.
-bool read_clock_text(const char* text, LocalReading& reading);
+bool read_clock_text(const char* text, DateTime& reading);
 
 // Every later reading of the computer's clock gives this one reading.
 // Writes local_clock_source and the fixed reading it hands out.
-void fix_local_clock(const LocalReading& reading);
+void fix_local_clock(const DateTime& reading);
 
 // Reads VISTRAK_CLOCK from the environment. Unset: nothing changes, true.
 // A good text: the local clock is fixed at it (fix_local_clock), true.
@@ -77,10 +67,6 @@ extern std::array<std::int16_t, 13> month_length;
 // year. sim_clock itself is a record (reset_records).
 void reset_clock_state();
 extern const char* const month_name[13];
-
-// Whole days from 1 January of year 0 to 1 January of the given year on the
-// clock's calendar (every fourth year a leap year); negative before year 0.
-long days_before_year(long year);
 
 // Given: Settings.realtime, Settings.step_minutes, Station.utc_offset, and
 // in realtime one reading of local_clock_source, or of utc_clock_source

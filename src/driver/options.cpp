@@ -79,7 +79,7 @@ bool take_from(Options& o, const char* v, std::string& why) {
     // "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS", a real date.
     std::string text = v;
     if (text.size() == 16) text += ":00";
-    LocalReading reading;
+    DateTime reading;
     if (!read_clock_text(text.c_str(), reading)) {
         why = "is not a UTC date and time (YYYY-MM-DD HH:MM[:SS], such as 2026-12-22 06:00)";
         return false;

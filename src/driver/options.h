@@ -38,7 +38,7 @@ struct Options {
     // --from "YYYY-MM-DD HH:MM[:SS]": UTC start of the pass search; when not
     // given, the search starts at the computer's clock.
     bool from_given = false;
-    LocalReading from_utc;  // calendar fields of the start, UTC
+    DateTime from_utc;  // calendar fields of the start, UTC
 
     // --hours H: length of the pass search in hours, 1 to 720.
     double hours = 24.0;

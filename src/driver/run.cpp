@@ -193,7 +193,7 @@ bool chosen_slots(const Options& options, std::vector<std::int16_t>& slots) {
 int run_pass_list(const Options& options) {
     PassListRequest request;
     if (options.from_given) {
-        const LocalReading& f = options.from_utc;
+        const DateTime& f = options.from_utc;
         request.from_utc_s = utc_seconds_of(f.year, f.month, f.day, f.hour, f.minute, f.second);
     } else {
         request.from_utc_s = utc_seconds_of(sim_clock.year, sim_clock.month, sim_clock.day,

@@ -97,7 +97,7 @@ std::string stop_text(const RotatorLimits& limits) {
 }
 
 std::string clock_text(double utc_s) {
-    UtcFields f = utc_fields_of(utc_s);
+    DateTime f = utc_fields_of(utc_s);
     char text[32];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d UTC", f.hour, f.minute, f.second);
     return text;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "clock/calendar.h"
 #include "orbit/propagator.h"
 #include "records/records.h"
 
@@ -19,7 +20,6 @@ namespace vistrak {
 // gives two_pi and deg_to_rad (from the ten-decimal pi).
 inline constexpr double model_two_pi = pi * 2.0;
 inline constexpr double model_deg_to_rad = pi / 180.0;
-inline constexpr double seconds_per_day = 86400.0;
 
 // The earth's rotation rate of the model's sidereal angle, rad/s: the angle
 // advances by sidereal_ratio revolutions per solar day.

@@ -99,6 +99,10 @@ double days_between_year_starts(int epoch_yy, int clock_yy) {
 void days_since_epoch_year(std::int16_t slot) {
     if (settings.realtime != 0) advance_clock();
 
+    // The days before the clock's month by the model's own month formula,
+    // kept with the model as it is stated rather than through the
+    // calendar's month table: for months 1..12 both give the same whole
+    // numbers, and this is the form the table's rows were checked against.
     const double m = clock_month();
     double days_before =
         (std::floor((m + 2.0) * 30.55) - (std::floor((m + 7.0) * 0.1) * 2.0)) - 91.0;
@@ -111,7 +115,7 @@ void days_since_epoch_year(std::int16_t slot) {
 
     const double time_of_day = ((static_cast<double>(clock_hour()) / 24.0) +
                                 (static_cast<double>(clock_minute()) / 1440.0)) +
-                               (static_cast<double>(clock_second()) / 86400.0);
+                               (static_cast<double>(clock_second()) / seconds_per_day);
     pass_result.days = (time_of_day + static_cast<double>(clock_day())) + days_before;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "clock/clock.h"
+#include "clock/date_text.h"
 #include "passes/json_writer.h"
 
 namespace vistrak {
@@ -28,7 +29,7 @@ std::string printed(const char* format, ...) {
 
 // Calendar fields in the scale the table shows: UTC, or the station's local
 // time (its whole-hour correction, or the computer's time zone for auto).
-UtcFields shown_fields(double utc_s, bool local, const Station& site) {
+DateTime shown_fields(double utc_s, bool local, const Station& site) {
     const double t = whole_second(utc_s);
     if (!local) return utc_fields_of(t);
     if (!site.utc_from_zone) return utc_fields_of(t - site.utc_offset * 3600.0);
@@ -37,13 +38,6 @@ UtcFields shown_fields(double utc_s, bool local, const Station& site) {
     if (localtime_r(&instant, &parts) == nullptr) return utc_fields_of(t);
     return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
             parts.tm_hour,        parts.tm_min,     parts.tm_sec};
-}
-
-std::string date_of(const UtcFields& u) {
-    return printed("%04d-%02d-%02d", u.year, u.month, u.day);
-}
-std::string time_of(const UtcFields& u) {
-    return printed("%02d:%02d:%02d", u.hour, u.minute, u.second);
 }
 
 std::string scale_name(bool local, const Station& site) {
@@ -160,12 +154,6 @@ const char* compass_word(double azimuth_deg) {
     return words[index];
 }
 
-std::string iso_utc(double utc_s) {
-    const UtcFields u = utc_fields_of(whole_second(utc_s));
-    return printed("%04d-%02d-%02dT%02d:%02d:%02dZ", u.year, u.month, u.day, u.hour, u.minute,
-                   u.second);
-}
-
 namespace {
 
 // The sets of the request's slots, each once, in slot order; no slots:
@@ -190,10 +178,10 @@ std::string pass_table_text(const PassPlan& plan, const PassListRequest& request
     const bool local = r.local;
     std::string out;
     out += "Passes over " + station_words(site) + "\n";
-    const UtcFields from = shown_fields(r.from_utc_s, local, site),
-                    to = shown_fields(r.to_utc_s, local, site);
-    out += "From " + date_of(from) + " " + time_of(from) + " to " + date_of(to) + " " +
-           time_of(to) + (local ? " local time" : " UTC") + "\n";
+    const DateTime from = shown_fields(r.from_utc_s, local, site),
+                   to = shown_fields(r.to_utc_s, local, site);
+    out += "From " + iso_date_text(from) + " " + time_of_day_text(from) + " to " +
+           iso_date_text(to) + " " + time_of_day_text(to) + (local ? " local time" : " UTC") + "\n";
     out += "Times in " + scale_name(local, site) + "\n";
     out += printed("Rise and set at %.1f degrees elevation", r.horizon_deg);
     if (r.min_elevation_deg > r.horizon_deg)
@@ -225,27 +213,28 @@ std::string pass_table_text(const PassPlan& plan, const PassListRequest& request
     for (const ListEntry& l : plan.listed) {
         const Pass& p = *l.pass;
         const double beacon = l.satellite->set.beacon;
-        const UtcFields rise = shown_fields(p.rise.utc_s, local, site);
-        const UtcFields top = shown_fields(p.culmination.utc_s, local, site);
-        const UtcFields set = shown_fields(p.set.utc_s, local, site);
+        const DateTime rise = shown_fields(p.rise.utc_s, local, site);
+        const DateTime top = shown_fields(p.culmination.utc_s, local, site);
+        const DateTime set = shown_fields(p.set.utc_s, local, site);
         flagged = flagged || p.rise_at_start || p.set_at_end;
         const double az_rise = p.rise.look.azimuth, az_top = p.culmination.look.azimuth,
                      az_set = p.set.look.azimuth;
-        table.add({l.satellite->set.name, date_of(rise), time_of(rise), p.rise_at_start ? "*" : "",
-                   printed("%.0f", az_rise), compass_word(az_rise), time_of(top),
-                   fixed(p.culmination.look.elevation, 1), printed("%.0f", az_top), time_of(set),
-                   p.set_at_end ? "*" : "", printed("%.0f", az_set), compass_word(az_set),
+        table.add({l.satellite->set.name, iso_date_text(rise), time_of_day_text(rise),
+                   p.rise_at_start ? "*" : "", printed("%.0f", az_rise), compass_word(az_rise),
+                   time_of_day_text(top), fixed(p.culmination.look.elevation, 1),
+                   printed("%.0f", az_top), time_of_day_text(set), p.set_at_end ? "*" : "",
+                   printed("%.0f", az_set), compass_word(az_set),
                    duration_text(whole_second(p.set.utc_s) - whole_second(p.rise.utc_s)),
                    printed("%.0f", p.rise.orbit_number),
                    beacon != 0.0 ? kilohertz(beacon, p.rise.look.range_rate_km_s) : "-",
                    beacon != 0.0 ? kilohertz(beacon, p.set.look.range_rate_km_s) : "-"});
         if (r.track_s > 0.0 && l.satellite->track != nullptr) {
             for (const SkyPoint& s : sample_track(*l.satellite->track, p, r.track_s)) {
-                std::string line =
-                    printed("    %s  az %3.0f %-3s  el %5s  range %8.1f km  rate %+7.3f km/s",
-                            time_of(shown_fields(s.utc_s, local, site)).c_str(), s.look.azimuth,
-                            compass_word(s.look.azimuth), fixed(s.look.elevation, 1).c_str(),
-                            s.look.range_km, s.look.range_rate_km_s);
+                std::string line = printed(
+                    "    %s  az %3.0f %-3s  el %5s  range %8.1f km  rate %+7.3f km/s",
+                    time_of_day_text(shown_fields(s.utc_s, local, site)).c_str(), s.look.azimuth,
+                    compass_word(s.look.azimuth), fixed(s.look.elevation, 1).c_str(),
+                    s.look.range_km, s.look.range_rate_km_s);
                 if (beacon != 0.0)
                     line += printed("  %.6f MHz", received_mhz(beacon, s.look.range_rate_km_s));
                 table.add_line(line);

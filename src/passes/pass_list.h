@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "clock/date_text.h"  // iso_utc
 #include "orbit/propagator.h"
 #include "passes/plan.h"
 
@@ -39,9 +40,6 @@ double doppler_shift_hz(double beacon_mhz, double range_rate_km_s);
 
 // The 16-point compass word of an azimuth in degrees: "N", "NNE", ... "NNW".
 const char* compass_word(double azimuth_deg);
-
-// "2026-12-22T06:41:31Z": a UTC instant rounded to the nearest second.
-std::string iso_utc(double utc_s);
 
 // The table (times in UTC, or local time with request.local) and the JSON
 // document (times always UTC) of the plan made for request, as text.

@@ -12,8 +12,6 @@ namespace vistrak {
 
 namespace {
 
-constexpr double unix_epoch_year = 1970.0;
-
 // Scan step: this fraction of the orbit's shortest time scale, the time in
 // which it turns by one radian about the earth's centre at perigee (about
 // 900 s for a low orbit, 13700 s for a geostationary one).
@@ -264,42 +262,6 @@ double central_angle(const Station& s, const Vector3& p) {
 }
 
 }  // namespace
-
-double utc_seconds_of(int year, int month, int day, int hour, int minute, double second) {
-    long days = days_before_year(year) - days_before_year(static_cast<long>(unix_epoch_year));
-    for (int m = 1; m < month && m <= 12; ++m)
-        days += days_in_month(year, m, LeapRule::every_fourth_year);
-    days += day - 1;
-    return static_cast<double>(days) * seconds_per_day + hour * 3600.0 + minute * 60.0 + second;
-}
-
-UtcFields utc_fields_of(double utc_s) {
-    UtcFields u;
-    const double whole = std::floor(utc_s);
-    long days = static_cast<long>(std::floor(whole / seconds_per_day));
-    long rest = static_cast<long>(whole - static_cast<double>(days) * seconds_per_day);
-    u.hour = static_cast<int>(rest / 3600);
-    u.minute = static_cast<int>((rest % 3600) / 60);
-    u.second = static_cast<int>(rest % 60);
-    long year = static_cast<long>(unix_epoch_year) + days / 366;
-    days += days_before_year(static_cast<long>(unix_epoch_year));
-    while (days_before_year(year + 1) <= days) ++year;
-    while (days_before_year(year) > days) --year;
-    days -= days_before_year(year);
-    int month = 1;
-    while (month < 12 && days >= days_in_month(year, month, LeapRule::every_fourth_year)) {
-        days -= days_in_month(year, month, LeapRule::every_fourth_year);
-        ++month;
-    }
-    u.year = static_cast<int>(year);
-    u.month = month;
-    u.day = static_cast<int>(days) + 1;
-    return u;
-}
-
-double year_start_utc_s(int epoch_yy) {
-    return utc_seconds_of(epoch_yy + century_base, 1, 1, 0, 0, 0.0) - seconds_per_day;
-}
 
 SkyTrack::SkyTrack(const OrbitPropagator& model, const Station& site)
     : model_(model), site_(site), year_start_s_(year_start_utc_s(model.elements().epoch_year)) {}

@@ -11,28 +11,11 @@
 
 #include <vector>
 
+#include "clock/calendar.h"
 #include "orbit/model.h"
 #include "records/records.h"
 
 namespace vistrak {
-
-// utc_seconds_of
-//   Given:    year, month, day, hour, minute, second  UTC calendar fields
-//             (months 1..12; the other fields may run past their ranges)
-//   Returned: (value) seconds since 1970-01-01 00:00 UTC
-double utc_seconds_of(int year, int month, int day, int hour, int minute, double second);
-
-// Calendar fields of a UTC instant, the second rounded down.
-struct UtcFields {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-};
-UtcFields utc_fields_of(double utc_s);
-
-// year_start_utc_s
-//   Given:    epoch_yy  two-digit epoch year (year - 1900)
-//   Returned: (value)   Jan 0.0 UT of that year (0h UT on 31 December of the
-//                       year before), seconds since 1970-01-01 00:00 UTC
-double year_start_utc_s(int epoch_yy);
 
 // One look at a satellite from the station.
 struct SkyPoint {

@@ -184,11 +184,11 @@ void draw_grid_labels(svg::Document& doc) {
 std::string map_within(const MapPeriod& period, const std::vector<LandRing>& land,
                        const Budget& budget) {
     const double offset = period.scale.offset_s;
-    const svg::Shown from = svg::shown_time(period.from_utc_s, offset);
-    const svg::Shown to = svg::shown_time(period.to_utc_s, offset);
+    const DateTime from = shown_time(period.from_utc_s, offset);
+    const DateTime to = shown_time(period.to_utc_s, offset);
     const std::string title = "Ground tracks of the passes over " + period.station;
-    const std::string when = svg::date_text(from) + " " + svg::time_text(from) + " to " +
-                             svg::date_text(to) + " " + svg::time_text(to) + " " +
+    const std::string when = iso_date_text(from) + " " + time_of_day_text(from) + " to " +
+                             iso_date_text(to) + " " + time_of_day_text(to) + " " +
                              period.scale.name;
 
     // Satellites in order of their first pass, each with its colour.

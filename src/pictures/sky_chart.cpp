@@ -195,8 +195,7 @@ void draw_track(svg::Document& doc, const SkyPass& pass, const std::vector<Chart
         const Xy at{p.x + 12.0 * n.x, p.y + 12.0 * n.y + 4.5 + 4.0 * n.y};
         const char* anchor = anchor_for(n.x);
         if (!placed.take(text_box(at.x, at.y, anchor, 5, 13.0, false))) continue;
-        doc.text(at.x, at.y, label_style + anchor + "\"",
-                 svg::minute_text(svg::shown_time(t, offset)));
+        doc.text(at.x, at.y, label_style + anchor + "\"", minute_text(shown_time(t, offset)));
     }
 }
 
@@ -232,7 +231,7 @@ MarkLabel place_mark_label(const SkyPass& pass, const ChartPoint& point, const c
     // The chosen side when it is clear, else the other; when both are
     // taken (marks close together) the label still goes on the chosen side.
     MarkLabel label;
-    label.text = svg::time_text(svg::shown_time(point.utc_s, pass.scale.offset_s));
+    label.text = time_of_day_text(shown_time(point.utc_s, pass.scale.offset_s));
     label.colour = colour;
     const auto on_side = [&](double side) {
         label.at = {p.x + 16.0 * side * n.x, p.y + 16.0 * side * n.y + 5.0 + 5.0 * side * n.y};
@@ -277,14 +276,14 @@ void legend_line(svg::Document& doc, double y, const char* colour, const std::st
 
 std::string sky_chart_svg(const SkyPass& pass) {
     const double offset = pass.scale.offset_s;
-    const svg::Shown rise_shown = svg::shown_time(pass.rise.utc_s, offset);
+    const DateTime rise_shown = shown_time(pass.rise.utc_s, offset);
     const std::string title = pass.satellite + " over " + pass.station;
-    svg::Document doc(sky_width_px, sky_height_px, title + ", " + svg::date_text(rise_shown));
+    svg::Document doc(sky_width_px, sky_height_px, title + ", " + iso_date_text(rise_shown));
 
     doc.text(sky_width_px / 2.0, 42.0,
              "font-size=\"24\" font-weight=\"bold\" text-anchor=\"middle\"", title);
     doc.text(sky_width_px / 2.0, 70.0, "font-size=\"16\" text-anchor=\"middle\"",
-             "Pass of " + svg::date_text(rise_shown) + ", times in " + pass.scale.name +
+             "Pass of " + iso_date_text(rise_shown) + ", times in " + pass.scale.name +
                  ", highest " + degrees_text(pass.culmination.elevation, 1));
 
     draw_grid(doc, pass.horizon);
@@ -326,7 +325,7 @@ std::string sky_chart_svg(const SkyPass& pass) {
     for (const MarkLabel* label : {&up, &down, &top}) draw_mark_label(doc, *label);
 
     const auto when = [&](const ChartPoint& p) {
-        return svg::time_text(svg::shown_time(p.utc_s, offset));
+        return time_of_day_text(shown_time(p.utc_s, offset));
     };
     double y = 806.0;
     legend_line(

@@ -79,7 +79,7 @@ std::string xml_text(std::string_view text) {
 }
 
 std::string compact_utc(double utc_s) {
-    const svg::Shown t = svg::shown_time(utc_s, 0.0);
+    const DateTime t = shown_time(utc_s, 0.0);
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%04d%02d%02dT%02d%02d%02dZ", t.year, t.month, t.day,
                   t.hour, t.minute, t.second);
@@ -107,33 +107,6 @@ std::string ground_map_file_name(double from_utc_s) {
 }
 
 namespace svg {
-
-Shown shown_time(double utc_s, double offset_s) {
-    const double whole = std::floor(utc_s + offset_s + 0.5);
-    // Far outside any pass a console can list: keep the arithmetic finite.
-    const double bounded = std::fmax(-1e12, std::fmin(1e12, std::isfinite(whole) ? whole : 0.0));
-    // The pass list's own calendar, so that a chart and its list line name
-    // the same day in every year the clock reaches.
-    return utc_fields_of(bounded);
-}
-
-std::string date_text(const Shown& t) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", t.year, t.month, t.day);
-    return buffer;
-}
-
-std::string time_text(const Shown& t) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-    return buffer;
-}
-
-std::string minute_text(const Shown& t) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d", t.hour, t.minute);
-    return buffer;
-}
 
 Document::Document(double width_px, double height_px, std::string_view title) {
     out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";

@@ -1,24 +1,16 @@
 // The small SVG writer that the sky chart and the map share: numbers in a
-// fixed short form, escaped texts, and shown times in the pass list's calendar.
+// fixed short form and escaped texts (their times are shown as the pass
+// list shows them, clock/date_text.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "clock/date_text.h"
 #include "passes/pass_search.h"
 
 namespace vistrak::svg {
-
-// Calendar fields of a moment (seconds of UTC from 1970) after the shown
-// offset, rounded to the nearest second, in the pass list's calendar.
-using Shown = UtcFields;
-Shown shown_time(double utc_s, double offset_s);
-
-// "YYYY-MM-DD", "HH:MM:SS" and "HH:MM" of shown fields.
-std::string date_text(const Shown& t);
-std::string time_text(const Shown& t);
-std::string minute_text(const Shown& t);
 
 // A document under construction: appends elements to one string.
 class Document {

@@ -18,8 +18,8 @@ namespace vistrak::fuzz {
 
 // The clock reading every fuzz run sees: 22 Dec 2026 12:00:00 local time,
 // so element sets of epoch years 126 and 125 are current.
-inline LocalReading fixed_local_clock() {
-    LocalReading reading;
+inline DateTime fixed_local_clock() {
+    DateTime reading;
     reading.year = 2026;
     reading.month = 12;
     reading.day = 22;

@@ -14,12 +14,14 @@ namespace vistrak::tle {
 
 namespace {
 
-constexpr int seconds_per_day = 86400;
+constexpr std::uint64_t whole_seconds_per_day = static_cast<std::uint64_t>(seconds_per_day);
 constexpr int max_second_decimals = 12;  // digits of a second that are kept
 constexpr int extra_day_decimals = 5;    // 86400 < 10^5: one more decimal per factor 10
 // 10^extra_day_decimals / seconds_per_day in lowest terms: 125 / 108.
-constexpr std::uint64_t day_scale_numerator = 100000 / std::gcd(100000, seconds_per_day);
-constexpr std::uint64_t day_scale_denominator = seconds_per_day / std::gcd(100000, seconds_per_day);
+constexpr std::uint64_t day_scale_numerator =
+    100000 / std::gcd(std::uint64_t{100000}, whole_seconds_per_day);
+constexpr std::uint64_t day_scale_denominator =
+    whole_seconds_per_day / std::gcd(std::uint64_t{100000}, whole_seconds_per_day);
 // A day in the finest units kept (10^-12 s) times the numerator fits.
 static_assert(86400'000000000000ull <=
               std::numeric_limits<std::uint64_t>::max() / day_scale_numerator);
@@ -49,10 +51,8 @@ int full_year_from_tle(int yy) { return yy >= 57 ? 1900 + yy : 2000 + yy; }
 
 std::int64_t days_to_jan0(int year) {
     // Days from 1970-01-01 to year-01-01 on the Gregorian calendar, less one.
-    std::int64_t y = year - 1;
-    std::int64_t days_from_year1 = 365 * y + y / 4 - y / 100 + y / 400;  // to Jan 1 of `year`
-    constexpr std::int64_t days_1970 = 719162;  // from 0001-01-01 to 1970-01-01
-    return days_from_year1 - days_1970 - 1;
+    return days_before_year(year, LeapRule::gregorian) -
+           days_before_year(1970, LeapRule::gregorian) - 1;
 }
 
 double epoch_days_since_1970(const SetView& set) {

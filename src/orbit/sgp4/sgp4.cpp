@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "clock/calendar.h"
 #include "orbit/sgp4/constants.h"
 
 namespace vistrak::sgp4 {
@@ -27,13 +28,8 @@ const char* failure_text(Failure failure) {
 }
 
 double days_1950_to_year_start(int year) {
-    // Day count of Jan 0.0 of the year on a proleptic Gregorian count, less
-    // that of 1950.
-    auto jan0 = [](long y) {
-        const long p = y - 1;
-        return 365 * p + p / 4 - p / 100 + p / 400;
-    };
-    return static_cast<double>(jan0(year) - jan0(1950));
+    return static_cast<double>(days_before_year(year, LeapRule::gregorian) -
+                               days_before_year(1950, LeapRule::gregorian));
 }
 
 namespace {
