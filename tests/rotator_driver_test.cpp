@@ -224,9 +224,10 @@ TEST(RotatorDriver, CarriesOnThroughTheDaemonsFaults) {
         if (daemon) port = daemon->port();
         RotatorDriver driver(settings_for(port));
         FollowedPass pass = hand_pass();
-        // A daemon that never answers is not waited for between ticks.
+        // A daemon that never answers is waited for only a little between
+        // ticks: long enough for it to take the connection and the line.
         std::vector<Tick> ticks =
-            run(driver, pass, rise - 100.0, set + 10.0, {}, which == "never answers" ? 0.0 : 0.5);
+            run(driver, pass, rise - 100.0, set + 10.0, {}, which == "never answers" ? 0.005 : 0.5);
         std::string messages = all_messages(ticks);
         EXPECT_NE(messages.find(c.says), std::string::npos) << messages;
         double longest = 0.0;
