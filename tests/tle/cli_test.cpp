@@ -182,8 +182,8 @@ TEST(Cli, MoreThanTwentySetsAndRepeatedNamesAreReported) {
     EXPECT_NE(o.err.find("gp.json:1: warning: name C2251-DEB is also the name of the set from "
                          "gp.json:1; use --name to tell them apart\n"),
               std::string::npos);
-    EXPECT_NE(o.err.find("vistrak-tle: warning: 21 element sets written; vistrak loads only the "
-                         "first 20\n"),
+    EXPECT_NE(o.err.find("vistrak-tle: note: 21 element sets written; vistrak's table shows the "
+                         "first 20, vistrak --passes reads them all\n"),
               std::string::npos);
     EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 21);
     EXPECT_EQ(o.out.substr(0, o.out.find('\n')),

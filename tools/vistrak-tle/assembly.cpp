@@ -533,10 +533,17 @@ void warn_unused(const std::vector<Assignment>& names, const std::vector<Assignm
 }
 
 bool check_count(const Entries& entries) {
-    if (entries.count > static_cast<std::size_t>(vistrak_max_sets))
+    // Every set is written: vistrak's pass list reads them all, its table
+    // the first twenty.
+    if (entries.count > static_cast<std::size_t>(limits::max_listed_sets))
         std::fprintf(stderr,
-                     "vistrak-tle: warning: %zu element sets written; vistrak loads only the "
-                     "first %d\n",
+                     "vistrak-tle: warning: %zu element sets written; vistrak --passes reads "
+                     "the first %d, its table the first %d\n",
+                     entries.count, limits::max_listed_sets, vistrak_max_sets);
+    else if (entries.count > static_cast<std::size_t>(vistrak_max_sets))
+        std::fprintf(stderr,
+                     "vistrak-tle: note: %zu element sets written; vistrak's table shows the "
+                     "first %d, vistrak --passes reads them all\n",
                      entries.count, vistrak_max_sets);
     if (entries.count == 0) {
         std::fprintf(stderr, "vistrak-tle: error: no element set to write\n");
