@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/run.h"
+#include "records/limits.h"
 
 namespace vistrak {
 namespace {
@@ -73,6 +74,19 @@ bool take_model(Options& o, const char* v, std::string& why) {
 bool take_passes(Options& o, const char*, std::string&) { return o.passes = true; }
 bool take_local(Options& o, const char*, std::string&) { return o.local = true; }
 bool take_json(Options& o, const char*, std::string&) { return o.json = true; }
+bool take_ical(Options& o, const char*, std::string&) { return o.ical = true; }
+bool take_csv(Options& o, const char*, std::string&) { return o.csv = true; }
+
+bool take_jobs(Options& o, const char* v, std::string& why) {
+    double jobs = 0.0;
+    if (!number_in(v, 1.0, 65536.0, jobs, why, "1 to 65536 threads")) return false;
+    if (jobs != std::floor(jobs)) {
+        why = "is not a whole number of threads";
+        return false;
+    }
+    o.jobs = static_cast<int>(jobs);
+    return true;
+}
 bool take_nothing(Options&, const char*, std::string&) { return true; }
 
 bool take_from(Options& o, const char* v, std::string& why) {
@@ -113,10 +127,12 @@ bool take_satellite(Options& o, const char* v, std::string& why) {
     bool digits = true;
     for (const char* p = v; *p != '\0'; ++p) digits = digits && *p >= '0' && *p <= '9';
     if (digits) {
-        // A slot number: 1 to the 20 slots of the element table.
-        choice.slot = std::strlen(v) <= 2 ? std::atoi(v) : 0;
-        if (choice.slot < 1 || choice.slot > 20) {
-            why = "is not a satellite number (1 to 20)";
+        // A set's number in the file: 1 to the most that the pass list
+        // reads, written without leading zeros.
+        choice.slot = std::strlen(v) <= 6 && v[0] != '0' ? std::atoi(v) : 0;
+        if (choice.slot < 1 || choice.slot > limits::max_listed_sets) {
+            why =
+                "is not a satellite number (1 to " + std::to_string(limits::max_listed_sets) + ")";
             return false;
         }
     }
@@ -263,6 +279,12 @@ const OptionRow option_table[] = {
     {"--local", nullptr, passes_only, Request::run, take_local,
      "times in the station's local time, not UTC"},
     {"--json", nullptr, passes_only, Request::run, take_json, "one JSON document (times in UTC)"},
+    {"--ical", nullptr, passes_only, Request::run, take_ical,
+     "an iCalendar document, one event a pass (RFC 5545)"},
+    {"--csv", nullptr, passes_only, Request::run, take_csv,
+     "comma-separated values, one row a pass (RFC 4180)"},
+    {"--jobs", "N", passes_only, Request::run, take_jobs,
+     "threads of the search (default: every hardware thread)"},
     {"--track", "SECONDS", passes_only, Request::run, take_track,
      "a track line every SECONDS (> 0) under each pass"},
     {"--svg", "DIR", passes_only, Request::run, take_svg,
@@ -420,6 +442,8 @@ CommandLine read_command_line(int argc, char** argv) {
         return refused(std::string(needing_either->name) +
                        " belongs to the pass list: add --passes");
     if (line.request != Request::run) return line;
+    if (int{line.options.json} + int{line.options.ical} + int{line.options.csv} > 1)
+        return refused("--json, --ical and --csv are three forms of the list: choose one");
 
     if (words.size() != 1) return line;  // endless; the words are not looked at
     const char* word = words[0];

@@ -9,6 +9,8 @@
 
 #include "clock/clock.h"
 #include "clock/date_text.h"
+#include "passes/csv_writer.h"
+#include "passes/ical_writer.h"
 #include "passes/json_writer.h"
 
 namespace vistrak {
@@ -159,14 +161,23 @@ namespace {
 // The sets of the request's slots, each once, in slot order; no slots:
 // every loaded set.
 std::vector<PlannedSet> requested_sets(const PassListRequest& request) {
-    std::vector<std::int16_t> slots = request.slots;
+    const auto loaded = [&request]() -> int {
+        if (request.sets != nullptr) return static_cast<int>(request.sets->size());
+        return element_table.next_slot - 1;
+    };
+    const auto set_of = [&request](int slot) -> const ElementSet& {
+        if (request.sets != nullptr) return (*request.sets)[static_cast<std::size_t>(slot - 1)];
+        return element_table.sets[slot];
+    };
+    std::vector<int> slots = request.slots;
     if (slots.empty())
-        for (std::int16_t s = 1; s < element_table.next_slot; ++s) slots.push_back(s);
+        for (int s = 1; s <= loaded(); ++s) slots.push_back(s);
     std::sort(slots.begin(), slots.end());
     slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
     std::vector<PlannedSet> sets;
     sets.reserve(slots.size());
-    for (std::int16_t slot : slots) sets.push_back({slot, element_table.sets[slot]});
+    for (int slot : slots)
+        if (slot >= 1 && slot <= loaded()) sets.push_back({slot, set_of(slot)});
     return sets;
 }
 
@@ -343,15 +354,18 @@ std::string pass_json_text(const PassPlan& plan, const PassListRequest& request)
 PassPlan write_pass_list(const PassListRequest& request) {
     const PassPeriod period{request.from_utc_s, request.to_utc_s, request.horizon_deg,
                             request.min_elevation_deg};
-    PassPlan plan = plan_passes(station, requested_sets(request), period, request.model);
+    PassPlan plan =
+        plan_passes(station, requested_sets(request), period, request.model, request.jobs);
     for (const auto& sat : plan.satellites) {
         if (sat->status == ModelStatus::ok) continue;
         say("vistrak: satellite #%d (%s): %s; %s\n", sat->slot, sat->set.name,
             model_status_text(sat->status),
             sat->passes.empty() ? "no passes listed for it" : "its later passes are left out");
     }
-    const std::string text =
-        request.json ? pass_json_text(plan, request) : pass_table_text(plan, request);
+    const std::string text = request.json   ? pass_json_text(plan, request)
+                             : request.ical ? pass_ical_text(plan, request.stamp_utc_s)
+                             : request.csv  ? pass_csv_text(plan)
+                                            : pass_table_text(plan, request);
     std::fwrite(text.data(), 1, text.size(), streams.out);
     return plan;
 }

@@ -23,15 +23,16 @@ struct PassPeriod {
     double min_elevation_deg = 0.0;  // keep only passes that climb this high
 };
 
-// One satellite to plan: its slot in the element table and its set.
+// One satellite to plan: its number in the element file (1 for the first
+// set) and its set.
 struct PlannedSet {
-    std::int16_t slot = 0;
+    int slot = 0;
     ElementSet set;
 };
 
 // One satellite's part of the plan.
 struct SatellitePasses {
-    std::int16_t slot = 0;
+    int slot = 0;
     ElementSet set;
     std::unique_ptr<OrbitPropagator> model;  // null when the model refused the set
     std::unique_ptr<SkyTrack> track;         // null with the model
@@ -59,10 +60,19 @@ struct PassPlan {
 //             sets     the satellites, each once, in the order to list them
 //             period   the time searched, the horizon and the least culmination
 //             model    the orbit model
+//             jobs     threads that search the satellites at once, at least 1
+//                      (more than the sets use no more than one a set)
 //   Returned: (value)  every satellite's passes (those that climb to
 //                      period.min_elevation_deg) and all of them in rise order
+//   Notes:    Each satellite is searched on its own and stored in its own
+//             place, so the plan is the same, bit for bit and in the same
+//             order, for any number of jobs.
 PassPlan plan_passes(const Station& site, const std::vector<PlannedSet>& sets,
-                     const PassPeriod& period, OrbitModel model);
+                     const PassPeriod& period, OrbitModel model, int jobs = 1);
+
+// The threads that --jobs may ask for at most: the machine's hardware
+// threads (1 when the system does not say).
+int hardware_jobs();
 
 // sample_track
 //   Given:    track, pass  a satellite and one of its passes
