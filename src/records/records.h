@@ -137,6 +137,16 @@ struct Streams {
 //             names
 void flush_out();
 
+// write_out
+//   Given:    data, size  bytes for streams.out
+//   Returned: (value)     false once streams.out has failed (now or
+//                         before): nothing more is written, and the errno of
+//                         the first failure is kept in streams.out_errno
+//                         (ENOSPC for a full disk, EPIPE for a reader that
+//                         closed the pipe), taken as the write fails, before
+//                         any later call can change it
+bool write_out(const char* data, std::size_t size);
+
 // say
 //   Given:    a printf format and its arguments
 //   Returned: the text on streams.err, after streams.out has been flushed,
