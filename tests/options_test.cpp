@@ -155,12 +155,29 @@ TEST(Options, UnknownOptionsMissingAndBadValuesAreUsageErrors) {
         {{"--passes", "--from", "2026-12-22 24:00"}, "is not a UTC date and time"},
         {{"--passes", "--from", "2026-12-22T06:00:00"}, "is not a UTC date and time"},
         {{"--passes", "--satellite", "0"}, "is not a satellite number"},
-        {{"--passes", "--satellite", "21"}, "is not a satellite number"},
+        {{"--passes", "--satellite", "100001"}, "is not a satellite number (1 to 100000)"},
+        {{"--passes", "--satellite", "1234567"}, "is not a satellite number"},
         {{"--passes", "--satellite", "007"}, "is not a satellite number"},
         {{"--passes", "--satellite", ""}, "is not a satellite number or name"},
         {{"--passes", "--satellite", "AO 7"}, "is not a satellite number or name"},
-        {{"--passes", "--track", "0"}, "more than 0 seconds"},
-        {{"--passes", "--track", "-5"}, "outside 0 to 3600"},
+        {{"--passes", "--track", "0"}, "\"0\" for --track is outside 1 to 3600 seconds"},
+        {{"--passes", "--track", "-5"}, "outside 1 to 3600"},
+        {{"--passes", "--track", "1e-6"}, "outside 1 to 3600"},
+        {{"--passes", "--track", "1e-300"}, "outside 1 to 3600"},
+        {{"--passes", "--track", "3601"}, "outside 1 to 3600"},
+        {{"--passes", "--track", "0.5"}, "outside 1 to 3600"},
+        {{"--passes", "--track", "1.5"}, "is not a whole number of seconds"},
+        {{"--passes", "--hours", "0x10"}, "\"0x10\" for --hours is not a number"},
+        {{"--passes", "--hours", "1e1x"}, "is not a number"},
+        {{"--passes", "--hours", "inf"}, "is not a number"},
+        {{"--passes", "--hours", " 5"}, "is not a number"},
+        {{"--passes", "--satellite", "-1"}, "\"-1\" for --satellite is not a satellite number"},
+        {{"--passes", "--satellite", "+3"}, "is not a satellite number"},
+        {{"--passes", "3"}, "\"3\" is not taken with --passes"},
+        {{"--passes", "--", "ISS"}, "\"ISS\" is not taken with --passes"},
+        {{"--passes", "--interval", "5"}, "--interval belongs to the table, not to --passes"},
+        {{"--interval", "1", "--passes"}, "--interval belongs to the table"},
+        {{"--pas\x1bses"}, "\"--pas\\x1bses\" is not an option of vistrak"},
         {{"--passes", "--svg", ""}, "is not a folder name"},
         {{"--passes", "--svg"}, "--svg needs a value"},
         {{"abc"}, "\"abc\" is not a pass count"},
@@ -174,6 +191,50 @@ TEST(Options, UnknownOptionsMissingAndBadValuesAreUsageErrors) {
     }
 }
 
+TEST(Options, TheFormsOfTheListAndItsThreads) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ical, csv;
+        int jobs;
+        int slot;  // of a --satellite given, 0: none
+    };
+    const Case cases[] = {
+        {{"--passes"}, false, false, 0, 0},
+        {{"--passes", "--ical"}, true, false, 0, 0},
+        {{"--passes", "--csv"}, false, true, 0, 0},
+        {{"--passes", "--jobs", "1"}, false, false, 1, 0},
+        {{"--passes", "--jobs=16"}, false, false, 16, 0},
+        // The numbers of every set of a catalogue, past the table's twenty.
+        {{"--passes", "--satellite", "21"}, false, false, 0, 21},
+        {{"--passes", "--satellite", "100000"}, false, false, 0, 100000},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = command_line(c.args);
+        ASSERT_EQ(line.request, Request::run) << shown(c.args) << line.problem;
+        EXPECT_EQ(line.options.ical, c.ical) << shown(c.args);
+        EXPECT_EQ(line.options.csv, c.csv) << shown(c.args);
+        EXPECT_EQ(line.options.jobs, c.jobs) << shown(c.args);
+        if (c.slot != 0) {
+            ASSERT_EQ(line.options.satellites.size(), 1u);
+            EXPECT_EQ(line.options.satellites[0].slot, c.slot);
+        }
+    }
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+        {{"--passes", "--json", "--ical"}, "choose one"},
+        {{"--passes", "--csv", "--json"}, "choose one"},
+        {{"--passes", "--ical", "--csv"}, "choose one"},
+        {{"--passes", "--jobs", "0"}, "outside 1 to 65536"},
+        {{"--passes", "--jobs", "2.5"}, "not a whole number of threads"},
+        {{"--passes", "--jobs", "x"}, "is not a number"},
+        {{"--passes", "--ical=yes"}, "--ical takes no value"},
+    };
+    for (const auto& [args, part] : refused) {
+        const CommandLine line = command_line(args);
+        EXPECT_EQ(line.request, Request::bad_argument) << shown(args);
+        EXPECT_NE(line.problem.find(part), std::string::npos) << shown(args) << line.problem;
+    }
+}
+
 TEST(Options, ThePassListOptionsNeedPasses) {
     const std::vector<std::vector<std::string>> alone = {
         {"--from", "2026-12-22 06:00"},
@@ -182,9 +243,12 @@ TEST(Options, ThePassListOptionsNeedPasses) {
         {"--min-elevation", "10"},
         {"--satellite", "ISS"},
         {"--local"},
-        {"--json", "3"},
+        {"--json"},
         {"--track", "10"},
         {"--svg", "out"},
+        {"--ical"},
+        {"--csv"},
+        {"--jobs", "2"},
     };
     for (const auto& args : alone) {
         CommandLine line = command_line(args);
@@ -202,11 +266,11 @@ TEST(Options, ThePassListOptionsNeedPasses) {
 TEST(Options, HelpListsEveryOption) {
     const std::string help = vistrak::help_text();
     EXPECT_EQ(help.rfind(vistrak::usage_text(), 0), 0u);
-    for (const char* line :
-         {"\n  --interval SECONDS ", "\n  --model MODEL ", "\n  --passes ", "\n  --from TIME ",
-          "\n  --hours H ", "\n  --horizon DEG ", "\n  --min-elevation DEG ",
-          "\n  --satellite N|NAME ", "\n  --local ", "\n  --json ", "\n  --track SECONDS ",
-          "\n  --svg DIR ", "-h, --help", "--version"}) {
+    for (const char* line : {"\n  --interval SECONDS ", "\n  --model MODEL ", "\n  --passes ",
+                             "\n  --from TIME ", "\n  --hours H ", "\n  --horizon DEG ",
+                             "\n  --min-elevation DEG ", "\n  --satellite N|NAME ", "\n  --local ",
+                             "\n  --json ", "\n  --track SECONDS ", "\n  --svg DIR ", "\n  --ical ",
+                             "\n  --csv ", "\n  --jobs N ", "-h, --help", "--version"}) {
         EXPECT_NE(help.find(line), std::string::npos) << line;
     }
     std::string::size_type start = 0;

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "driver/run.h"
+#include "records/limits.h"
+#include "records/shown_text.h"
 
 namespace vistrak {
 namespace {
@@ -29,13 +31,16 @@ struct OptionRow {
     const char* description;  // one line of --help
 };
 
-// A whole number of the usual decimal forms, finite, with nothing after it.
+// A number in decimal, with its sign, point and exponent, finite, with
+// nothing after it: no hexadecimal (strtod reads 0x10 as 16), no inf or
+// nan, no blanks. Minus zero is zero.
 bool read_number(const char* text, double& number) {
-    if (*text == '\0' || *text == ' ' || *text == '\t') return false;
+    if (*text == '\0') return false;
+    if (std::strspn(text, "0123456789+-.eE") != std::strlen(text)) return false;
     char* end = nullptr;
     double value = std::strtod(text, &end);
     if (end == text || *end != '\0' || !std::isfinite(value)) return false;
-    number = value;
+    number = value + 0.0;
     return true;
 }
 
@@ -73,6 +78,19 @@ bool take_model(Options& o, const char* v, std::string& why) {
 bool take_passes(Options& o, const char*, std::string&) { return o.passes = true; }
 bool take_local(Options& o, const char*, std::string&) { return o.local = true; }
 bool take_json(Options& o, const char*, std::string&) { return o.json = true; }
+bool take_ical(Options& o, const char*, std::string&) { return o.ical = true; }
+bool take_csv(Options& o, const char*, std::string&) { return o.csv = true; }
+
+bool take_jobs(Options& o, const char* v, std::string& why) {
+    double jobs = 0.0;
+    if (!number_in(v, 1.0, 65536.0, jobs, why, "1 to 65536 threads")) return false;
+    if (jobs != std::floor(jobs)) {
+        why = "is not a whole number of threads";
+        return false;
+    }
+    o.jobs = static_cast<int>(jobs);
+    return true;
+}
 bool take_nothing(Options&, const char*, std::string&) { return true; }
 
 bool take_from(Options& o, const char* v, std::string& why) {
@@ -110,13 +128,21 @@ bool take_satellite(Options& o, const char* v, std::string& why) {
     }
     SatelliteChoice choice;
     choice.name = v;
-    bool digits = true;
-    for (const char* p = v; *p != '\0'; ++p) digits = digits && *p >= '0' && *p <= '9';
+    // A number, signed or not, is a slot number; names begin otherwise.
+    const char* magnitude = (*v == '-' || *v == '+') ? v + 1 : v;
+    bool digits = *magnitude != '\0';
+    for (const char* p = magnitude; *p != '\0'; ++p) digits = digits && *p >= '0' && *p <= '9';
+    if (digits && magnitude != v) {
+        why = "is not a satellite number (1 to 20)";
+        return false;
+    }
     if (digits) {
-        // A slot number: 1 to the 20 slots of the element table.
-        choice.slot = std::strlen(v) <= 2 ? std::atoi(v) : 0;
-        if (choice.slot < 1 || choice.slot > 20) {
-            why = "is not a satellite number (1 to 20)";
+        // A set's number in the file: 1 to the most that the pass list
+        // reads, written without leading zeros.
+        choice.slot = std::strlen(v) <= 6 && v[0] != '0' ? std::atoi(v) : 0;
+        if (choice.slot < 1 || choice.slot > limits::max_listed_sets) {
+            why =
+                "is not a satellite number (1 to " + std::to_string(limits::max_listed_sets) + ")";
             return false;
         }
     }
@@ -220,11 +246,14 @@ bool take_downlink(Options& o, const char* v, std::string& why) {
     return true;
 }
 
+// Whole seconds: the points fall on whole seconds of the shown time, so
+// that each is exact at the time it is shown with; a step of 1 s is the
+// finest the shown times tell apart.
 bool take_track(Options& o, const char* v, std::string& why) {
     double step = 0.0;
-    if (!number_in(v, 0.0, 3600.0, step, why, "0 to 3600 seconds")) return false;
-    if (step <= 0.0) {
-        why = "is not a step of more than 0 seconds";
+    if (!number_in(v, 1.0, 3600.0, step, why, "1 to 3600 seconds")) return false;
+    if (step != std::floor(step)) {
+        why = "is not a whole number of seconds (1 to 3600)";
         return false;
     }
     o.track_s = step;
@@ -241,7 +270,9 @@ bool take_svg(Options& o, const char* v, std::string& why) {
 }
 
 bool take_twilight(Options& o, const char* v, std::string& why) {
-    return number_in(v, -90.0, 0.0, o.twilight_deg, why, "-90 to 0 degrees");
+    if (!number_in(v, -90.0, 0.0, o.twilight_deg, why, "-90 to 0 degrees")) return false;
+    o.twilight_given = true;
+    return true;
 }
 
 bool take_visible(Options& o, const char*, std::string&) { return o.visible = true; }
@@ -278,8 +309,14 @@ const OptionRow option_table[] = {
     {"--local", nullptr, passes_only, Request::run, take_local,
      "times in the station's local time, not UTC"},
     {"--json", nullptr, passes_only, Request::run, take_json, "one JSON document (times in UTC)"},
+    {"--ical", nullptr, passes_only, Request::run, take_ical,
+     "an iCalendar document, one event a pass (RFC 5545)"},
+    {"--csv", nullptr, passes_only, Request::run, take_csv,
+     "comma-separated values, one row a pass (RFC 4180)"},
+    {"--jobs", "N", passes_only, Request::run, take_jobs,
+     "threads of the search (default: every hardware thread)"},
     {"--track", "SECONDS", passes_only, Request::run, take_track,
-     "a track line every SECONDS (> 0) under each pass"},
+     "a track line every SECONDS (1 to 3600) under each pass"},
     {"--svg", "DIR", passes_only, Request::run, take_svg,
      "SVG sky charts of the passes and a ground map into DIR"},
     {"--twilight", "DEG", passes_only, Request::run, take_twilight,
@@ -394,6 +431,7 @@ CommandLine read_command_line(int argc, char** argv) {
     const OptionRow* needing_follow = nullptr;
     const OptionRow* needing_either = nullptr;
     bool options_ended = false;
+    bool interval_given = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (options_ended || std::strncmp(arg, "--", 2) != 0) {
@@ -412,7 +450,7 @@ CommandLine read_command_line(int argc, char** argv) {
             name.erase(equals);
         }
         const OptionRow* row = find_option(name);
-        if (row == nullptr) return refused("\"" + name + "\" is not an option of vistrak");
+        if (row == nullptr) return refused(quoted_text(name) + " is not an option of vistrak");
         if (row->value == nullptr) {
             if (value != nullptr) return refused(name + " takes no value");
         } else if (value == nullptr) {
@@ -423,8 +461,9 @@ CommandLine read_command_line(int argc, char** argv) {
         }
         std::string why;
         if (!row->take(line.options, value != nullptr ? value : "", why))
-            return refused("\"" + std::string(value) + "\" for " + name + " " + why);
+            return refused(quoted_text(value) + " for " + name + " " + why);
         if (row->request != Request::run) line.request = row->request;
+        if (row->take == take_interval) interval_given = true;
         if (row->belongs == passes_only && needing_passes == nullptr) needing_passes = row;
         if (row->belongs == follow_only && needing_follow == nullptr) needing_follow = row;
         if (row->belongs == passes_or_follow && needing_either == nullptr) needing_either = row;
@@ -441,14 +480,27 @@ CommandLine read_command_line(int argc, char** argv) {
         return refused(std::string(needing_either->name) +
                        " belongs to the pass list: add --passes");
     if (line.request != Request::run) return line;
+    if (int{line.options.json} + int{line.options.ical} + int{line.options.csv} > 1)
+        return refused("--json, --ical and --csv are three forms of the list: choose one");
+    // The pass list covers a period, not a count of table passes, and has
+    // no realtime pace: what belongs to the table alone is refused, not
+    // passed over.
+    if (line.options.passes) {
+        if (!words.empty())
+            return refused(quoted_text(words[0]) +
+                           " is not taken with --passes (the list covers --hours, not a count "
+                           "of passes)");
+        if (interval_given) return refused("--interval belongs to the table, not to --passes");
+        return line;
+    }
 
     if (words.size() != 1) return line;  // endless; the words are not looked at
     const char* word = words[0];
     if (std::strcmp(word, "-h") == 0) {
         line.request = Request::help;
     } else if (!leading_count(word, line.passes_left)) {
-        return refused("\"" + std::string(word) +
-                       "\" is not a pass count (a whole number of passes, such as 3)");
+        return refused(quoted_text(word) +
+                       " is not a pass count (a whole number of passes, such as 3)");
     } else {
         line.endless = line.passes_left <= 0;
     }

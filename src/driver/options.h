@@ -17,7 +17,7 @@ namespace vistrak {
 
 // One --satellite choice: a slot number or a satellite name.
 struct SatelliteChoice {
-    int slot = 0;      // 1..20 when the word was a number, else 0
+    int slot = 0;      // the set's number in the file when the word was a number, else 0
     std::string name;  // the word as typed (also for a number)
 };
 
@@ -61,6 +61,15 @@ struct Options {
     // --json: the pass list as one JSON document (times always UTC).
     bool json = false;
 
+    // --ical: the pass list as an iCalendar document; --csv: as
+    // comma-separated values. At most one of --json, --ical and --csv.
+    bool ical = false;
+    bool csv = false;
+
+    // --jobs N: threads that search the satellites, 1 or more, at most the
+    // machine's hardware threads; 0: all of them.
+    int jobs = 0;
+
     // --track SECONDS: one track line every SECONDS (> 0) from rise to set;
     // 0: no track.
     double track_s = 0.0;
@@ -69,6 +78,7 @@ struct Options {
     std::string svg_dir;
 
     // --twilight DEG: the sky is dark while the Sun is below DEG, -90 to 0.
+    bool twilight_given = false;
     double twilight_deg = -6.0;
 
     // --visible: only the passes with a visible part, each with its times.

@@ -22,6 +22,7 @@
 #include "orbit/table.h"
 #include "passes/pass_list.h"
 #include "passes/pass_search.h"
+#include "passes/plan.h"
 #include "pictures/pass_pictures.h"
 #include "records/limits.h"
 #include "records/records.h"
@@ -161,27 +162,36 @@ int run_passes(CommandLine line) {
     return exit_normal;
 }
 
-// The slots that --satellite names: a number is a loaded slot, a name the
-// first slot of that name (exactly, else ignoring case). Says which choice
-// matches nothing and returns false.
-bool chosen_slots(const Options& options, std::vector<std::int16_t>& slots) {
+// The sets that --satellite names, by their number in the file (1 for the
+// first): a number is a loaded set, a name the first set of that name
+// (exactly, else ignoring case). Says which choice matches nothing, with the
+// first of the file's satellites, and returns false.
+bool chosen_slots(const Options& options, const std::vector<ElementSet>& sets,
+                  std::vector<int>& slots) {
+    const int loaded = static_cast<int>(sets.size());
+    const auto name_of = [&sets](int s) { return sets[static_cast<std::size_t>(s - 1)].name; };
     for (const SatelliteChoice& choice : options.satellites) {
-        std::int16_t found = 0;
+        int found = 0;
         if (choice.slot != 0) {
-            if (choice.slot < element_table.next_slot)
-                found = static_cast<std::int16_t>(choice.slot);
+            if (choice.slot <= loaded) found = choice.slot;
         } else {
-            for (std::int16_t s = 1; s < element_table.next_slot && found == 0; ++s)
-                if (choice.name == element_table.sets[s].name) found = s;
-            for (std::int16_t s = 1; s < element_table.next_slot && found == 0; ++s)
-                if (strcasecmp(choice.name.c_str(), element_table.sets[s].name) == 0) found = s;
+            for (int s = 1; s <= loaded && found == 0; ++s)
+                if (choice.name == name_of(s)) found = s;
+            for (int s = 1; s <= loaded && found == 0; ++s)
+                if (strcasecmp(choice.name.c_str(), name_of(s)) == 0) found = s;
         }
         if (found == 0) {
+            // A name with a line end or another control is shown quoted,
+            // with escapes, so that the message stays on its line.
+            const std::string quoted = quoted_text(choice.name);
+            const bool plain = quoted.size() == choice.name.size() + 2;
             say("vistrak: --satellite %s: vistrak.dat has %s; its satellites are:",
-                choice.name.c_str(),
+                plain ? choice.name.c_str() : quoted.c_str(),
                 choice.slot != 0 ? "no satellite of that number" : "no satellite of that name");
-            for (std::int16_t s = 1; s < element_table.next_slot; ++s)
-                say(" %d %s", s, element_table.sets[s].name);
+            // The table's twenty at most: a catalogue's thousands say nothing here.
+            const int shown = std::min(loaded, static_cast<int>(max_sets));
+            for (int s = 1; s <= shown; ++s) say(" %d %s", s, shown_text(name_of(s)).c_str());
+            if (loaded > shown) say(" and %d more", loaded - shown);
             say("\n");
             return false;
         }
@@ -192,7 +202,7 @@ bool chosen_slots(const Options& options, std::vector<std::int16_t>& slots) {
 
 // The pass list in place of the table: the period from --from (or the
 // clock start-up set) for --hours.
-int run_pass_list(const Options& options) {
+int run_pass_list(const Options& options, const std::vector<ElementSet>& sets) {
     PassListRequest request;
     if (options.from_given) {
         const DateTime& f = options.from_utc;
@@ -202,16 +212,32 @@ int run_pass_list(const Options& options) {
                                             sim_clock.hour, sim_clock.minute, sim_clock.second);
     }
     request.to_utc_s = request.from_utc_s + options.hours * 3600.0;
+    // The dates have four-digit years, as the table's clock has: the
+    // period ends with the last second of the last year at the latest.
+    const double last_second = utc_seconds_of(limits::last_clock_year, 12, 31, 23, 59, 59.0);
+    if (request.to_utc_s > last_second) {
+        request.to_utc_s = std::max(last_second, request.from_utc_s);
+        say("vistrak: the period ends at %d-12-31 23:59:59 UTC, the end of the clock's last "
+            "year\n",
+            limits::last_clock_year);
+    }
     request.horizon_deg = options.horizon_deg;
     request.min_elevation_deg =
         options.min_elevation_given ? options.min_elevation_deg : options.horizon_deg;
-    if (!chosen_slots(options, request.slots)) return exit_usage;
+    if (!chosen_slots(options, sets, request.slots)) return exit_usage;
+    request.sets = &sets;
     request.local = options.local;
     request.json = options.json;
+    request.ical = options.ical;
+    request.csv = options.csv;
+    request.stamp_utc_s = utc_seconds_of(sim_clock.year, sim_clock.month, sim_clock.day,
+                                         sim_clock.hour, sim_clock.minute, sim_clock.second);
+    request.jobs = options.jobs == 0 ? hardware_jobs() : std::min(options.jobs, hardware_jobs());
     request.track_s = options.track_s;
     request.model = options.model;
     request.twilight_deg = options.twilight_deg;
     request.visible_only = options.visible;
+    request.light_column = options.visible || options.twilight_given;
     if (!options.mask_file.empty()) {
         const MaskReading mask = read_horizon_mask_file(options.mask_file);
         for (const std::string& line : mask.shown) say("%s\n", shown_text(line).c_str());
@@ -307,10 +333,18 @@ int vistrak_main(int argc, char** argv) {
     require_drag_term(line.options.model == OrbitModel::sgp4);
     set_table_model(line.options.model);
     for (bool& told : model_failure_told) told = false;
-    const bool loaded = read_element_sets(element_file);
+    // The pass list reads every set of the file, the table its twenty.
+    std::vector<ElementSet> every_set;
+    const bool loaded = line.options.passes ? read_every_element_set(element_file, every_set)
+                                            : read_element_sets(element_file);
     if (loaded) std::fputs("\n", streams.out);
     streams.out = table_out;
     if (!loaded) return finish(exit_element_file, element_file);
+    if (line.options.passes && element_sets_left_out() > 0)
+        say("vistrak: %s holds more than %d element sets; the pass list reads the first %d and "
+            "leaves out the other %ld.\n",
+            element_file_name, limits::max_listed_sets, limits::max_listed_sets,
+            element_sets_left_out());
     if (!line.options.passes) {
         // The table holds twenty sets; a longer file is not cut short without a word.
         const long left_out = count_sets_after_table(element_file);
@@ -320,7 +354,7 @@ int vistrak_main(int argc, char** argv) {
                 max_sets, element_file_name, left_out);
     }
 
-    if (line.options.passes) return finish(run_pass_list(line.options), element_file);
+    if (line.options.passes) return finish(run_pass_list(line.options, every_set), element_file);
     if (line.options.follow) return finish(run_follow_mode(line.options), element_file);
     return finish(run_passes(line), element_file);
 }

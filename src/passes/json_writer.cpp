@@ -7,10 +7,15 @@ namespace vistrak {
 
 namespace {
 
-// Length of the well-formed UTF-8 sequence at text[i], or 0 when the bytes
-// there are not one (overlong forms, surrogates and codes past U+10FFFF
-// included).
-std::size_t utf8_sequence(std::string_view text, std::size_t i) {
+void append_code(std::string& out, unsigned code) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\u%04X", code);
+    out += hex;
+}
+
+}  // namespace
+
+std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char b0 = byte(i);
     std::size_t length = 0;
@@ -35,20 +40,31 @@ std::size_t utf8_sequence(std::string_view text, std::size_t i) {
     return length;
 }
 
-void append_code(std::string& out, unsigned code) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\u%04X", code);
-    out += hex;
+std::string valid_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = c >= 0x80 ? utf8_sequence_length(text, i) : 1;
+        if (n == 0) {
+            // U+0080 to U+00FF in two bytes.
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+            ++i;
+        } else {
+            out.append(text.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
 }
-
-}  // namespace
 
 std::string json_escaped(std::string_view text) {
     std::string out = "\"";
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
-            const std::size_t n = utf8_sequence(text, i);
+            const std::size_t n = utf8_sequence_length(text, i);
             if (n == 0) {
                 // Not UTF-8: the byte as the Latin-1 character of its code.
                 append_code(out, c);

@@ -19,6 +19,21 @@ namespace vistrak {
 //                      result is always valid JSON text
 std::string json_escaped(std::string_view text);
 
+// utf8_sequence_length
+//   Given:    text, i  i < text.size()
+//   Returned: (value)  the length of the well-formed UTF-8 sequence that
+//                      starts at text[i] (2 to 4 bytes), or 0 when the bytes
+//                      there are not one (ASCII, overlong forms, surrogates
+//                      and codes past U+10FFFF included)
+std::size_t utf8_sequence_length(std::string_view text, std::size_t i);
+
+// valid_utf8
+//   Given:    text     any bytes
+//   Returned: (value)  the text with every byte that is not part of
+//                      well-formed UTF-8 taken as the Latin-1 character of
+//                      that code, as json_escaped reads it
+std::string valid_utf8(std::string_view text);
+
 class JsonWriter {
   public:
     // Containers; a key is given before each value inside an object.
@@ -39,6 +54,13 @@ class JsonWriter {
 
     // The text so far; complete once every container is closed.
     const std::string& text() const { return text_; }
+    // The text so far, handed over and forgotten: a long document goes out
+    // piece by piece while the writer goes on where it stood.
+    std::string take() {
+        std::string piece;
+        piece.swap(text_);
+        return piece;
+    }
 
   private:
     void before_value();

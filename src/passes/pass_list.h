@@ -23,20 +23,32 @@ inline constexpr double light_speed_km_s = 299792.458;
 
 // What the list is asked to cover.
 struct PassListRequest {
-    double from_utc_s = 0.0;          // start, seconds since 1970-01-01 00:00 UTC
-    double to_utc_s = 0.0;            // end
-    double horizon_deg = 0.0;         // elevation of rise and set
-    double min_elevation_deg = 0.0;   // list only passes that climb this high
-    std::vector<std::int16_t> slots;  // the slots to list, each once; empty: all loaded
-    bool local = false;               // text times in the station's local time
-    bool json = false;                // one JSON document instead of the table
-    double track_s = 0.0;             // a track line every track_s seconds; 0: none
+    double from_utc_s = 0.0;         // start, seconds since 1970-01-01 00:00 UTC
+    double to_utc_s = 0.0;           // end
+    double horizon_deg = 0.0;        // elevation of rise and set
+    double min_elevation_deg = 0.0;  // list only passes that climb this high
+    std::vector<int> slots;          // the sets to list (1: the first), each once; empty: all
+    // Every element set of the file, as the pass list loaded them; null: the
+    // element table's.
+    const std::vector<ElementSet>* sets = nullptr;
+    bool local = false;        // text times in the station's local time
+    bool json = false;         // one JSON document instead of the table
+    bool ical = false;         // an iCalendar document instead of the table
+    bool csv = false;          // comma-separated values instead of the table
+    double stamp_utc_s = 0.0;  // when the calendar is made (its DTSTAMP)
+    double track_s = 0.0;      // a track line every track_s seconds; 0: none
     OrbitModel model = OrbitModel::secular;
+    int jobs = 1;                // threads of the search
     double twilight_deg = -6.0;  // the sky is dark while the Sun is below this
     bool visible_only = false;   // only passes with a visible part, each with its times
+    bool light_column = false;   // the table's Lit and V columns (always in the JSON)
     HorizonMask mask;            // rise and set at this terrain's horizon; empty: none
     std::string mask_name;       // the mask's file, as the header names it
 };
+
+// Spans of time as ISO 8601 intervals, "2026-12-22T06:41:31Z/2026-12-22T06:44:02Z",
+// one blank between two; "" for none.
+std::string iso_span_list(const std::vector<TimeSpan>& spans);
 
 // Doppler at a beacon in MHz (0: none): the received frequency
 // f (1 - range_rate / c) and its shift from f, in Hz.
@@ -53,7 +65,7 @@ std::string pass_json_text(const PassPlan& plan, const PassListRequest& request)
 
 // write_pass_list
 //   Given:    request
-//             station, element_table as start-up left them
+//             station, element_table (unless request.sets) as start-up left them
 //   Returned: the table or the document on streams.out; for a satellite
 //             whose model fails, one message on streams.err
 //             (value) the plan, for the pictures

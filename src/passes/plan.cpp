@@ -1,6 +1,9 @@
 #include "passes/plan.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
 
 #include "passes/pass_sky.h"
 
@@ -18,30 +21,78 @@ void keep_passes(const SkyTrack& track, const std::vector<Pass>& found, const Pa
     }
 }
 
+namespace {
+
+// One satellite's search, from nothing but its inputs.
+std::unique_ptr<SatellitePasses> plan_one(const Station& site, const PlannedSet& planned,
+                                          const PassPeriod& period, OrbitModel model) {
+    const PassWindow window{period.from_utc_s, period.to_utc_s,
+                            search_horizon_deg(period.mask, period.horizon_deg)};
+    auto sat = std::make_unique<SatellitePasses>();
+    sat->slot = planned.slot;
+    sat->set = planned.set;
+    // An orbit through the earth gives "passes" every few seconds that mean
+    // nothing (and cost time with the square of the period): named and left
+    // out, whichever model.
+    const double farthest = std::max(std::fabs(days_from_epoch(sat->set, period.from_utc_s)),
+                                     std::fabs(days_from_epoch(sat->set, period.to_utc_s)));
+    if (perigee_inside_earth(sat->set))
+        sat->status = ModelStatus::perigee_inside_earth;
+    else if (model == OrbitModel::sgp4 && farthest > sgp4_farthest_days)
+        sat->status = ModelStatus::too_far_from_epoch;
+    else
+        sat->model = make_propagator(model, sat->set, sat->status);
+    if (sat->model != nullptr) {
+        sat->track = std::make_unique<SkyTrack>(*sat->model, site);
+        std::vector<Pass> found;
+        sat->status = find_passes(*sat->track, window, found);
+        keep_passes(*sat->track, found, period, sat->passes);
+    }
+    return sat;
+}
+
+}  // namespace
+
+double days_from_epoch(const ElementSet& set, double utc_s) {
+    const double epoch_s = year_start_utc_s(set.epoch_year) + set.epoch_day * 86400.0;
+    return (utc_s - epoch_s) / 86400.0;
+}
+
+int hardware_jobs() {
+    const unsigned threads = std::thread::hardware_concurrency();
+    return threads == 0 ? 1 : static_cast<int>(threads);
+}
+
 PassPlan plan_passes(const Station& site, const std::vector<PlannedSet>& sets,
-                     const PassPeriod& period, OrbitModel model) {
+                     const PassPeriod& period, OrbitModel model, int jobs) {
     PassPlan plan;
     plan.station = site;
     plan.period = period;
     plan.model = model;
-    const PassWindow window{period.from_utc_s, period.to_utc_s,
-                            search_horizon_deg(period.mask, period.horizon_deg)};
-    for (const PlannedSet& planned : sets) {
-        auto sat = std::make_unique<SatellitePasses>();
-        sat->slot = planned.slot;
-        sat->set = planned.set;
-        sat->model = make_propagator(model, sat->set, sat->status);
-        if (sat->model != nullptr) {
-            sat->track = std::make_unique<SkyTrack>(*sat->model, site);
-            std::vector<Pass> found;
-            sat->status = find_passes(*sat->track, window, found);
-            keep_passes(*sat->track, found, period, sat->passes);
-            plan.evaluations += sat->track->evaluations();
-        }
-        plan.satellites.push_back(std::move(sat));
+    plan.satellites.resize(sets.size());
+    // Each worker takes the next satellite not yet taken and puts its part
+    // of the plan in that satellite's place; the station, the sets and the
+    // period are only read.
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < sets.size(); i = next++)
+            plan.satellites[i] = plan_one(site, sets[i], period, model);
+    };
+    const std::size_t threads =
+        std::min<std::size_t>(sets.size(), static_cast<std::size_t>(std::max(jobs, 1)));
+    if (threads <= 1) {
+        work();
+    } else {
+        std::vector<std::thread> workers;
+        workers.reserve(threads - 1);
+        for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
+        work();
+        for (std::thread& w : workers) w.join();
     }
-    for (const auto& sat : plan.satellites)
+    for (const auto& sat : plan.satellites) {
+        if (sat->track != nullptr) plan.evaluations += sat->track->evaluations();
         for (const Pass& p : sat->passes) plan.listed.push_back({sat.get(), &p});
+    }
     std::stable_sort(plan.listed.begin(), plan.listed.end(),
                      [](const ListEntry& a, const ListEntry& b) {
                          return a.pass->rise.utc_s < b.pass->rise.utc_s;

@@ -182,8 +182,8 @@ TEST(Cli, MoreThanTwentySetsAndRepeatedNamesAreReported) {
     EXPECT_NE(o.err.find("gp.json:1: warning: name C2251-DEB is also the name of the set from "
                          "gp.json:1; use --name to tell them apart\n"),
               std::string::npos);
-    EXPECT_NE(o.err.find("vistrak-tle: warning: 21 element sets written; vistrak loads only the "
-                         "first 20\n"),
+    EXPECT_NE(o.err.find("vistrak-tle: note: 21 element sets written; vistrak's table shows the "
+                         "first 20, vistrak --passes reads them all\n"),
               std::string::npos);
     EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 21);
     EXPECT_EQ(o.out.substr(0, o.out.find('\n')),
@@ -322,7 +322,42 @@ TEST(Cli, UsageErrorsEndWithStatus2) {
     }
     Outcome help = tle(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.substr(0, 38), "Usage: vistrak-tle [options] [FILE...]");
+    EXPECT_EQ(help.out.substr(0, 19), "Usage: vistrak-tle ");
+    // The usage lines, before the text that says what the program does,
+    // name every option.
+    const std::string usage = help.out.substr(0, help.out.find("\nConverts"));
+    for (const char* option :
+         {"-o FILE", "--force", "--station", "--name KEY=NAME", "--beacon KEY=FREQUENCY",
+          "--select KEY", "--satellites FILE|URL", "--now YYYY-MM-DD", "--url URL",
+          "--timeout SECONDS", "--max-size BYTES", "--update VISTRAK.DAT", "--help", "--version"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option << " not in\n" << usage;
+    Outcome version = tle(dir, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "vistrak-tle 1.0\n");
+    EXPECT_EQ(version.err, "");
+}
+
+TEST(Cli, AMistypedOptionGetsTheNearestOnes) {
+    TempFolder dir;
+    const struct {
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {"--satelites", "unknown option '--satelites'; did you mean --satellites?"},
+        {"--sattelites=x", "unknown option '--sattelites=x'; did you mean --satellites?"},
+        {"--stat", "unknown option '--stat'; did you mean --station?"},
+        {"--updte", "unknown option '--updte'; did you mean --update?"},
+        {"--nmae", "unknown option '--nmae'; did you mean --name?"},
+        {"--verison", "unknown option '--verison'; did you mean --version?"},
+        {"--bogus", "unknown option '--bogus'"},
+        {"-x", "unknown option '-x'"},
+    };
+    for (const auto& c : cases) {
+        Outcome o = tle(dir, {c.typed});
+        EXPECT_EQ(o.status, 2) << c.typed;
+        EXPECT_EQ(o.err,
+                  std::string("vistrak-tle: ") + c.message + "\nTry 'vistrak-tle --help'.\n");
+    }
 }
 
 TEST(Cli, SelectingASetThatIsNotThereIsARefusal) {

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "output.h"
+#include "records/closest_words.h"
 #include "records/limits.h"
 
 namespace vistrak::tle {
@@ -217,19 +218,50 @@ Inputs read_sets(const std::vector<Input>& inputs, const FetchLimits& limits, Se
     return in;
 }
 
+void made_name_into(std::string& name, const SetView& s, const SatelliteList* satellites) {
+    const KnownSatellite* known = satellites ? satellites->find(s.catalogue) : nullptr;
+    if (known != nullptr && !known->designation.empty())
+        name = known->designation;
+    else
+        short_name_into(name, s.source_name, s.catalogue);
+}
+
+namespace {
+
+std::string in_capitals(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
+}  // namespace
+
 std::vector<std::size_t> select_sets(const SetStore& sets, const std::vector<Key>& keys,
-                                     bool& refused) {
-    // Every set indexed once by its catalogue number, its source name and
-    // the name made from it, so that each key is one look-up: 2,000 keys over
-    // 16,400 sets once took 3.9 s, one pass over the sets per key.
+                                     bool& refused, const SatelliteList* satellites) {
+    // Every set indexed once by its catalogue number, its source name, the
+    // name made from it and the names the list of satellites gives it, so
+    // that each key is one look-up: 2,000 keys over 16,400 sets once took
+    // 3.9 s, one pass over the sets per key. A name that matches nothing
+    // as typed is looked up again in capitals.
     std::unordered_map<std::int64_t, std::vector<std::size_t>> by_catalogue;
-    std::unordered_map<std::string, std::vector<std::size_t>> by_name;
+    std::unordered_map<std::string, std::vector<std::size_t>> by_name, by_capitals;
+    std::string made;
+    auto index = [&](std::string_view name, std::size_t i) {
+        std::vector<std::size_t>& exact = by_name[std::string(name)];
+        if (exact.empty() || exact.back() != i) exact.push_back(i);
+        std::vector<std::size_t>& any_case = by_capitals[in_capitals(name)];
+        if (any_case.empty() || any_case.back() != i) any_case.push_back(i);
+    };
     for (std::size_t i = 0; i < sets.size(); ++i) {
         const SetView s = sets[i];
         by_catalogue[s.catalogue].push_back(i);
-        const std::string made = short_name(s.source_name, s.catalogue);
-        by_name[std::string(s.source_name)].push_back(i);
-        if (made != s.source_name) by_name[made].push_back(i);
+        made_name_into(made, s, satellites);
+        index(s.source_name, i);
+        index(made, i);
+        const KnownSatellite* known = satellites ? satellites->find(s.catalogue) : nullptr;
+        if (known != nullptr)
+            for (const std::string& n : known->names) index(n, i);
     }
     std::vector<std::size_t> chosen;
     std::vector<bool> taken(sets.size(), false);
@@ -241,10 +273,27 @@ std::vector<std::size_t> select_sets(const SetStore& sets, const std::vector<Key
         } else {
             auto found = by_name.find(key.text);
             if (found != by_name.end()) hits = &found->second;
+            if (hits == nullptr) {
+                found = by_capitals.find(in_capitals(key.text));
+                if (found != by_capitals.end()) hits = &found->second;
+            }
         }
         if (hits == nullptr || hits->empty()) {
-            std::fprintf(stderr, "vistrak-tle: error: --select %s matches no element set\n",
+            std::fprintf(stderr, "vistrak-tle: error: --select %s matches no element set",
                          printable(key.text, 100).c_str());
+            // The nearest names, when a name was meant: the names that
+            // would be written, in the order of the sets.
+            std::vector<std::string> names;
+            if (!key.is_catalogue) {
+                for (std::size_t i = 0; i < sets.size(); ++i) {
+                    made_name_into(made, sets[i], satellites);
+                    names.push_back(made);
+                }
+            }
+            const std::vector<std::string> near = closest_words(key.text, names);
+            if (!near.empty())
+                std::fprintf(stderr, "; did you mean %s?", printable(one_of(near), 200).c_str());
+            std::fputc('\n', stderr);
             refused = true;
             continue;
         }
@@ -264,18 +313,19 @@ namespace {
 // does). Marks the assignments that name it, unless they are const.
 template <class Assignments>
 void name_set(const SetView& s, Assignments& names, Assignments& beacons, std::string& name,
-              const std::string*& beacon) {
-    short_name_into(name, s.source_name, s.catalogue);
+              const std::string*& beacon, const SatelliteList* satellites) {
+    made_name_into(name, s, satellites);
     beacon = nullptr;
     if (names.empty() && beacons.empty()) return;
     const std::string made = name;
+    const KnownSatellite* known = satellites ? satellites->find(s.catalogue) : nullptr;
     for (auto& a : names)
-        if (matches(a.key, s, made)) {
+        if (matches(a.key, s, made, known)) {
             name = a.value;
             if constexpr (!std::is_const_v<Assignments>) a.used = true;
         }
     for (auto& a : beacons)
-        if (matches(a.key, s, made)) {
+        if (matches(a.key, s, made, known)) {
             beacon = &a.value;
             if constexpr (!std::is_const_v<Assignments>) a.used = true;
         }
@@ -285,6 +335,8 @@ void name_set(const SetView& s, Assignments& names, Assignments& beacons, std::s
 std::string where_of(const SetView& s) {
     return printable(std::string(s.file), 200) + ":" + std::to_string(s.line);
 }
+
+}  // namespace
 
 void append_comment(std::string& comments, const SetView& s, const std::string& name) {
     const std::string source = s.source_name.empty() ? "no name" : std::string(s.source_name);
@@ -312,8 +364,6 @@ void append_comment(std::string& comments, const SetView& s, const std::string& 
     comments += printable(comment, max_dat_line_chars);
     comments += '\n';
 }
-
-}  // namespace
 
 // The names written so far, each with the set first written under it: a
 // table of open addressing over one text of the names, some 40 bytes a name
@@ -400,8 +450,10 @@ class LineMaker::NamesWritten {
 };
 
 LineMaker::LineMaker(std::vector<Assignment>& names, std::vector<Assignment>& beacons,
-                     const Date& now, bool whole_file, Output& out, std::size_t expected_sets)
-    : names_(names),
+                     const Date& now, bool whole_file, Output& out, std::size_t expected_sets,
+                     const SatelliteList* satellites)
+    : satellites_(satellites),
+      names_(names),
       beacons_(beacons),
       now_(now),
       now_days_(static_cast<double>(days_to_jan0(now.year)) +
@@ -462,7 +514,7 @@ std::size_t LineMaker::file_of(std::string_view file) {
 void LineMaker::add(const SetView& s) {
     const std::size_t given = given_++;
     const std::string* beacon_given = nullptr;
-    name_set(s, names_, beacons_, name_, beacon_given);
+    name_set(s, names_, beacons_, name_, beacon_given, satellites_);
     const std::uint32_t name_hash = names_written_->prepare(name_);
     const std::string& name = name_;
     const std::string_view beacon = beacon_given ? std::string_view(*beacon_given) : "0";
@@ -533,10 +585,17 @@ void warn_unused(const std::vector<Assignment>& names, const std::vector<Assignm
 }
 
 bool check_count(const Entries& entries) {
-    if (entries.count > static_cast<std::size_t>(vistrak_max_sets))
+    // Every set is written: vistrak's pass list reads them all, its table
+    // the first twenty.
+    if (entries.count > static_cast<std::size_t>(limits::max_listed_sets))
         std::fprintf(stderr,
-                     "vistrak-tle: warning: %zu element sets written; vistrak loads only the "
-                     "first %d\n",
+                     "vistrak-tle: warning: %zu element sets written; vistrak --passes reads "
+                     "the first %d, its table the first %d\n",
+                     entries.count, limits::max_listed_sets, vistrak_max_sets);
+    else if (entries.count > static_cast<std::size_t>(vistrak_max_sets))
+        std::fprintf(stderr,
+                     "vistrak-tle: note: %zu element sets written; vistrak's table shows the "
+                     "first %d, vistrak --passes reads them all\n",
                      entries.count, vistrak_max_sets);
     if (entries.count == 0) {
         std::fprintf(stderr, "vistrak-tle: error: no element set to write\n");
@@ -547,7 +606,7 @@ bool check_count(const Entries& entries) {
 
 void write_whole_file(const Options& options, const std::vector<std::string>& sources,
                       const SetStore& sets, const std::vector<std::size_t>* chosen,
-                      const Entries& entries, Output& out) {
+                      const Entries& entries, Output& out, const SatelliteList* satellites) {
     char date[16];
     std::snprintf(date, sizeof date, "%04d-%02d-%02d", options.now.year, options.now.month,
                   options.now.day);
@@ -581,7 +640,7 @@ void write_whole_file(const Options& options, const std::vector<std::string>& so
     const std::string* beacon = nullptr;
     for (std::size_t given : entries.written) {
         const SetView s = sets[chosen ? (*chosen)[given] : given];
-        name_set(s, names, beacons, name, beacon);
+        name_set(s, names, beacons, name, beacon, satellites);
         line.clear();
         append_element_line(line, s, name, beacon ? std::string_view(*beacon) : "0");
         line += '\n';

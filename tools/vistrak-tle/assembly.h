@@ -45,7 +45,16 @@ Inputs read_sets(const std::vector<Input>& inputs, const FetchLimits& limits,
 // the keys; a set matched twice is taken once. A key that matches nothing
 // is reported and sets `refused`.
 std::vector<std::size_t> select_sets(const SetStore& sets, const std::vector<Key>& keys,
-                                     bool& refused);
+                                     bool& refused, const SatelliteList* satellites = nullptr);
+
+// The name a set is written with unless --name gives another: the
+// designation of the list of satellites (may be null), else the name made
+// from its source name.
+void made_name_into(std::string& name, const SetView& set, const SatelliteList* satellites);
+
+// The comment line on a set of a whole vistrak.dat ("; ISS: ISS (ZARYA),
+// catalogue 25544, epoch 2008 day 264.51782528, from FILE:LINE"), appended.
+void append_comment(std::string& comments, const SetView& set, const std::string& name);
 
 // What the element lines' step leaves for the end: how many lines were
 // written and, for a whole vistrak.dat, the comment lines that say where
@@ -69,7 +78,8 @@ class LineMaker final : public SetSink {
   public:
     // expected_sets: about how many sets are coming (0: not known).
     LineMaker(std::vector<Assignment>& names, std::vector<Assignment>& beacons, const Date& now,
-              bool whole_file, Output& out, std::size_t expected_sets = 0);
+              bool whole_file, Output& out, std::size_t expected_sets = 0,
+              const SatelliteList* satellites = nullptr);
     ~LineMaker();
     void add(const SetView& set) override;
     void print_messages();
@@ -84,6 +94,7 @@ class LineMaker final : public SetSink {
     int jan0_year_ = std::numeric_limits<int>::min();  // whose days_to_jan0 is jan0_days_
     std::int64_t jan0_days_ = 0;
 
+    const SatelliteList* satellites_;
     std::vector<Assignment>& names_;
     std::vector<Assignment>& beacons_;
     Date now_;
@@ -111,6 +122,7 @@ bool check_count(const Entries& entries);
 // The sets are those the lines' step was given: `sets`, or those at `chosen`.
 void write_whole_file(const Options& options, const std::vector<std::string>& sources,
                       const SetStore& sets, const std::vector<std::size_t>* chosen,
-                      const Entries& entries, Output& out);
+                      const Entries& entries, Output& out,
+                      const SatelliteList* satellites = nullptr);
 
 }  // namespace vistrak::tle

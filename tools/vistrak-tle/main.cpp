@@ -16,6 +16,7 @@
 #include "assembly.h"
 #include "options.h"
 #include "output.h"
+#include "update.h"
 
 namespace vistrak::tle {
 
@@ -90,10 +91,24 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "vistrak-tle: %s\nTry 'vistrak-tle --help'.\n", e.text.c_str());
         return exit_usage;
     }
-    if (o.help) {
-        std::fputs(usage_text, stdout);
+    if (o.help || o.version) {
+        std::fputs(o.help ? usage_text : version_text, stdout);
         return std::fflush(stdout) == 0 ? exit_ok : exit_refused;
     }
+    // The names hams know, before any set is named.
+    SatelliteList satellites;
+    if (!o.satellites.empty()) {
+        std::string text, reason;
+        if (!read_whole(o.satellites, o.satellites_is_url, o.limits, text, reason) ||
+            !satellites.read(text, reason)) {
+            std::fprintf(stderr,
+                         "vistrak-tle: error: --satellites %s: %s (a list of satellites in JSON, "
+                         "as the SatNOGS DB gives it)\n",
+                         printable(o.satellites, 200).c_str(), printable(reason, 400).c_str());
+            return exit_usage;
+        }
+    }
+    const SatelliteList* known = o.satellites.empty() ? nullptr : &satellites;
     if (!o.output.empty()) {
         std::string problem;
         if (!output_allowed(o, problem)) {
@@ -102,15 +117,17 @@ int run(int argc, char** argv) {
         }
     }
 
+    if (!o.update.empty()) return run_update(o, known);
+
     // The lines go out as the sets are read, unless --select orders them
     // or --station puts comments on all of them before the first line.
     Output out(o.output, o.force);
-    LineMaker lines(o.names, o.beacons, o.now, o.whole_file, out, expected_sets(o.inputs));
+    LineMaker lines(o.names, o.beacons, o.now, o.whole_file, out, expected_sets(o.inputs), known);
     const bool direct = !o.select_given && !o.whole_file;
     Inputs in = read_sets(o.inputs, o.limits, direct ? &lines : nullptr);
     bool refused = in.refused;
     std::vector<std::size_t> chosen;
-    if (o.select_given) chosen = select_sets(in.sets, o.select, refused);
+    if (o.select_given) chosen = select_sets(in.sets, o.select, refused, known);
     const std::vector<std::size_t>* order = o.select_given ? &chosen : nullptr;
     if (!direct) {
         const std::size_t count = order ? order->size() : in.sets.size();
@@ -121,7 +138,7 @@ int run(int argc, char** argv) {
     warn_unused(o.names, o.beacons);
     print_warning_summary();
     if (!check_count(lines.entries())) return exit_refused;
-    if (o.whole_file) write_whole_file(o, in.sources, in.sets, order, lines.entries(), out);
+    if (o.whole_file) write_whole_file(o, in.sources, in.sets, order, lines.entries(), out, known);
     if (!out.finish()) return exit_refused;
     return refused ? exit_refused : exit_ok;
 }

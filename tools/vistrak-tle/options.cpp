@@ -7,12 +7,19 @@
 #include <ctime>
 
 #include "output.h"
+#include "records/closest_words.h"
 #include "records/limits.h"
 
 namespace vistrak::tle {
 
 const char* const usage_text =
-    "Usage: vistrak-tle [options] [FILE...]\n"
+    "Usage: vistrak-tle [-o FILE] [--force] [--station \"LAT LON HEIGHT ID UTC\"]\n"
+    "                   [--name KEY=NAME]... [--beacon KEY=FREQUENCY]...\n"
+    "                   [--select KEY[,KEY...]] [--satellites FILE|URL] [--now YYYY-MM-DD]\n"
+    "                   [--url URL]... [--timeout SECONDS] [--max-size BYTES] [FILE...]\n"
+    "       vistrak-tle --update VISTRAK.DAT [--satellites FILE|URL] [--now YYYY-MM-DD]\n"
+    "                   [--url URL]... [--timeout SECONDS] [--max-size BYTES] [FILE...]\n"
+    "       vistrak-tle -h | --help | --version\n"
     "Converts element sets (TLE, 3LE, OMM as JSON, CSV, XML or KVN, told apart by\n"
     "content) from the FILEs, or from standard input when none is named or the name\n"
     "is '-', into element lines of vistrak.dat on standard output.\n"
@@ -29,6 +36,11 @@ const char* const usage_text =
     "  --name KEY=NAME         name of the set KEY (at most 9 characters, one word)\n"
     "  --beacon KEY=FREQUENCY  beacon of the set KEY, in your file's unit (default 0)\n"
     "  --select KEY[,KEY...]   write only these sets, in this order\n"
+    "  --satellites FILE|URL   a list of satellites (SatNOGS DB JSON) whose amateur\n"
+    "                          designations (the OSCAR number first) name the sets\n"
+    "                          and are KEYs too\n"
+    "  --update VISTRAK.DAT    refresh the element sets of an existing vistrak.dat\n"
+    "                          from the inputs, keeping everything else of it\n"
     "  --now YYYY-MM-DD        conversion date for the age warnings, the year rule\n"
     "                          and the comment (default: today, UTC)\n"
     "  --url URL               also read the sets at URL (http:// or https://)\n"
@@ -36,10 +48,12 @@ const char* const usage_text =
     "                          at most 10 s to make the connection\n"
     "  --max-size BYTES        largest answer taken from a --url (default 268435456)\n"
     "  -h, --help              show this text\n"
+    "  --version               show the version\n"
     "\n"
-    "KEY is a catalogue number (25544, 00005, Alpha-5 A0000) or a source name\n"
-    "(\"ISS (ZARYA)\") or the name it is given (ISS). --name, --beacon and --url\n"
-    "repeat.\n"
+    "KEY is a catalogue number (25544, 00005, Alpha-5 A0000), a source name\n"
+    "(\"ISS (ZARYA)\"), the name it is given (ISS) or, with --satellites, a name or\n"
+    "designation of the list (AO-91); names match exactly, else ignoring case.\n"
+    "--name, --beacon and --url repeat.\n"
     "\n"
     "Exit status: 0 every set converted, 1 a set or file refused (the others are\n"
     "still written), 2 usage error.\n"
@@ -47,6 +61,8 @@ const char* const usage_text =
     "Example:\n"
     "  vistrak-tle --station \"52.2 -0.1 40 CAMBRIDGE 0\" --beacon 25544=145.800 \\\n"
     "      -o vistrak.dat stations.txt\n";
+
+const char* const version_text = "vistrak-tle " VISTRAK_TLE_VERSION "\n";
 
 namespace {
 
@@ -194,19 +210,26 @@ std::vector<Key> keys_from(const std::string& value) {
     return keys;
 }
 
+// Every option, for the suggestion that a mistyped one gets.
+const std::vector<std::string> option_names = {
+    "-o",    "--force", "--station", "--name",     "--beacon", "--select", "--satellites",
+    "--now", "--url",   "--timeout", "--max-size", "--update", "--help",   "--version"};
+
 bool takes_value(const std::string& name) {
     return name == "-o" || name == "--station" || name == "--name" || name == "--beacon" ||
            name == "--select" || name == "--now" || name == "--url" || name == "--timeout" ||
-           name == "--max-size";
+           name == "--max-size" || name == "--satellites" || name == "--update";
 }
 
-// The address of --url: http:// or https://, and a converter built to fetch.
-// Throws UsageError.
-std::string url_from(const std::string& value) {
-    if (!fetch_built_in())
-        throw UsageError{
-            "--url is not built in: this vistrak-tle was built without libcurl "
-            "(install libcurl4-openssl-dev and build it again)"};
+// "unknown option '--satelite'", and the nearest options when there are.
+std::string unknown_option(const std::string& arg, const std::string& name) {
+    std::string text = "unknown option '" + printable(arg, 100) + "'";
+    const std::vector<std::string> near = closest_words(name, option_names);
+    if (!near.empty()) text += "; did you mean " + one_of(near) + "?";
+    return text;
+}
+
+bool is_http_address(const std::string& value) {
     auto starts = [&](const char* scheme) {
         std::size_t n = std::char_traits<char>::length(scheme);
         if (value.size() <= n) return false;
@@ -217,7 +240,17 @@ std::string url_from(const std::string& value) {
         }
         return true;
     };
-    if (!starts("http://") && !starts("https://"))
+    return starts("http://") || starts("https://");
+}
+
+// The address of --url: http:// or https://, and a converter built to fetch.
+// Throws UsageError.
+std::string url_from(const std::string& value) {
+    if (!fetch_built_in())
+        throw UsageError{
+            "--url is not built in: this vistrak-tle was built without libcurl "
+            "(install libcurl4-openssl-dev and build it again)"};
+    if (!is_http_address(value))
         throw UsageError{"--url needs an http:// or https:// address, got '" + value + "'"};
     return value;
 }
@@ -261,9 +294,34 @@ Key parse_key(const std::string& text) {
     return key;
 }
 
-bool matches(const Key& key, const SetView& set, const std::string& default_name) {
+namespace {
+
+bool same_name(std::string_view a, std::string_view b, bool any_case) {
+    if (a.size() != b.size()) return false;
+    if (!any_case) return a == b;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool matches(const Key& key, const SetView& set, const std::string& default_name,
+             const KnownSatellite* known, bool any_case) {
     if (key.is_catalogue) return key.catalogue == set.catalogue;
-    return key.text == set.source_name || key.text == default_name;
+    if (same_name(key.text, set.source_name, any_case) ||
+        same_name(key.text, default_name, any_case))
+        return true;
+    if (known != nullptr) {
+        if (same_name(key.text, known->designation, any_case)) return true;
+        for (const std::string& n : known->names)
+            if (same_name(key.text, n, any_case)) return true;
+    }
+    return false;
 }
 
 Options parse_options(int argc, char** argv) {
@@ -284,6 +342,10 @@ Options parse_options(int argc, char** argv) {
             o.help = true;
             return o;
         }
+        if (arg == "--version") {
+            o.version = true;
+            return o;
+        }
         if (arg == "--force") {
             o.force = true;
             continue;
@@ -296,7 +358,7 @@ Options parse_options(int argc, char** argv) {
             value = arg.substr(eq + 1);
             inline_value = true;
         }
-        if (!takes_value(name)) throw UsageError{"unknown option '" + arg + "'"};
+        if (!takes_value(name)) throw UsageError{unknown_option(arg, name)};
         if (!inline_value) {
             if (i + 1 >= argc) throw UsageError{"option " + name + " needs a value"};
             value = argv[++i];
@@ -325,8 +387,21 @@ Options parse_options(int argc, char** argv) {
             o.limits.connect_s = std::min(o.limits.total_s, max_connect_s);
         } else if (name == "--max-size") {
             o.limits.max_bytes = bytes_from(value);
+        } else if (name == "--satellites") {
+            if (value.empty()) throw UsageError{"--satellites needs a file name or an address"};
+            o.satellites_is_url = is_http_address(value);
+            if (o.satellites_is_url) url_from(value);
+            o.satellites = value;
+        } else if (name == "--update") {
+            if (value.empty()) throw UsageError{"--update needs the vistrak.dat to refresh"};
+            o.update = value;
         }
     }
+    if (!o.update.empty() &&
+        (o.whole_file || o.select_given || !o.names.empty() || !o.beacons.empty()))
+        throw UsageError{"--update keeps the station, the names, the beacons and the sets of " +
+                         printable(o.update, 200) +
+                         "; --station, --select, --name and --beacon do not go with it"};
     if (!now_given) o.now = today_utc();
     if (o.inputs.empty()) o.inputs.push_back({"-", false});
     return o;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fetch.h"
+#include "satellite_list.h"
 #include "tle_core.h"
 
 namespace vistrak::tle {
@@ -43,6 +44,7 @@ struct Input {
 
 struct Options {
     bool help = false;        // -h or --help: print the usage text, nothing else
+    bool version = false;     // --version: print the version, nothing else
     std::string output;       // -o FILE; empty: standard output
     bool force = false;       // --force: -o may replace an existing FILE
     bool whole_file = false;  // --station given: write a whole vistrak.dat
@@ -54,6 +56,9 @@ struct Options {
     Date now;                   // conversion date: --now, or today
     std::vector<Input> inputs;  // never empty: standard input when nothing is named
     FetchLimits limits;         // --timeout, --max-size
+    std::string satellites;     // --satellites FILE or URL: the names hams know; empty: none
+    bool satellites_is_url = false;
+    std::string update;  // --update FILE: refresh the element sets of FILE; empty: none
 };
 
 struct UsageError {
@@ -61,8 +66,10 @@ struct UsageError {
 };
 
 extern const char* const usage_text;
+extern const char* const version_text;
 
-// Reads the command line. Stops at -h/--help with `help` set. Without --now
+// Reads the command line. Stops at -h/--help with `help` set, at --version
+// with `version` set. Without --now
 // the conversion date is today's UTC date. Throws UsageError.
 Options parse_options(int argc, char** argv);
 
@@ -70,8 +77,11 @@ Options parse_options(int argc, char** argv);
 // field is a catalogue number, anything else a name.
 Key parse_key(const std::string& text);
 
-// True when the key names the set: its catalogue number, its source name, or
-// the name made from the source name (default_name).
-bool matches(const Key& key, const SetView& set, const std::string& default_name);
+// True when the key names the set: its catalogue number, its source name,
+// the name made from the source name (default_name), or a name or
+// designation that the list of satellites gives it (`known`, may be null).
+// With `any_case`, names match ignoring case.
+bool matches(const Key& key, const SetView& set, const std::string& default_name,
+             const KnownSatellite* known = nullptr, bool any_case = false);
 
 }  // namespace vistrak::tle

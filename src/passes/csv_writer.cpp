@@ -1,0 +1,137 @@
+#include "passes/csv_writer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "passes/json_writer.h"
+
+namespace vistrak {
+
+namespace {
+
+// A number with the given decimals, as the JSON document writes it (no
+// minus sign on a value that rounds to zero); empty when not finite.
+std::string decimal(double value, int decimals) {
+    if (!std::isfinite(value)) return "";
+    char digits[400];
+    std::snprintf(digits, sizeof digits, "%.*f", decimals, value);
+    std::string text = digits;
+    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+    return text;
+}
+
+const char* truth(bool value) { return value ? "true" : "false"; }
+
+// The columns, in the order of a pass's fields in the JSON document.
+const char* const columns[] = {"satellite",
+                               "slot",
+                               "aos",
+                               "tca",
+                               "los",
+                               "aos_azimuth",
+                               "tca_azimuth",
+                               "los_azimuth",
+                               "max_elevation",
+                               "duration_s",
+                               "orbit",
+                               "aos_at_start",
+                               "los_at_end",
+                               "beacon",
+                               "aos_doppler_hz",
+                               "tca_doppler_hz",
+                               "los_doppler_hz",
+                               "sunlit_aos",
+                               "sunlit_tca",
+                               "sunlit_los",
+                               "eclipse_enter",
+                               "eclipse_leave",
+                               "visible_from",
+                               "visible_to",
+                               "visible_spans",
+                               "sun_elevation_tca",
+                               "horizon_aos",
+                               "horizon_los",
+                               "behind_mask"};
+
+std::vector<std::string> pass_row(const ListEntry& entry) {
+    const Pass& p = *entry.pass;
+    const double beacon = entry.satellite->set.beacon;
+    const auto doppler = [beacon](const SkyPoint& s) {
+        return beacon == 0.0 ? std::string()
+                             : decimal(doppler_shift_hz(beacon, s.look.range_rate_km_s), 1);
+    };
+    const double whole_rise = std::floor(p.rise.utc_s + 0.5),
+                 whole_set = std::floor(p.set.utc_s + 0.5);
+    const PassLight& light = p.light;
+    const auto first = [](const std::vector<double>& times) {
+        return times.empty() ? std::string() : iso_utc(times.front());
+    };
+    const bool visible = !light.visible.empty();
+    return {csv_name_field(entry.satellite->set.name),
+            std::to_string(entry.satellite->slot),
+            iso_utc(p.rise.utc_s),
+            iso_utc(p.culmination.utc_s),
+            iso_utc(p.set.utc_s),
+            decimal(p.rise.look.azimuth, 2),
+            decimal(p.culmination.look.azimuth, 2),
+            decimal(p.set.look.azimuth, 2),
+            decimal(p.culmination.look.elevation, 3),
+            std::to_string(static_cast<long long>(whole_set - whole_rise)),
+            std::to_string(static_cast<long long>(p.rise.orbit_number)),
+            truth(p.rise_at_start),
+            truth(p.set_at_end),
+            beacon == 0.0 ? std::string() : decimal(beacon, 6),
+            doppler(p.rise),
+            doppler(p.culmination),
+            doppler(p.set),
+            truth(light.sunlit_rise),
+            truth(light.sunlit_culmination),
+            truth(light.sunlit_set),
+            first(light.enters_shadow),
+            first(light.leaves_shadow),
+            visible ? iso_utc(light.visible.front().from_utc_s) : std::string(),
+            visible ? iso_utc(light.visible.back().to_utc_s) : std::string(),
+            iso_span_list(light.visible),
+            decimal(light.sun_elevation_culmination, 2),
+            p.above_flat_horizon ? iso_utc(p.flat_rise.utc_s) : std::string(),
+            p.above_flat_horizon ? iso_utc(p.flat_set.utc_s) : std::string(),
+            iso_span_list(p.behind_mask)};
+}
+
+void append_row(std::string& out, const std::vector<std::string>& cells) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) out += ',';
+        out += cells[i];
+    }
+    out += "\r\n";
+}
+
+}  // namespace
+
+std::string csv_field(std::string_view text) {
+    const std::string utf8 = valid_utf8(text);
+    if (utf8.find_first_of(",\"\r\n") == std::string::npos) return utf8;
+    std::string out = "\"";
+    for (const char c : utf8) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string csv_name_field(std::string_view name) {
+    if (!name.empty() && std::string_view("=+-@\t\r").find(name[0]) != std::string_view::npos)
+        return csv_field("'" + std::string(name));
+    return csv_field(name);
+}
+
+std::string pass_csv_text(const PassPlan& plan) {
+    std::string out;
+    append_row(out, std::vector<std::string>(std::begin(columns), std::end(columns)));
+    for (const ListEntry& entry : plan.listed) append_row(out, pass_row(entry));
+    return out;
+}
+
+}  // namespace vistrak

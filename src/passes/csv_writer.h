@@ -1,0 +1,36 @@
+// The passes of a plan as a table for spreadsheets: comma-separated values
+// (RFC 4180), a header line and one row a pass, with the fields of a pass
+// of the JSON document under the same names (the track aside, which is a
+// list of its own). Lines end in CR LF; a field holding a comma, a quote
+// or a line end is quoted, its quotes doubled.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "passes/pass_list.h"
+
+namespace vistrak {
+
+// csv_field
+//   Given:    text     any bytes
+//   Returned: (value)  the field as it stands in a row: valid UTF-8 (bytes
+//                      outside it as Latin-1 characters), quoted when it
+//                      holds a comma, a quote, a CR or an LF
+std::string csv_field(std::string_view text);
+
+// csv_name_field
+//   Given:    name     a satellite or station name
+//   Returned: (value)  csv_field of the name, with a "'" put before a name
+//                      that begins with '=', '+', '-', '@', a tab or a CR,
+//                      which a spreadsheet would otherwise take for a formula
+std::string csv_name_field(std::string_view name);
+
+// pass_csv_text
+//   Given:    plan     the passes, in rise order
+//   Returned: (value)  the header line and a row for every listed pass; a
+//                      null of the JSON document is an empty field, a
+//                      boolean true or false
+std::string pass_csv_text(const PassPlan& plan);
+
+}  // namespace vistrak

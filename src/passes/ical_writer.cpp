@@ -1,0 +1,177 @@
+#include "passes/ical_writer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "passes/json_writer.h"
+#include "records/records.h"
+
+namespace vistrak {
+
+namespace {
+
+constexpr std::size_t fold_octets = 75;  // of a content line, its line end not counted
+
+// "20261222T064131Z": a UTC instant rounded to the nearest second.
+std::string ical_utc(double utc_s) {
+    const UtcFields u = utc_fields_of(std::floor(utc_s + 0.5));
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", u.year, u.month, u.day, u.hour,
+                  u.minute, u.second);
+    return text;
+}
+
+// "06:41:31 UTC"
+std::string clock_words(double utc_s) {
+    const UtcFields u = utc_fields_of(std::floor(utc_s + 0.5));
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d UTC", u.hour, u.minute, u.second);
+    return text;
+}
+
+// A name for a UID: letters, digits, '-' and '_' as they are, every other
+// byte as %XX, so that '.' and '@' separate the parts and no two names
+// give the same text.
+std::string uid_word(std::string_view text) {
+    std::string out;
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (plain) {
+            out += ch;
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out.empty() ? "%" : out;
+}
+
+// "at azimuth 312° (NW)"
+std::string azimuth_words(double azimuth_deg) {
+    char text[64];
+    std::snprintf(text, sizeof text, "azimuth %.0f\u00b0 (%s)", azimuth_deg,
+                  compass_word(azimuth_deg));
+    return text;
+}
+
+// "%.*f" without the minus sign of a value that rounds to zero, and with a
+// plus sign otherwise.
+std::string signed_fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%+.*f", decimals, value);
+    std::string s = text;
+    if (s.find_first_not_of("+-0.") == std::string::npos) s.erase(0, 1);
+    return s;
+}
+
+std::string pass_description(const ListEntry& entry) {
+    const Pass& p = *entry.pass;
+    const double beacon = entry.satellite->set.beacon;
+    char line[160];
+    std::string text;
+    text += "Rise " + clock_words(p.rise.utc_s) + " at " + azimuth_words(p.rise.look.azimuth);
+    if (p.rise_at_start) text += " (already up at the start of the period)";
+    std::snprintf(line, sizeof line, "\nHighest %.1f\u00b0 at %s, ", p.culmination.look.elevation,
+                  clock_words(p.culmination.utc_s).c_str());
+    text += line + azimuth_words(p.culmination.look.azimuth);
+    text += "\nSet " + clock_words(p.set.utc_s) + " at " + azimuth_words(p.set.look.azimuth);
+    if (p.set_at_end) text += " (still up at the end of the period)";
+    if (beacon != 0.0) {
+        std::snprintf(
+            line, sizeof line, "\nDoppler of the %.6f MHz beacon: %s kHz at rise, %s kHz at set",
+            beacon,
+            signed_fixed(doppler_shift_hz(beacon, p.rise.look.range_rate_km_s) / 1000.0, 2).c_str(),
+            signed_fixed(doppler_shift_hz(beacon, p.set.look.range_rate_km_s) / 1000.0, 2).c_str());
+        text += line;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string ical_text_value(std::string_view text) {
+    std::string out;
+    for (const char ch : valid_utf8(text)) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '\\' || c == ';' || c == ',') {
+            out += '\\';
+            out += ch;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c < 0x20 || c == 0x7F) {
+            out += "\xEF\xBF\xBD";  // U+FFFD: TEXT holds no control characters
+        } else {
+            out += ch;  // the bytes of a UTF-8 character are all 0x80 and above
+        }
+    }
+    return out;
+}
+
+std::string ical_folded(std::string_view line) {
+    std::string out;
+    std::size_t at = 0;
+    std::size_t room = fold_octets;
+    while (line.size() - at > room) {
+        std::size_t cut = at + room;
+        // Back to the first byte of a character: never between the bytes
+        // of one (0x80 to 0xBF follow the first byte).
+        while (cut > at && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+        if (cut == at) cut = at + room;  // no character starts there: not UTF-8 at all
+        out.append(line.substr(at, cut - at));
+        out += "\r\n ";
+        at = cut;
+        room = fold_octets - 1;
+    }
+    out.append(line.substr(at));
+    out += "\r\n";
+    return out;
+}
+
+std::string pass_uid(const ListEntry& entry, int repeat) {
+    char orbit[48];
+    std::snprintf(orbit, sizeof orbit, "%.0f", entry.pass->rise.orbit_number);
+    std::string uid = uid_word(entry.satellite->set.name) + "." + orbit;
+    if (repeat > 0) uid += "-" + std::to_string(repeat + 1);
+    return uid + "." + uid_word(station.id) + "@vistrak";
+}
+
+std::string pass_ical_text(const PassPlan& plan, double stamp_utc_s) {
+    std::string out;
+    const auto line = [&out](std::string_view text) { out += ical_folded(text); };
+    line("BEGIN:VCALENDAR");
+    line("VERSION:2.0");
+    line("PRODID:-//Vistrak//vistrak pass list//EN");
+    line("CALSCALE:GREGORIAN");
+    line("METHOD:PUBLISH");
+    line("X-WR-CALNAME:" + ical_text_value(std::string("Passes over ") + station.id));
+    const std::string stamp = ical_utc(stamp_utc_s);
+    std::map<std::pair<std::string, double>, int> seen;  // name and orbit: passes so far
+    for (const ListEntry& entry : plan.listed) {
+        const Pass& p = *entry.pass;
+        int& repeat = seen[{entry.satellite->set.name, p.rise.orbit_number}];
+        char summary[96];
+        std::snprintf(summary, sizeof summary, ", highest %.1f\u00b0",
+                      p.culmination.look.elevation);
+        line("BEGIN:VEVENT");
+        line("UID:" + pass_uid(entry, repeat));
+        line("DTSTAMP:" + stamp);
+        line("DTSTART:" + ical_utc(p.rise.utc_s));
+        line("DTEND:" + ical_utc(p.set.utc_s));
+        line("SUMMARY:" + ical_text_value(entry.satellite->set.name) + summary);
+        line("DESCRIPTION:" + ical_text_value(pass_description(entry)));
+        line("LOCATION:" + ical_text_value(station.id));
+        line("TRANSP:TRANSPARENT");
+        line("END:VEVENT");
+        ++repeat;
+    }
+    line("END:VCALENDAR");
+    return out;
+}
+
+}  // namespace vistrak

@@ -1,0 +1,54 @@
+// The passes of a plan as an iCalendar document (RFC 5545): one VEVENT a
+// pass, from rise to set, so that a calendar program shows when to be at
+// the station.
+//
+// Every line ends in CR LF and is folded at 75 octets, never inside a
+// UTF-8 character; every text is valid UTF-8 (bytes that are not are read
+// as Latin-1 characters, as the JSON document reads them).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "passes/pass_list.h"
+
+namespace vistrak {
+
+// ical_text_value
+//   Given:    text     any bytes
+//   Returned: (value)  an iCalendar TEXT value: '\', ';' and ',' escaped
+//                      with '\', a line end as \n, every other control
+//                      character as U+FFFD, bytes outside well-formed UTF-8
+//                      as the Latin-1 character of that code
+std::string ical_text_value(std::string_view text);
+
+// ical_folded
+//   Given:    line     one content line of valid UTF-8, without its line end
+//   Returned: (value)  the line with its CR LF, cut into pieces of at most 75
+//                      octets (the first) and a blank and at most 74 octets
+//                      (each one after it), each cut between two characters
+std::string ical_folded(std::string_view line);
+
+// pass_uid
+//   Given:    entry     a pass of the plan
+//             repeat    how many passes before it in the same calendar have
+//                       the same satellite name and orbit number (0 mostly)
+//   Returned: (value)   "NAME.ORBIT.STATION@vistrak" (".ORBIT-n" for a
+//                       repeat), the same for the same pass whatever period
+//                       the plan covers, names encoded so that no two give
+//                       the same text
+std::string pass_uid(const ListEntry& entry, int repeat);
+
+// pass_ical_text
+//   Given:    plan       the passes, in rise order
+//             stamp_utc_s  when the calendar is made (its DTSTAMP), seconds
+//                        since 1970-01-01 00:00 UTC
+//   Returned: (value)    the whole calendar: one VEVENT a listed pass with
+//                        DTSTART at the rise and DTEND at the set in UTC, a
+//                        SUMMARY of the satellite and its highest elevation
+//                        and a DESCRIPTION of the azimuths, the Doppler
+//                        shift of its beacon and the flags of a pass under
+//                        way at either end of the period
+std::string pass_ical_text(const PassPlan& plan, double stamp_utc_s);
+
+}  // namespace vistrak
