@@ -1129,15 +1129,30 @@ const std::string pass_iss =
 const std::string pass_qianfan =
     "QIANFAN 126 355.5 88.99 210.0 0.00018 91.0 269.1 14.36 0.0001 1234 0 -3.277\n";
 const std::string pass_file = pass_station + pass_iss + pass_qianfan;
+const std::string pass_station_auto = "41.7147 72.7272 50 W1AW auto\n";
+const std::string pass_geo = "GEO 126 354.0 0.05 90.0 0.0002 10.0 250.0 1.0027 0.0 3000 1691.0 0\n";
+// Perigee a (1 - e) = 6,600 km x 0.001 inside the earth.
+const std::string pass_inside =
+    "INSIDE 126 355.5 51.6 10.0 0.999 60.0 300.0 16.9 0.0 100 0 0.0001\n";
+// A drag term that brings SGP4's orbit down within a day of its epoch.
+const std::string pass_doomed = "DOOMED 126 60.0 51.6 10.0 0.0005 60.0 300.0 15.9 0.0 100 0 0.1\n";
+// ESC [ 2 J (clear the screen) and SOH in a name.
+const std::string pass_escape =
+    "E\x1b[2J\x01 126 355.5 51.64 120.3 0.0005 80.0 10.0 15.50 0.0 48000 145.8 1e-4\n";
+// No decay, so that the orbit lasts through any year.
+const std::string pass_still =
+    "STILL 126 355.5 51.64 120.3 0.0005 80.0 10.0 15.50 0.0 48000 145.8 1e-4\n";
 
 struct PassCase {
     const char* label;
     std::string file;
     std::vector<std::string> args;
     int status;
-    std::string err_part;    // on standard error ("" for none asked)
-    std::string out_part;    // on standard output ("" for none asked)
-    std::string out_absent;  // never on standard output ("" for none)
+    std::string err_part;               // on standard error ("" for none asked)
+    std::string out_part;               // on standard output ("" for none asked)
+    std::string out_absent;             // never on standard output ("" for none)
+    std::vector<std::string> env = {};  // more of the environment (TZ)
+    std::string stdout_path = "";       // standard output to this file ("": captured)
 };
 
 std::vector<PassCase> pass_cases() {
@@ -1154,6 +1169,111 @@ std::vector<PassCase> pass_cases() {
          pass_station + pass_iss + "NODRAG 126 355.5 98.0 10.0 0.001 60.0 300.0 14.2 0.0 100 0\n",
          with({"--model", "sgp4"}), status_normal_end,
          "(NODRAG) on line 3 of vistrak.dat have no drag term", "ISS ", ""},
+        // A track step held to whole seconds from 1 to 3600: the smallest
+        // steps once kept every point in memory until the list was printed.
+        {"--track 1e-6 on one pass", pass_file, with({"--hours", "1", "--track", "1e-6"}),
+         status_usage, "\"1e-6\" for --track is outside 1 to 3600 seconds", "", ""},
+        {"--track 1e-300", pass_file, with({"--track", "1e-300"}), status_usage,
+         "\"1e-300\" for --track is outside 1 to 3600 seconds", "", ""},
+        {"a geostationary set, 720 hours, --track 0.1", pass_station + pass_geo,
+         with({"--hours", "720", "--track", "0.1"}), status_usage,
+         "\"0.1\" for --track is outside 1 to 3600 seconds", "", ""},
+        {"a satellite up for 72 hours, --track 1 --json, is written as it is computed",
+         pass_station + pass_geo,
+         with({"--horizon", "-90", "--hours", "72", "--track", "1", "--json"}),
+         status_normal_end,
+         "",
+         "",
+         "",
+         {},
+         "/dev/null"},
+        // An orbit through the earth gave a "pass" every few seconds, in a
+        // time that grew with the square of the period.
+        {"a perigee inside the earth (e 0.999, 16.9 rev/day) is named and left out",
+         pass_file + pass_inside, with({"--hours", "720"}), status_normal_end,
+         "satellite #3 (INSIDE): perigee below the earth's surface; no passes listed for it",
+         "INSIDE    no passes: perigee below the earth's surface", ""},
+        {"the same in the JSON failures", pass_file + pass_inside, with({"--json"}),
+         status_normal_end, "", "\"reason\": \"perigee below the earth's surface\"", ""},
+        {"the same under SGP4", pass_file + pass_inside, with({"--model", "sgp4"}),
+         status_normal_end, "", "INSIDE    no passes: perigee below the earth's surface", ""},
+        // A decay part way: the passes before it, and a line for the rest.
+        {"an SGP4 decay part way says so in the text list",
+         pass_station + pass_doomed,
+         {"--passes", "--from", "2026-03-01 00:00", "--hours", "48", "--model", "sgp4"},
+         status_normal_end,
+         "its later passes are left out",
+         "DOOMED    its later passes are left out: orbit decayed (inside the earth)",
+         ""},
+        // Option values.
+        {"--hours 0x10 is no number", pass_file, with({"--hours", "0x10"}), status_usage,
+         "\"0x10\" for --hours is not a number", "", ""},
+        {"--horizon -0 is 0", pass_file, with({"--horizon", "-0"}), status_normal_end, "",
+         "Rise and set at 0.0 degrees elevation", "-0.0"},
+        {"a pass count with --passes", pass_file, with({"3"}), status_usage,
+         "\"3\" is not taken with --passes", "", ""},
+        {"--interval with --passes", pass_file, with({"--interval", "5"}), status_usage,
+         "--interval belongs to the table, not to --passes", "", ""},
+        {"words after -- with --passes", pass_file, with({"--", "ISS"}), status_usage,
+         "\"ISS\" is not taken with --passes", "", ""},
+        {"--satellite -1", pass_file, with({"--satellite", "-1"}), status_usage,
+         "\"-1\" for --satellite is not a satellite number (1 to 20)", "", ""},
+        {"a satellite name with a line end is shown on one line", pass_file,
+         with({"--satellite", "IS\nS"}), status_usage,
+         "vistrak: --satellite \"IS\\nS\": vistrak.dat has no satellite of that name", "", ""},
+        // Names from the file are no terminal escapes.
+        {"control bytes in a name", pass_station + pass_escape, with({}), status_normal_end, "",
+         "E?[2J?   ", "\x1b"},
+        // The list ends with the clock's last year, as the table's clock does.
+        {"a period past year 9999",
+         pass_file,
+         {"--passes", "--from", "9999-12-30 00:00", "--hours", "720", "--json"},
+         status_normal_end,
+         "vistrak: the period ends at 9999-12-31 23:59:59 UTC, the end of the clock's last year",
+         "\"to\": \"9999-12-31T23:59:59Z\"",
+         "10000-"},
+        // Far from the epoch: a warning; under SGP4 past 10 years the set
+        // is left out; never a negative orbit number.
+        {"a period in 1900 warns and counts no orbit below 0",
+         pass_station + pass_still,
+         {"--passes", "--from", "1900-01-01 00:00"},
+         status_normal_end,
+         // 1900-01-01 to 2026 day 355.5 (21 December, 12:00) is 46,375.5 days.
+         "vistrak: warning: satellite #1 (STILL): the period starts 46376 days (127.0 years) "
+         "before the epoch of its elements",
+         "STILL     1900-01-01",
+         ""},
+        {"in 1900 the JSON has no orbit number below 0",
+         pass_station + pass_still,
+         {"--passes", "--from", "1900-01-01 00:00", "--json"},
+         status_normal_end,
+         "",
+         "\"orbit\": null",
+         "\"orbit\": -"},
+        {"the same under SGP4 leaves the set out",
+         pass_station + pass_still,
+         {"--passes", "--from", "1900-01-01 00:00", "--model", "sgp4"},
+         status_normal_end,
+         "more than 10 years from its elements' epoch",
+         "STILL     no passes: more than 10 years from its elements' epoch",
+         ""},
+        // A clock change within the list: each time with its zone.
+        {"--local over a fall-back night",
+         pass_station_auto + pass_still,
+         {"--passes", "--from", "2026-11-01 00:00", "--hours", "12", "--local"},
+         status_normal_end,
+         "",
+         " EST ",
+         "",
+         {"TZ=America/New_York"}},
+        {"--local over a fall-back night shows the summer zone too",
+         pass_station_auto + pass_still,
+         {"--passes", "--from", "2026-11-01 00:00", "--hours", "12", "--local"},
+         status_normal_end,
+         "",
+         " EDT ",
+         "",
+         {"TZ=America/New_York"}},
     };
 }
 
@@ -1162,7 +1282,12 @@ TEST_F(BadPassList, EachCaseGivesItsStatusAndMessage) {
         SCOPED_TRACE(c.label);
         TempFolder folder;
         folder.write("vistrak.dat", c.file);
-        Outcome run = run_program(folder, vistrak, c.args, "");
+        Child child;
+        child.folder = folder.path();
+        child.clock = fixed_clock;
+        child.env = c.env;
+        child.stdout_file = c.stdout_path;
+        Outcome run = vistrak_test::run_child(vistrak, c.args, child);
         expect_clean_end(run, c.status);
         if (!c.err_part.empty()) expect_contains(run.err, c.err_part, "standard error");
         if (!c.out_part.empty()) expect_contains(run.out, c.out_part, "standard output");
@@ -1172,6 +1297,33 @@ TEST_F(BadPassList, EachCaseGivesItsStatusAndMessage) {
         for (const char* word : {"nan", "inf"}) {
             EXPECT_EQ(run.out.find(word), std::string::npos) << run.out;
         }
+    }
+}
+
+// A long list into a full disk names the disk's error, not a made-up one;
+// a reader that closes the pipe early gets status 3 and no message, for the
+// list as for the table.
+TEST_F(BadPassList, AFailedWriteSaysWhyAndAClosedPipeSaysNothing) {
+    TempFolder folder;
+    folder.write("vistrak.dat", pass_file);
+    const std::vector<std::string> long_list = {
+        "--passes", "--from", "2026-12-22 00:00", "--hours", "72", "--track", "1"};
+    Outcome full = run_program(folder, vistrak, long_list, "", "/dev/full");
+    expect_clean_end(full, status_output_failure);
+    expect_contains(full.err, "vistrak: error writing standard output: No space left on device\n",
+                    "standard error");
+    EXPECT_EQ(vistrak_test::count_of(full.err, "error writing"), 1) << full.err;
+    for (const std::vector<std::string>& args : {long_list, std::vector<std::string>{"1000"}}) {
+        SCOPED_TRACE(args[0]);
+        Child child;
+        child.folder = folder.path();
+        child.clock = fixed_clock;
+        child.stdout_closed_pipe = true;
+        Outcome closed = vistrak_test::run_child(vistrak, args, child);
+        EXPECT_FALSE(closed.timed_out);
+        EXPECT_EQ(closed.signal, 0);
+        EXPECT_EQ(closed.status, status_output_failure) << closed.err;
+        EXPECT_EQ(closed.err.find("error writing"), std::string::npos) << closed.err;
     }
 }
 

@@ -138,7 +138,10 @@ class Exec {
     Exec(const std::string& program, const std::vector<std::string>& args, const Child& child)
         : program_(program), folder_(child.folder), as_nobody_(child.as_nobody) {
         arg_text_.push_back(program);
-        if (!vistrak_binary.empty() && program == vistrak_binary && !child.realtime_pause) {
+        // The table's pace off (the pass list has none, and refuses it).
+        const bool pass_list = std::find(args.begin(), args.end(), "--passes") != args.end();
+        if (!vistrak_binary.empty() && program == vistrak_binary && !child.realtime_pause &&
+            !pass_list) {
             arg_text_.push_back("--interval");
             arg_text_.push_back("0");
         }

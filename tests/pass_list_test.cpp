@@ -312,14 +312,19 @@ TEST(PassListRunTest, TrackLinesRunFromRiseToSet) {
         EXPECT_EQ(p["satellite"], "ISS");
         const json& track = p["track"];
         ASSERT_GE(track.size(), 3u);
-        EXPECT_EQ(track.front()["time"], p["aos"]);
+        // The first point is the rise rounded up to the next second (the
+        // rise is shown rounded to the nearest), the last the set as shown.
+        const double first = utc_of(track.front()["time"]);
+        EXPECT_GE(first, utc_of(p["aos"]));
+        EXPECT_LE(first, utc_of(p["aos"]) + 1.0);
         EXPECT_EQ(track.back()["time"], p["los"]);
-        EXPECT_NEAR(track.front()["elevation"].get<double>(), 0.0, 0.01);
-        EXPECT_NEAR(track.back()["elevation"].get<double>(), 0.0, 0.01);
+        // An ISS climbs by less than 0.1 degree in the second after its rise.
+        EXPECT_NEAR(track.front()["elevation"].get<double>(), 0.0, 0.1);
+        EXPECT_NEAR(track.back()["elevation"].get<double>(), 0.0, 0.1);
         for (std::size_t i = 0; i < track.size(); ++i) {
             const json& t = track[i];
             if (i + 1 < track.size() && i > 0) {
-                EXPECT_NEAR(utc_of(t["time"]) - utc_of(track[i - 1]["time"]), 30.0, 1.0);
+                EXPECT_EQ(utc_of(t["time"]) - utc_of(track[i - 1]["time"]), 30.0);
             }
             EXPECT_LE(t["elevation"].get<double>(), p["max_elevation"].get<double>() + 1e-3);
             // The received frequency from the printed range rate.
@@ -328,6 +333,42 @@ TEST(PassListRunTest, TrackLinesRunFromRiseToSet) {
             EXPECT_GT(t["range_km"].get<double>(), 300.0);
         }
     }
+}
+
+// Each track point is computed at the second it is stamped with: a list
+// that starts at that second, with the satellite up, has its rise there,
+// and the rise's azimuth and Doppler are the point's. (Points computed at
+// the exact rise plus k steps were up to half a second off their stamps:
+// 0.4 degree of azimuth and 19 Hz at the top of a pass.)
+TEST(PassListRunTest, TrackPointsAreExactAtTheirPrintedSeconds) {
+    TempFolder folder;
+    folder.write("vistrak.dat", station_line + set_lines);
+    const Outcome r = run_passes(folder, {"--from", "2026-12-22 06:00", "--hours", "12",
+                                          "--satellite", "ISS", "--track", "7", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json doc = json::parse(r.out);
+    ASSERT_FALSE(doc["passes"].empty());
+    int compared = 0;
+    for (const json& p : doc["passes"]) {
+        const json& track = p["track"];
+        for (std::size_t i : {track.size() / 3, track.size() / 2, 2 * track.size() / 3}) {
+            const std::string time = track[i]["time"];  // 2026-12-22T06:48:07Z
+            const std::string from = time.substr(0, 10) + " " + time.substr(11, 8);
+            const Outcome at = run_passes(
+                folder, {"--from", from, "--hours", "1", "--satellite", "ISS", "--json"});
+            ASSERT_EQ(at.status, 0) << at.err;
+            const json first = json::parse(at.out)["passes"].at(0);
+            SCOPED_TRACE(time);
+            EXPECT_TRUE(first["aos_at_start"].get<bool>());
+            EXPECT_EQ(first["aos"], time);
+            EXPECT_NEAR(first["aos_azimuth"].get<double>(), track[i]["azimuth"].get<double>(),
+                        0.011);
+            const double shift = (track[i]["frequency"].get<double>() - 145.8) * 1e6;
+            EXPECT_NEAR(first["aos_doppler_hz"].get<double>(), shift, 1.0);
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 6);
 }
 
 TEST(PassListRunTest, SatellitesByNumberOrNameAndTheLeastElevation) {

@@ -8,6 +8,7 @@
 
 #include "driver/run.h"
 #include "records/limits.h"
+#include "records/shown_text.h"
 
 namespace vistrak {
 namespace {
@@ -30,13 +31,16 @@ struct OptionRow {
     const char* description;  // one line of --help
 };
 
-// A whole number of the usual decimal forms, finite, with nothing after it.
+// A number in decimal, with its sign, point and exponent, finite, with
+// nothing after it: no hexadecimal (strtod reads 0x10 as 16), no inf or
+// nan, no blanks. Minus zero is zero.
 bool read_number(const char* text, double& number) {
-    if (*text == '\0' || *text == ' ' || *text == '\t') return false;
+    if (*text == '\0') return false;
+    if (std::strspn(text, "0123456789+-.eE") != std::strlen(text)) return false;
     char* end = nullptr;
     double value = std::strtod(text, &end);
     if (end == text || *end != '\0' || !std::isfinite(value)) return false;
-    number = value;
+    number = value + 0.0;
     return true;
 }
 
@@ -124,8 +128,14 @@ bool take_satellite(Options& o, const char* v, std::string& why) {
     }
     SatelliteChoice choice;
     choice.name = v;
-    bool digits = true;
-    for (const char* p = v; *p != '\0'; ++p) digits = digits && *p >= '0' && *p <= '9';
+    // A number, signed or not, is a slot number; names begin otherwise.
+    const char* magnitude = (*v == '-' || *v == '+') ? v + 1 : v;
+    bool digits = *magnitude != '\0';
+    for (const char* p = magnitude; *p != '\0'; ++p) digits = digits && *p >= '0' && *p <= '9';
+    if (digits && magnitude != v) {
+        why = "is not a satellite number (1 to 20)";
+        return false;
+    }
     if (digits) {
         // A set's number in the file: 1 to the most that the pass list
         // reads, written without leading zeros.
@@ -236,11 +246,14 @@ bool take_downlink(Options& o, const char* v, std::string& why) {
     return true;
 }
 
+// Whole seconds: the points fall on whole seconds of the shown time, so
+// that each is exact at the time it is shown with; a step of 1 s is the
+// finest the shown times tell apart.
 bool take_track(Options& o, const char* v, std::string& why) {
     double step = 0.0;
-    if (!number_in(v, 0.0, 3600.0, step, why, "0 to 3600 seconds")) return false;
-    if (step <= 0.0) {
-        why = "is not a step of more than 0 seconds";
+    if (!number_in(v, 1.0, 3600.0, step, why, "1 to 3600 seconds")) return false;
+    if (step != std::floor(step)) {
+        why = "is not a whole number of seconds (1 to 3600)";
         return false;
     }
     o.track_s = step;
@@ -286,7 +299,7 @@ const OptionRow option_table[] = {
     {"--jobs", "N", passes_only, Request::run, take_jobs,
      "threads of the search (default: every hardware thread)"},
     {"--track", "SECONDS", passes_only, Request::run, take_track,
-     "a track line every SECONDS (> 0) under each pass"},
+     "a track line every SECONDS (1 to 3600) under each pass"},
     {"--svg", "DIR", passes_only, Request::run, take_svg,
      "SVG sky charts of the passes and a ground map into DIR"},
     {"--follow", "N|NAME", anywhere, Request::run, take_follow,
@@ -395,6 +408,7 @@ CommandLine read_command_line(int argc, char** argv) {
     const OptionRow* needing_follow = nullptr;
     const OptionRow* needing_either = nullptr;
     bool options_ended = false;
+    bool interval_given = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (options_ended || std::strncmp(arg, "--", 2) != 0) {
@@ -413,7 +427,7 @@ CommandLine read_command_line(int argc, char** argv) {
             name.erase(equals);
         }
         const OptionRow* row = find_option(name);
-        if (row == nullptr) return refused("\"" + name + "\" is not an option of vistrak");
+        if (row == nullptr) return refused(quoted_text(name) + " is not an option of vistrak");
         if (row->value == nullptr) {
             if (value != nullptr) return refused(name + " takes no value");
         } else if (value == nullptr) {
@@ -424,8 +438,9 @@ CommandLine read_command_line(int argc, char** argv) {
         }
         std::string why;
         if (!row->take(line.options, value != nullptr ? value : "", why))
-            return refused("\"" + std::string(value) + "\" for " + name + " " + why);
+            return refused(quoted_text(value) + " for " + name + " " + why);
         if (row->request != Request::run) line.request = row->request;
+        if (row->take == take_interval) interval_given = true;
         if (row->belongs == passes_only && needing_passes == nullptr) needing_passes = row;
         if (row->belongs == follow_only && needing_follow == nullptr) needing_follow = row;
         if (row->belongs == passes_or_follow && needing_either == nullptr) needing_either = row;
@@ -444,14 +459,25 @@ CommandLine read_command_line(int argc, char** argv) {
     if (line.request != Request::run) return line;
     if (int{line.options.json} + int{line.options.ical} + int{line.options.csv} > 1)
         return refused("--json, --ical and --csv are three forms of the list: choose one");
+    // The pass list covers a period, not a count of table passes, and has
+    // no realtime pace: what belongs to the table alone is refused, not
+    // passed over.
+    if (line.options.passes) {
+        if (!words.empty())
+            return refused(quoted_text(words[0]) +
+                           " is not taken with --passes (the list covers --hours, not a count "
+                           "of passes)");
+        if (interval_given) return refused("--interval belongs to the table, not to --passes");
+        return line;
+    }
 
     if (words.size() != 1) return line;  // endless; the words are not looked at
     const char* word = words[0];
     if (std::strcmp(word, "-h") == 0) {
         line.request = Request::help;
     } else if (!leading_count(word, line.passes_left)) {
-        return refused("\"" + std::string(word) +
-                       "\" is not a pass count (a whole number of passes, such as 3)");
+        return refused(quoted_text(word) +
+                       " is not a pass count (a whole number of passes, such as 3)");
     } else {
         line.endless = line.passes_left <= 0;
     }

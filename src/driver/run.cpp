@@ -25,6 +25,7 @@
 #include "pictures/pass_pictures.h"
 #include "records/limits.h"
 #include "records/records.h"
+#include "records/shown_text.h"
 
 namespace vistrak {
 namespace {
@@ -179,12 +180,16 @@ bool chosen_slots(const Options& options, const std::vector<ElementSet>& sets,
                 if (strcasecmp(choice.name.c_str(), name_of(s)) == 0) found = s;
         }
         if (found == 0) {
+            // A name with a line end or another control is shown quoted,
+            // with escapes, so that the message stays on its line.
+            const std::string quoted = quoted_text(choice.name);
+            const bool plain = quoted.size() == choice.name.size() + 2;
             say("vistrak: --satellite %s: vistrak.dat has %s; its satellites are:",
-                choice.name.c_str(),
+                plain ? choice.name.c_str() : quoted.c_str(),
                 choice.slot != 0 ? "no satellite of that number" : "no satellite of that name");
             // The table's twenty at most: a catalogue's thousands say nothing here.
             const int shown = std::min(loaded, static_cast<int>(max_sets));
-            for (int s = 1; s <= shown; ++s) say(" %d %s", s, name_of(s));
+            for (int s = 1; s <= shown; ++s) say(" %d %s", s, shown_text(name_of(s)).c_str());
             if (loaded > shown) say(" and %d more", loaded - shown);
             say("\n");
             return false;
@@ -206,6 +211,15 @@ int run_pass_list(const Options& options, const std::vector<ElementSet>& sets) {
                                             sim_clock.hour, sim_clock.minute, sim_clock.second);
     }
     request.to_utc_s = request.from_utc_s + options.hours * 3600.0;
+    // The dates have four-digit years, as the table's clock has: the
+    // period ends with the last second of the last year at the latest.
+    const double last_second = utc_seconds_of(limits::last_clock_year, 12, 31, 23, 59, 59.0);
+    if (request.to_utc_s > last_second) {
+        request.to_utc_s = std::max(last_second, request.from_utc_s);
+        say("vistrak: the period ends at %d-12-31 23:59:59 UTC, the end of the clock's last "
+            "year\n",
+            limits::last_clock_year);
+    }
     request.horizon_deg = options.horizon_deg;
     request.min_elevation_deg =
         options.min_elevation_given ? options.min_elevation_deg : options.horizon_deg;

@@ -216,12 +216,20 @@ RotatorPath plan_rotator_path(const std::vector<TrackSample>& pass, const Rotato
     path.kind = PathKind::turn_round;
     path.aims.clear();
     double top = std::min(limits.az_max_deg, limits.az_min_deg + circle);
+    bool crossed = false;
     for (std::size_t i = 0; i < pass.size(); ++i) {
         double az = std::min(wrap_into(pass[i].azimuth_deg, limits.az_min_deg), top);
         path.aims.push_back({az, clamp_elevation(pass[i].elevation_deg, limits)});
-        if (i > 0 && path.stop_crossed_utc_s == 0.0 &&
-            std::fabs(az - path.aims[i - 1].azimuth_deg) > 180.0)
-            path.stop_crossed_utc_s = 0.5 * (pass[i - 1].utc_s + pass[i].utc_s);
+        if (i == 0 || crossed) continue;
+        // Where the continuous azimuth passes a stop, between two samples.
+        double before = std::floor((u[i - 1] - limits.az_min_deg) / circle);
+        double after = std::floor((u[i] - limits.az_min_deg) / circle);
+        if (before != after) {
+            double stop = limits.az_min_deg + circle * std::max(before, after);
+            double w = (stop - u[i - 1]) / (u[i] - u[i - 1]);
+            path.stop_crossed_utc_s = pass[i - 1].utc_s + w * (pass[i].utc_s - pass[i - 1].utc_s);
+            crossed = true;
+        }
     }
     char range[64];
     std::snprintf(range, sizeof range, "%s..%s", degrees_text(limits.az_min_deg).c_str(),

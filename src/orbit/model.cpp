@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "clock/calendar.h"
+#include "clock/sidereal.h"
 #include "records/limits.h"
 
 namespace vistrak {
@@ -26,14 +27,6 @@ constexpr int kepler_bisection_steps = 80;  // 2 rad / 2^80: far below the toler
 // wherever it converges. Past the bound (Newton cycling without an end,
 // e closer still to 1) the solution is found by bisection instead.
 constexpr int kepler_max_iterations = 100000;
-
-// Sidereal time at 0h UT, IAU 1982, in revolutions per Julian century^k.
-constexpr double gmst_c0_rev = 0.279057273;
-constexpr double gmst_c1_rev = 100.002139;
-constexpr double gmst_c2_rev = 1.07759259e-06;
-constexpr double gmst_c3_rev = -7.1759593e-11;
-constexpr double j2000_day = 730550.5;  // 2000 Jan 1 12h UT on the day count below
-constexpr double days_per_century = 36525.0;
 
 // E with |E - e sin E - M| below the tolerance, by halving [M - 1, M + 1],
 // on which E - e sin E - M changes sign whenever 0 <= e < 1.
@@ -61,18 +54,6 @@ double held_mean_motion(double n) {
 }
 
 }  // namespace
-
-double gmst_rev_at_year_start(int year) {
-    const double y = year;
-    const double a = std::floor((y - 1.0) / 100.0);  // centuries of the year before
-    const double b = std::floor(a / 4.0);
-    const double c = std::floor((y - 1.0) * 365.25);
-    const double d = std::floor(428.4014);       // month term: floor(30.6001 * 14)
-    const double n = (((b + c) + d) - a) + 2.0;  // Jan 0.0 UT, Julian Day - 1720994.5
-    const double t = (n - j2000_day) / days_per_century;
-    const double g = ((((t * gmst_c3_rev) + gmst_c2_rev) * t + gmst_c1_rev) * t) + gmst_c0_rev;
-    return g - std::floor(g);
-}
 
 KeplerSolution solve_kepler(double mean, double e) {
     // Kepler's equation E - e sin E = M by Newton's method. The test comes

@@ -11,15 +11,14 @@
 #include <cstdint>
 
 #include "clock/calendar.h"
+#include "clock/sidereal.h"
 #include "orbit/propagator.h"
 #include "records/records.h"
 
 namespace vistrak {
 
-// The model's angle constants, with the same values that setup_station()
-// gives two_pi and deg_to_rad (from the ten-decimal pi).
-inline constexpr double model_two_pi = pi * 2.0;
-inline constexpr double model_deg_to_rad = pi / 180.0;
+// The model's angle constants (model_two_pi, model_deg_to_rad) are those of
+// records/angles.h, the values setup_station() gives two_pi and deg_to_rad.
 
 // The earth's rotation rate of the model's sidereal angle, rad/s: the angle
 // advances by sidereal_ratio revolutions per solar day.
@@ -111,11 +110,6 @@ struct LookAngles {
     double sub_lon = 0.0;          // degrees WEST, 0..360 (360 on Greenwich)
     Vector3 earth_fixed;           // satellite position, km, earth-fixed
 };
-
-// Greenwich mean sidereal time at Jan 0.0 UT (0h UT on 31 December of the
-// year before) of the given full year, as a fraction of a revolution [0, 1).
-// IAU 1982 cubic in Julian centuries from J2000.0.
-double gmst_rev_at_year_start(int year);
 
 // sidereal_angle_rad
 //   Given:    g0_rev    Greenwich sidereal time at Jan 0.0 UT of the epoch

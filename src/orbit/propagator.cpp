@@ -49,6 +49,8 @@ const char* model_status_text(ModelStatus status) {
             return "drag term B* outside -1e16 to 1e16 per earth radius";
         case ModelStatus::perigee_inside_earth:
             return "perigee below the earth's surface";
+        case ModelStatus::too_far_from_epoch:
+            return "more than 10 years from its elements' epoch, too far for the SGP4 model";
     }
     return "unknown orbit model status";
 }

@@ -57,6 +57,7 @@ enum class ModelStatus {
     no_drag_term,               // SGP4 needs the drag term B*, which the set lacks
     drag_term_out_of_range,     // B* outside limits::drag_term_per_earth_radius
     perigee_inside_earth,       // the orbit's perigee lies below the earth's surface
+    too_far_from_epoch,         // SGP4 asked for a time too far from the set's epoch
 };
 
 // One line of text for a status, such as "eccentricity out of range".

@@ -54,6 +54,13 @@ class JsonWriter {
 
     // The text so far; complete once every container is closed.
     const std::string& text() const { return text_; }
+    // The text so far, handed over and forgotten: a long document goes out
+    // piece by piece while the writer goes on where it stood.
+    std::string take() {
+        std::string piece;
+        piece.swap(text_);
+        return piece;
+    }
 
   private:
     void before_value();

@@ -5,13 +5,16 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "clock/clock.h"
 #include "clock/date_text.h"
 #include "passes/csv_writer.h"
 #include "passes/ical_writer.h"
 #include "passes/json_writer.h"
+#include "records/shown_text.h"
 
 namespace vistrak {
 
@@ -30,16 +33,42 @@ std::string printed(const char* format, ...) {
 }
 
 // Calendar fields in the scale the table shows: UTC, or the station's local
-// time (its whole-hour correction, or the computer's time zone for auto).
-DateTime shown_fields(double utc_s, bool local, const Station& site) {
+// time (its whole-hour correction, or the computer's time zone for auto),
+// with the zone's name at that instant (its abbreviation, or its offset
+// from UTC as +HHMM) for the computer's time zone.
+struct ShownTime {
+    DateTime fields;
+    long offset_s = 0;  // local less UTC
+    std::string zone;   // "EST", "+0530"; empty in UTC or a fixed correction
+};
+
+ShownTime shown_time(double utc_s, bool local, const Station& site) {
     const double t = whole_second(utc_s);
-    if (!local) return utc_fields_of(t);
-    if (!site.utc_from_zone) return utc_fields_of(t - site.utc_offset * 3600.0);
+    if (!local) return {utc_fields_of(t), 0, ""};
+    if (!site.utc_from_zone) {
+        const long offset = -static_cast<long>(site.utc_offset) * 3600;
+        return {utc_fields_of(t + static_cast<double>(offset)), offset, ""};
+    }
     const std::time_t instant = static_cast<std::time_t>(t);
     std::tm parts{};
-    if (localtime_r(&instant, &parts) == nullptr) return utc_fields_of(t);
-    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-            parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+    if (localtime_r(&instant, &parts) == nullptr) return {utc_fields_of(t), 0, "UTC"};
+    std::string zone = parts.tm_zone != nullptr ? parts.tm_zone : "";
+    const bool letters = !zone.empty() && std::all_of(zone.begin(), zone.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+    if (!letters) {
+        const long east = parts.tm_gmtoff;
+        const long a = east < 0 ? -east : east;
+        zone = printed("%c%02ld%02ld", east < 0 ? '-' : '+', a / 3600, (a / 60) % 60);
+    }
+    return {{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min,
+             parts.tm_sec},
+            parts.tm_gmtoff,
+            zone};
+}
+
+DateTime shown_fields(double utc_s, bool local, const Station& site) {
+    return shown_time(utc_s, local, site).fields;
 }
 
 std::string scale_name(bool local, const Station& site) {
@@ -67,7 +96,9 @@ std::string kilohertz(double beacon_mhz, double range_rate_km_s) {
     return text[0] == '-' ? text : "+" + text;
 }
 
-// An aligned text table: the width of each column is its widest cell.
+// An aligned text table: the width of each column is its widest cell. The
+// rows are kept (one per pass: small); what goes between them (the track
+// lines, of any number) is written as it comes, never kept.
 struct Column {
     const char* gap;  // written before the column
     bool right;       // numbers are aligned right
@@ -75,23 +106,18 @@ struct Column {
 
 class TextTable {
   public:
-    explicit TextTable(std::vector<Column> columns) : columns_(std::move(columns)) {}
-    void add(std::vector<std::string> row) { rows_.push_back({std::move(row), {}}); }
+    explicit TextTable(std::vector<Column> columns)
+        : columns_(std::move(columns)), width_(columns_.size(), 0) {}
+    // A row; its index for line().
+    std::size_t add(std::vector<std::string> row) { return add_row(std::move(row), false); }
     // A row whose last cell runs on past its column without widening it
     // (a sentence such as why a satellite has no passes).
-    void add_running(std::vector<std::string> row) { rows_.push_back({std::move(row), {}, true}); }
-    // A line of its own between the rows, outside the columns.
-    void add_line(std::string line) { rows_.push_back({{}, std::move(line)}); }
+    std::size_t add_running(std::vector<std::string> row) { return add_row(std::move(row), true); }
+    std::size_t rows() const { return rows_.size(); }
 
-    // Every row, with a line above the first row (row 0) that labels groups
-    // of columns: group_labels[i] starts at column i.
-    std::string text(const std::vector<std::string>& group_labels) const {
-        std::vector<std::size_t> width(columns_.size(), 0);
-        for (const auto& row : rows_)
-            for (std::size_t c = 0; c < row.cells.size(); ++c)
-                if (!(row.runs_on && c + 1 == row.cells.size()))
-                    width[c] = std::max(width[c], row.cells[c].size());
-        std::string out;
+    // The line above the first row that labels groups of columns:
+    // group_labels[i] starts at column i ("" when there is none).
+    std::string group_line(const std::vector<std::string>& group_labels) const {
         std::string groups;
         std::size_t at = 0;
         for (std::size_t c = 0; c < columns_.size(); ++c) {
@@ -100,34 +126,38 @@ class TextTable {
                 if (groups.size() < at) groups.resize(at, ' ');
                 groups += group_labels[c];
             }
-            at += width[c];
+            at += width_[c];
         }
-        if (!groups.empty()) out += groups + "\n";
-        for (const auto& row : rows_) {
-            if (row.cells.empty()) {
-                out += row.line + "\n";
-                continue;
-            }
-            std::string line;
-            for (std::size_t c = 0; c < columns_.size(); ++c) {
-                const std::string cell = c < row.cells.size() ? row.cells[c] : "";
-                line += columns_[c].gap;
-                const std::string pad(width[c] > cell.size() ? width[c] - cell.size() : 0, ' ');
-                line += columns_[c].right ? pad + cell : cell + pad;
-            }
-            while (!line.empty() && line.back() == ' ') line.pop_back();
-            out += line + "\n";
+        return groups.empty() ? groups : groups + "\n";
+    }
+
+    // One row, laid out in the widths of every row, with its line end.
+    std::string line(std::size_t index) const {
+        const Row& row = rows_[index];
+        std::string line;
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            const std::string cell = c < row.cells.size() ? row.cells[c] : "";
+            line += columns_[c].gap;
+            const std::string pad(width_[c] > cell.size() ? width_[c] - cell.size() : 0, ' ');
+            line += columns_[c].right ? pad + cell : cell + pad;
         }
-        return out;
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        return line + "\n";
     }
 
   private:
     struct Row {
-        std::vector<std::string> cells;  // empty: the line below instead
-        std::string line;
-        bool runs_on = false;  // the last cell does not widen its column
+        std::vector<std::string> cells;
     };
+    std::size_t add_row(std::vector<std::string> cells, bool runs_on) {
+        for (std::size_t c = 0; c < cells.size() && c < width_.size(); ++c)
+            if (!(runs_on && c + 1 == cells.size()))
+                width_[c] = std::max(width_[c], cells[c].size());
+        rows_.push_back({std::move(cells)});
+        return rows_.size() - 1;
+    }
     std::vector<Column> columns_;
+    std::vector<std::size_t> width_;
     std::vector<Row> rows_;
 };
 
@@ -183,21 +213,58 @@ std::vector<PlannedSet> requested_sets(const PassListRequest& request) {
 
 }  // namespace
 
-std::string pass_table_text(const PassPlan& plan, const PassListRequest& request) {
+namespace {
+
+// The text of the list goes out through this, piece by piece, so that a
+// long track never stands in memory whole. False: the output has failed,
+// and nothing more need be made.
+using TextSink = std::function<bool(std::string_view)>;
+
+// Whether the local time's offset from UTC changes within the list (a
+// clock change of the computer's time zone): then every shown time
+// carries its zone's name, or a repeated hour could not be told apart.
+bool offset_changes(const PassPlan& plan, const PassListRequest& r) {
+    const Station& site = plan.station;
+    if (!r.local || !site.utc_from_zone) return false;
+    const long first = shown_time(r.from_utc_s, true, site).offset_s;
+    if (shown_time(r.to_utc_s, true, site).offset_s != first) return true;
+    for (const ListEntry& l : plan.listed) {
+        const Pass& p = *l.pass;
+        for (double t : {p.rise.utc_s, p.culmination.utc_s, p.set.utc_s})
+            if (shown_time(t, true, site).offset_s != first) return true;
+    }
+    // A change and its return between two passes shows in no pass: the
+    // period's hours are looked at too (a zone changes on the hour or half).
+    for (double t = r.from_utc_s; t < r.to_utc_s; t += 1800.0)
+        if (shown_time(t, true, site).offset_s != first) return true;
+    return false;
+}
+
+void write_table(const PassPlan& plan, const PassListRequest& request, const TextSink& out) {
     const PassListRequest& r = request;
     const Station& site = plan.station;
     const bool local = r.local;
-    std::string out;
-    out += "Passes over " + station_words(site) + "\n";
-    const DateTime from = shown_fields(r.from_utc_s, local, site),
-                   to = shown_fields(r.to_utc_s, local, site);
-    out += "From " + iso_date_text(from) + " " + time_of_day_text(from) + " to " +
-           iso_date_text(to) + " " + time_of_day_text(to) + (local ? " local time" : " UTC") + "\n";
-    out += "Times in " + scale_name(local, site) + "\n";
-    out += printed("Rise and set at %.1f degrees elevation", r.horizon_deg);
+    const bool zoned = offset_changes(plan, r);
+    // "HH:MM:SS", and its zone where the offset changes within the list.
+    const auto clock_of = [&](double utc_s) {
+        const ShownTime t = shown_time(utc_s, local, site);
+        return zoned ? time_of_day_text(t.fields) + " " + t.zone : time_of_day_text(t.fields);
+    };
+    std::string head;
+    head += "Passes over " + shown_text(station_words(site)) + "\n";
+    const ShownTime from = shown_time(r.from_utc_s, local, site),
+                    to = shown_time(r.to_utc_s, local, site);
+    head += "From " + iso_date_text(from.fields) + " " + time_of_day_text(from.fields) +
+            (zoned ? " " + from.zone : "") + " to " + iso_date_text(to.fields) + " " +
+            time_of_day_text(to.fields) + (zoned ? " " + to.zone : "") +
+            (local ? " local time" : " UTC") + "\n";
+    head += "Times in " + scale_name(local, site) + "\n";
+    if (zoned) head += "The offset from UTC changes within the period: each time gives its zone\n";
+    head += printed("Rise and set at %.1f degrees elevation", r.horizon_deg);
     if (r.min_elevation_deg > r.horizon_deg)
-        out += printed(", passes that climb to %.1f degrees", r.min_elevation_deg);
-    out += "\n\n";
+        head += printed(", passes that climb to %.1f degrees", r.min_elevation_deg);
+    head += "\n\n";
+    out(head);
 
     // Readable in 100 columns with 9-character names and 6-digit orbits:
     // the groups of rise, culmination and set two blanks apart, the rest one.
@@ -225,47 +292,65 @@ std::string pass_table_text(const PassPlan& plan, const PassListRequest& request
         const Pass& p = *l.pass;
         const double beacon = l.satellite->set.beacon;
         const DateTime rise = shown_fields(p.rise.utc_s, local, site);
-        const DateTime top = shown_fields(p.culmination.utc_s, local, site);
-        const DateTime set = shown_fields(p.set.utc_s, local, site);
         flagged = flagged || p.rise_at_start || p.set_at_end;
         const double az_rise = p.rise.look.azimuth, az_top = p.culmination.look.azimuth,
                      az_set = p.set.look.azimuth;
-        table.add({l.satellite->set.name, iso_date_text(rise), time_of_day_text(rise),
+        table.add({shown_text(l.satellite->set.name), iso_date_text(rise), clock_of(p.rise.utc_s),
                    p.rise_at_start ? "*" : "", printed("%.0f", az_rise), compass_word(az_rise),
-                   time_of_day_text(top), fixed(p.culmination.look.elevation, 1),
-                   printed("%.0f", az_top), time_of_day_text(set), p.set_at_end ? "*" : "",
+                   clock_of(p.culmination.utc_s), fixed(p.culmination.look.elevation, 1),
+                   printed("%.0f", az_top), clock_of(p.set.utc_s), p.set_at_end ? "*" : "",
                    printed("%.0f", az_set), compass_word(az_set),
                    duration_text(whole_second(p.set.utc_s) - whole_second(p.rise.utc_s)),
-                   printed("%.0f", p.rise.orbit_number),
+                   p.rise.orbit_number >= 0.0 ? printed("%.0f", p.rise.orbit_number) : "-",
                    beacon != 0.0 ? kilohertz(beacon, p.rise.look.range_rate_km_s) : "-",
                    beacon != 0.0 ? kilohertz(beacon, p.set.look.range_rate_km_s) : "-"});
-        if (r.track_s > 0.0 && l.satellite->track != nullptr) {
-            for (const SkyPoint& s : sample_track(*l.satellite->track, p, r.track_s)) {
-                std::string line = printed(
-                    "    %s  az %3.0f %-3s  el %5s  range %8.1f km  rate %+7.3f km/s",
-                    time_of_day_text(shown_fields(s.utc_s, local, site)).c_str(), s.look.azimuth,
-                    compass_word(s.look.azimuth), fixed(s.look.elevation, 1).c_str(),
-                    s.look.range_km, s.look.range_rate_km_s);
-                if (beacon != 0.0)
-                    line += printed("  %.6f MHz", received_mhz(beacon, s.look.range_rate_km_s));
-                table.add_line(line);
-            }
+    }
+    const std::size_t pass_rows = table.rows();
+    for (const auto& sat : plan.satellites) {
+        const std::string name = shown_text(sat->set.name);
+        if (sat->passes.empty()) {
+            std::string why = "no passes";
+            if (sat->status != ModelStatus::ok)
+                why += std::string(": ") + model_status_text(sat->status);
+            table.add_running({name, why});
+        } else if (sat->status != ModelStatus::ok) {
+            // The model failed after some passes: those are listed, the
+            // later ones cannot be.
+            table.add_running({name, std::string("its later passes are left out: ") +
+                                         model_status_text(sat->status)});
         }
     }
-    for (const auto& sat : plan.satellites) {
-        if (!sat->passes.empty()) continue;
-        std::string why = "no passes";
-        if (sat->status != ModelStatus::ok)
-            why += std::string(": ") + model_status_text(sat->status);
-        table.add_running({sat->set.name, why});
+
+    out(table.group_line({"", "", "Rise", "", "", "", "Culmination", "", "", "Set", "", "", "", "",
+                          "", "Doppler kHz"}));
+    out(table.line(0));
+    std::string piece;  // track lines gathered into pieces of some size
+    for (std::size_t i = 0; i < plan.listed.size(); ++i) {
+        const ListEntry& l = plan.listed[i];
+        out(table.line(i + 1));
+        if (!(r.track_s > 0.0) || l.satellite->track == nullptr) continue;
+        const double beacon = l.satellite->set.beacon;
+        for_each_track_point(*l.satellite->track, *l.pass, r.track_s, [&](const SkyPoint& s) {
+            piece += printed("    %s  az %3.0f %-3s  el %5s  range %8.1f km  rate %+7.3f km/s",
+                             clock_of(s.utc_s).c_str(), s.look.azimuth,
+                             compass_word(s.look.azimuth), fixed(s.look.elevation, 1).c_str(),
+                             s.look.range_km, s.look.range_rate_km_s);
+            if (beacon != 0.0)
+                piece += printed("  %.6f MHz", received_mhz(beacon, s.look.range_rate_km_s));
+            piece += '\n';
+            if (piece.size() < (std::size_t{1} << 16)) return true;
+            const bool going = out(piece);
+            piece.clear();
+            return going;
+        });
+        out(piece);
+        piece.clear();
     }
-    out += table.text({"", "", "Rise", "", "", "", "Culmination", "", "", "Set", "", "", "", "", "",
-                       "Doppler kHz"});
-    if (flagged) out += "* under way at the start or at the end of the period\n";
-    return out;
+    for (std::size_t i = pass_rows; i < table.rows(); ++i) out(table.line(i));
+    if (flagged) out("* under way at the start or at the end of the period\n");
 }
 
-std::string pass_json_text(const PassPlan& plan, const PassListRequest& request) {
+void write_json(const PassPlan& plan, const PassListRequest& request, const TextSink& out) {
     const PassListRequest& r = request;
     const Station& site = plan.station;
     JsonWriter j;
@@ -308,7 +393,12 @@ std::string pass_json_text(const PassPlan& plan, const PassListRequest& request)
         j.key("duration_s")
             .integer(
                 static_cast<long long>(whole_second(p.set.utc_s) - whole_second(p.rise.utc_s)));
-        j.key("orbit").integer(static_cast<long long>(p.rise.orbit_number));
+        // Before the set's epoch orbit 0 there is no orbit to count.
+        j.key("orbit");
+        if (p.rise.orbit_number >= 0.0)
+            j.integer(static_cast<long long>(p.rise.orbit_number));
+        else
+            j.null();
         j.key("aos_at_start").boolean(p.rise_at_start);
         j.key("los_at_end").boolean(p.set_at_end);
         j.key("beacon");
@@ -324,7 +414,7 @@ std::string pass_json_text(const PassPlan& plan, const PassListRequest& request)
         doppler(p.set);
         if (r.track_s > 0.0 && l.satellite->track != nullptr) {
             j.key("track").begin_array();
-            for (const SkyPoint& s : sample_track(*l.satellite->track, p, r.track_s)) {
+            for_each_track_point(*l.satellite->track, p, r.track_s, [&](const SkyPoint& s) {
                 j.begin_object();
                 j.key("time").string(iso_utc(s.utc_s));
                 j.key("azimuth").number(s.look.azimuth, 2);
@@ -337,10 +427,12 @@ std::string pass_json_text(const PassPlan& plan, const PassListRequest& request)
                 else
                     j.number(received_mhz(beacon, s.look.range_rate_km_s), 6);
                 j.end_object();
-            }
+                return j.text().size() < (std::size_t{1} << 16) || out(j.take());
+            });
             j.end_array();
         }
         j.end_object();
+        if (j.text().size() >= (std::size_t{1} << 16)) out(j.take());
     }
     j.end_array();
     j.key("failures").begin_array();
@@ -354,25 +446,63 @@ std::string pass_json_text(const PassPlan& plan, const PassListRequest& request)
     }
     j.end_array();
     j.end_object();
-    return j.text();
+    out(j.take());
+}
+
+}  // namespace
+
+std::string pass_table_text(const PassPlan& plan, const PassListRequest& request) {
+    std::string text;
+    write_table(plan, request, [&](std::string_view piece) {
+        text += piece;
+        return true;
+    });
+    return text;
+}
+
+std::string pass_json_text(const PassPlan& plan, const PassListRequest& request) {
+    std::string text;
+    write_json(plan, request, [&](std::string_view piece) {
+        text += piece;
+        return true;
+    });
+    return text;
 }
 
 PassPlan write_pass_list(const PassListRequest& request) {
     const PassPeriod period{request.from_utc_s, request.to_utc_s, request.horizon_deg,
                             request.min_elevation_deg};
-    PassPlan plan =
-        plan_passes(station, requested_sets(request), period, request.model, request.jobs);
+    const std::vector<PlannedSet> sets = requested_sets(request);
+    // Elements far from the period: the orbit they give is a guess.
+    for (const PlannedSet& s : sets) {
+        const double age = days_from_epoch(s.set, request.from_utc_s);
+        if (std::fabs(age) <= 365.25) continue;
+        say("vistrak: warning: satellite #%d (%s): the period starts %.0f days (%.1f years) %s "
+            "the epoch of its elements; its predictions are rough\n",
+            s.slot, shown_text(s.set.name).c_str(), std::fabs(age), std::fabs(age) / 365.25,
+            age < 0.0 ? "before" : "after");
+    }
+    PassPlan plan = plan_passes(station, sets, period, request.model, request.jobs);
     for (const auto& sat : plan.satellites) {
         if (sat->status == ModelStatus::ok) continue;
-        say("vistrak: satellite #%d (%s): %s; %s\n", sat->slot, sat->set.name,
+        say("vistrak: satellite #%d (%s): %s; %s\n", sat->slot, shown_text(sat->set.name).c_str(),
             model_status_text(sat->status),
             sat->passes.empty() ? "no passes listed for it" : "its later passes are left out");
     }
-    const std::string text = request.json   ? pass_json_text(plan, request)
-                             : request.ical ? pass_ical_text(plan, request.stamp_utc_s)
-                             : request.csv  ? pass_csv_text(plan)
-                                            : pass_table_text(plan, request);
-    std::fwrite(text.data(), 1, text.size(), streams.out);
+    // Written as it is made; a failed write is kept by the stream (and
+    // told at the end), and nothing more is made for a stream that failed.
+    const TextSink to_output = [](std::string_view piece) {
+        return write_out(piece.data(), piece.size());
+    };
+    if (request.json) {
+        write_json(plan, request, to_output);
+    } else if (request.ical || request.csv) {
+        const std::string text =
+            request.ical ? pass_ical_text(plan, request.stamp_utc_s) : pass_csv_text(plan);
+        to_output(text);
+    } else {
+        write_table(plan, request, to_output);
+    }
     return plan;
 }
 

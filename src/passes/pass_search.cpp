@@ -211,7 +211,7 @@ struct Crossing {
 // The orbit's bounds over the window, for the step and the skip.
 struct ScanPlan {
     double step_s = 60.0;          // regular step
-    double visible_rad = M_PI;     // largest earth-central angle from which it can be up
+    double visible_rad = full_pi;  // largest earth-central angle from which it can be up
     double turn_rate_rad_s = 1.0;  // fastest turn of its direction, earth-fixed
 };
 
@@ -229,7 +229,7 @@ ScanPlan plan_scan(const SkyTrack& track, const PassWindow& window) {
         std::max(mean_motion_at(window.from_utc_s), mean_motion_at(window.to_utc_s));
     if (!(n_low > 0.0) || !std::isfinite(n_high)) {
         plan.step_s = 60.0;
-        plan.visible_rad = M_PI;  // no skipping: the model will say what is wrong
+        plan.visible_rad = full_pi;  // no skipping: the model will say what is wrong
         return plan;
     }
     const double n_rad_s = n_high * model_two_pi / seconds_per_day;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 namespace vistrak {
@@ -15,7 +16,17 @@ std::unique_ptr<SatellitePasses> plan_one(const Station& site, const PlannedSet&
     auto sat = std::make_unique<SatellitePasses>();
     sat->slot = planned.slot;
     sat->set = planned.set;
-    sat->model = make_propagator(model, sat->set, sat->status);
+    // An orbit through the earth gives "passes" every few seconds that mean
+    // nothing (and cost time with the square of the period): named and left
+    // out, whichever model.
+    const double farthest = std::max(std::fabs(days_from_epoch(sat->set, period.from_utc_s)),
+                                     std::fabs(days_from_epoch(sat->set, period.to_utc_s)));
+    if (perigee_inside_earth(sat->set))
+        sat->status = ModelStatus::perigee_inside_earth;
+    else if (model == OrbitModel::sgp4 && farthest > sgp4_farthest_days)
+        sat->status = ModelStatus::too_far_from_epoch;
+    else
+        sat->model = make_propagator(model, sat->set, sat->status);
     if (sat->model != nullptr) {
         sat->track = std::make_unique<SkyTrack>(*sat->model, site);
         std::vector<Pass> found;
@@ -27,6 +38,11 @@ std::unique_ptr<SatellitePasses> plan_one(const Station& site, const PlannedSet&
 }
 
 }  // namespace
+
+double days_from_epoch(const ElementSet& set, double utc_s) {
+    const double epoch_s = year_start_utc_s(set.epoch_year) + set.epoch_day * 86400.0;
+    return (utc_s - epoch_s) / 86400.0;
+}
 
 int hardware_jobs() {
     const unsigned threads = std::thread::hardware_concurrency();

@@ -5,6 +5,7 @@
 // passes plan from the same function.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -22,6 +23,18 @@ struct PassPeriod {
     double horizon_deg = 0.0;        // elevation of rise and set
     double min_elevation_deg = 0.0;  // keep only passes that climb this high
 };
+
+// The farthest that SGP4 is taken from a set's epoch, days: 10 years. Its
+// drag series runs to the fifth power of the time and its resonant orbits
+// are integrated in half-day steps from the epoch at every call (7,300 of
+// them at 10 years); published sets are used for weeks, and a set of 10
+// years ago says nothing of where a satellite is now. The secular model
+// has no such limit: its rows stay what they always were.
+inline constexpr double sgp4_farthest_days = 3652.5;
+
+// Days from a set's epoch to a time, seconds since 1970 (negative before
+// the epoch).
+double days_from_epoch(const ElementSet& set, double utc_s);
 
 // One satellite to plan: its number in the element file (1 for the first
 // set) and its set.
@@ -74,12 +87,41 @@ PassPlan plan_passes(const Station& site, const std::vector<PlannedSet>& sets,
 // threads (1 when the system does not say).
 int hardware_jobs();
 
-// sample_track
+// The whole second that a time is shown as: the nearest.
+inline double shown_second(double utc_s) { return std::floor(utc_s + 0.5); }
+
+// for_each_track_point
 //   Given:    track, pass  a satellite and one of its passes
-//             step_s       seconds between points, > 0
-//   Returned: (value)      the look from the rise time on every step_s, and
-//                          the set time as the last point (a point whose
-//                          model evaluation fails is left out)
+//             step_s       seconds between points, a whole number >= 1
+//             point        called with each point, in time order; it
+//                          returns false to end the track there
+//   Returned: the look at whole seconds: the rise rounded up to the next
+//             second, then every step_s, then the set as its own last
+//             point at the second it is shown as (when that is later than
+//             the point before); each point computed at its own second, so
+//             that it is exact at the time it is shown with. A point whose
+//             model evaluation fails is left out. Nothing is kept: a pass
+//             of any length takes no memory of its own.
+template <typename Visit>
+void for_each_track_point(const SkyTrack& track, const Pass& pass, double step_s, Visit&& point) {
+    if (!(step_s >= 1.0)) return;
+    const double first = std::ceil(pass.rise.utc_s);
+    const double last = shown_second(pass.set.utc_s);
+    double shown = first - 1.0;  // the last second given
+    for (long k = 0;; ++k) {
+        const double t = first + static_cast<double>(k) * step_s;
+        if (t >= pass.set.utc_s) break;
+        SkyPoint p;
+        if (track.at(t, p) == ModelStatus::ok && !point(p)) return;
+        shown = t;
+    }
+    if (last > shown) {
+        SkyPoint p;
+        if (track.at(last, p) == ModelStatus::ok) point(p);
+    }
+}
+
+// The points of for_each_track_point as a list, for a short pass.
 std::vector<SkyPoint> sample_track(const SkyTrack& track, const Pass& pass, double step_s);
 
 }  // namespace vistrak

@@ -23,6 +23,14 @@ void flush_out() {
         streams.out_errno = errno != 0 ? errno : EIO;
 }
 
+bool write_out(const char* data, std::size_t size) {
+    if (streams.out_errno != 0 || std::ferror(streams.out)) return false;
+    errno = 0;
+    if (std::fwrite(data, 1, size, streams.out) == size && !std::ferror(streams.out)) return true;
+    if (streams.out_errno == 0) streams.out_errno = errno != 0 ? errno : EIO;
+    return false;
+}
+
 void say(const char* format, ...) {
     flush_out();
     std::va_list args;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "records/angles.h"  // pi
 #include "records/limits.h"
 
 namespace vistrak {
@@ -20,7 +21,6 @@ namespace vistrak {
 // ---------------------------------------------------------------------------
 // Constants of the orbit model.
 
-inline constexpr double pi = 3.1415926535;              // ten decimals, not M_PI
 inline constexpr double one_third = 1.0 / 3.0;          // semi-major axis exponent
 inline constexpr double earth_radius_km = 6378.16;      // equatorial radius, km
 inline constexpr double gm_over_4pi2 = 7.5369793e13;    // km^3/day^2 (n in rev/day)
@@ -139,6 +139,16 @@ struct Streams {
 //             streams.out_errno, the true reason that the closing message
 //             names
 void flush_out();
+
+// write_out
+//   Given:    data, size  bytes for streams.out
+//   Returned: (value)     false once streams.out has failed (now or
+//                         before): nothing more is written, and the errno of
+//                         the first failure is kept in streams.out_errno
+//                         (ENOSPC for a full disk, EPIPE for a reader that
+//                         closed the pipe), taken as the write fails, before
+//                         any later call can change it
+bool write_out(const char* data, std::size_t size);
 
 // say
 //   Given:    a printf format and its arguments

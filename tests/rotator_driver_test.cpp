@@ -1,0 +1,306 @@
+// The rotator driver over whole passes on a test clock: what rotctld is
+// told, checked against the pass's own sky track, and what the driver does
+// when the daemon is missing, silent, refuses or goes away mid-pass. The
+// follow clock and the connection's clock are both the test's, so a pass
+// of minutes runs in well under a second; between two ticks the test waits
+// (in real time) for the daemon's answers, as a loop that polls the socket
+// does.
+#include "follow/rotator_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/line_daemons.h"
+
+namespace {
+
+using vistrak::follow::FollowedPass;
+using vistrak::follow::RotatorAim;
+using vistrak::follow::RotatorDriver;
+using vistrak::follow::RotatorReport;
+using vistrak::follow::RotatorSettings;
+using vistrak::follow::TrackSample;
+
+constexpr double pi = 3.14159265358979323846;
+constexpr double rise = 1000.0, set = 1300.0;
+
+// The hand-built pass: azimuth evenly from 300 through north to 60,
+// elevation a half sine to 50 degrees, below the horizon outside.
+TrackSample look_at(double t) {
+    double f = (t - rise) / (set - rise);
+    return {t, std::fmod(300.0 + 120.0 * f + 720.0, 360.0), 50.0 * std::sin(pi * f)};
+}
+
+FollowedPass hand_pass() {
+    FollowedPass pass;
+    pass.rise_utc_s = rise;
+    pass.set_utc_s = set;
+    for (double t = rise; t <= set; t += 1.0) pass.track.push_back(look_at(t));
+    return pass;
+}
+
+RotatorSettings settings_for(int port, const char* limits = "0,450,90") {
+    RotatorSettings s;
+    s.endpoint = {"127.0.0.1", port};
+    std::string problem;
+    EXPECT_TRUE(vistrak::follow::parse_rotator_limits(limits, s.limits, problem));
+    s.pacing.park = RotatorAim{180.0, 45.0};
+    return s;
+}
+
+// The sky direction a rotator command points at.
+TrackSample sky_of(double az, double el) {
+    if (el > 90.0) {
+        az += 180.0;
+        el = 180.0 - el;
+    }
+    return {0.0, std::fmod(std::fmod(az, 360.0) + 360.0, 360.0), el};
+}
+
+double azimuth_gap(double a, double b) {
+    double d = std::fabs(std::fmod(a - b, 360.0));
+    return std::min(d, 360.0 - d);
+}
+
+struct Tick {
+    double utc_s = 0.0;
+    double steady_s = 0.0;  // the real clock when the tick began
+    RotatorReport report;
+    double took_s = 0.0;  // real time the tick took
+};
+
+// Ticks the driver once a second of the test clock from `from` to `to`;
+// the connection's clock is the same. Between ticks, up to answer_wait_s
+// of real time for the answers. before(t) runs ahead of each tick.
+std::vector<Tick> run(RotatorDriver& driver, const FollowedPass& pass, double from, double to,
+                      const std::function<void(double)>& before = {}, double answer_wait_s = 0.5) {
+    std::vector<Tick> ticks;
+    for (double t = from; t <= to; t += 1.0) {
+        if (before) before(t);
+        Tick tick;
+        tick.utc_s = t;
+        tick.steady_s = vistrak_test::steady_seconds();
+        tick.report = driver.tick(t, t, look_at(t), &pass);
+        tick.took_s = vistrak_test::steady_seconds() - tick.steady_s;
+        ticks.push_back(tick);
+        // The answers, in real time, before the next tick.
+        auto end = std::chrono::steady_clock::now() +
+                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                       std::chrono::duration<double>(answer_wait_s));
+        while (driver.line().in_flight() > 0 && driver.line().connected() &&
+               std::chrono::steady_clock::now() < end)
+            driver.line().update(t, 0.01);
+    }
+    return ticks;
+}
+
+// The tick during which a line passed the relay or reached a fake daemon.
+double tick_time_of(const std::vector<Tick>& ticks, double steady_s) {
+    double at = ticks.front().utc_s;
+    for (const Tick& t : ticks)
+        if (t.steady_s <= steady_s) at = t.utc_s;
+    return at;
+}
+
+struct Command {
+    double utc_s = 0.0;
+    std::string text;
+    bool point = false;
+    double az = 0.0, el = 0.0;
+};
+
+std::vector<Command> commands_of(const std::vector<vistrak_test::RecordedLine>& lines,
+                                 const std::vector<Tick>& ticks) {
+    std::vector<Command> out;
+    for (const auto& line : lines) {
+        Command c;
+        c.utc_s = tick_time_of(ticks, line.at_s);
+        c.text = line.text;
+        c.point = std::sscanf(line.text.c_str(), "P %lf %lf", &c.az, &c.el) == 2;
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::string all_messages(const std::vector<Tick>& ticks) {
+    std::string text;
+    for (const Tick& t : ticks)
+        for (const std::string& m : t.report.messages) text += m + "\n";
+    return text;
+}
+
+// A whole pass against the real rotctld through the recording relay: the
+// lead move, every pointing on the pass's track, the pacing and the park.
+TEST(RotatorDriver, WorksAPassWithRotctld) {
+    std::string program = vistrak_test::program_on_path("rotctld");
+    if (program.empty()) GTEST_SKIP() << "rotctld not found: install libhamlib-utils";
+    vistrak_test::DaemonProcess daemon(program, vistrak_test::free_loopback_port());
+    ASSERT_TRUE(daemon.start());
+    vistrak_test::LineRelay relay(daemon.port());
+    RotatorDriver driver(settings_for(relay.port()));
+    FollowedPass pass = hand_pass();
+    std::vector<Tick> ticks = run(driver, pass, rise - 100.0, set + 10.0);
+    std::vector<Command> commands = commands_of(relay.lines(), ticks);
+
+    std::string messages = all_messages(ticks);
+    EXPECT_NE(messages.find("rotator: the pass crosses the stop at 0 (north); followed through "
+                            "the overlap from azimuth 300 to 420"),
+              std::string::npos)
+        << messages;
+    EXPECT_EQ(messages.find("RPRT"), std::string::npos) << messages;
+
+    std::vector<Command> points;
+    for (const Command& c : commands) {
+        EXPECT_GE(c.utc_s, rise - 60.0) << "nothing before the lead time: " << c.text;
+        if (c.point)
+            points.push_back(c);
+        else
+            EXPECT_EQ(c.text, "p");
+    }
+    ASSERT_GE(points.size(), 3u);
+    // The lead move, a minute before the rise, to the rise azimuth.
+    EXPECT_EQ(points.front().text, "P 300.00 0.00");
+    EXPECT_EQ(points.front().utc_s, rise - 60.0);
+    // The park, at the first tick after the set.
+    EXPECT_EQ(points.back().text, "P 180.00 45.00");
+    EXPECT_EQ(points.back().utc_s, set + 1.0);
+    double worst = 0.0;
+    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+        const Command& c = points[i];
+        EXPECT_GE(c.utc_s, rise);
+        EXPECT_LE(c.utc_s, set);
+        // On the sky track at the time it went, through the overlap.
+        TrackSample sky = sky_of(c.az, c.el), look = look_at(c.utc_s);
+        worst = std::max(worst, std::max(azimuth_gap(sky.azimuth_deg, look.azimuth_deg),
+                                         std::fabs(sky.elevation_deg - look.elevation_deg)));
+        EXPECT_GE(c.az, 300.0 - 0.01);
+        EXPECT_LE(c.az, 420.0 + 0.01);
+        // Paced: a second apart at least, two degrees of move at least.
+        if (i > 1) {
+            EXPECT_GE(c.utc_s - points[i - 1].utc_s, 1.0);
+            EXPECT_GE(
+                std::max(std::fabs(c.az - points[i - 1].az), std::fabs(c.el - points[i - 1].el)),
+                2.0 - 0.01);
+        }
+    }
+    // Two decimals in the command.
+    EXPECT_LE(worst, 0.005 + 1e-9);
+    // The azimuth runs 120 degrees, the elevation 50 up and down: about
+    // 60 + some moves of 2 degrees, far fewer than one a second.
+    EXPECT_GE(points.size() - 2, 60u);
+    EXPECT_LE(points.size() - 2, 150u);
+    EXPECT_EQ(driver.moves_sent(), int(points.size()));
+    EXPECT_TRUE(ticks.back().report.pass_done);
+    EXPECT_FALSE(ticks[ticks.size() - 12].report.pass_done);
+    RecordProperty("rotator_moves_per_pass", int(points.size()));
+}
+
+// The faults of the daemon, each over the same pass.
+TEST(RotatorDriver, CarriesOnThroughTheDaemonsFaults) {
+    struct Case {
+        const char* name;
+        const char* says;
+    } cases[] = {
+        {"nothing on the port", "connection refused"},
+        {"answers RPRT -1", "rotator: 'P 300.00 0.00' answered RPRT -1 (invalid parameter)"},
+        {"never answers", "no answer to 'P 300.00 0.00' within 1 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string which = c.name;
+        std::optional<vistrak_test::FakeDaemon> daemon;
+        int port = vistrak_test::free_loopback_port();
+        if (which == "answers RPRT -1")
+            daemon.emplace([](const std::string& line) -> std::optional<std::string> {
+                (void)line;
+                return std::string("RPRT -1\n");
+            });
+        if (which == "never answers")
+            daemon.emplace([](const std::string&) { return std::nullopt; });
+        if (daemon) port = daemon->port();
+        RotatorDriver driver(settings_for(port));
+        FollowedPass pass = hand_pass();
+        // A daemon that never answers is waited for only a little between
+        // ticks: long enough for it to take the connection and the line.
+        std::vector<Tick> ticks =
+            run(driver, pass, rise - 100.0, set + 10.0, {}, which == "never answers" ? 0.005 : 0.5);
+        std::string messages = all_messages(ticks);
+        EXPECT_NE(messages.find(c.says), std::string::npos) << messages;
+        double longest = 0.0;
+        for (const Tick& t : ticks) longest = std::max(longest, t.took_s);
+        // A tick never waits for the daemon (its answer time is a second).
+        EXPECT_LT(longest, 0.5);
+        if (which == "nothing on the port") {
+            EXPECT_NE(ticks.back().report.status.find(
+                          "rotator: not connected to 127.0.0.1:" + std::to_string(port) +
+                          " (connection refused), next try in"),
+                      std::string::npos)
+                << ticks.back().report.status;
+            EXPECT_EQ(driver.moves_sent(), 0);
+            // Told once, not at every try.
+            std::size_t first = messages.find("connection refused");
+            EXPECT_EQ(messages.find("connection refused", first + 1), std::string::npos);
+            EXPECT_TRUE(ticks.back().report.pass_done) << "no park without a rotator";
+        }
+        if (which == "answers RPRT -1") {
+            // The run goes on: the moves keep coming, paced as ever.
+            EXPECT_GE(driver.moves_sent(), 60);
+            EXPECT_NE(ticks[ticks.size() / 2].report.status.find("RPRT -1 (invalid parameter)"),
+                      std::string::npos)
+                << ticks[ticks.size() / 2].report.status;
+        }
+        if (which == "never answers") {
+            // Given up after a second, tried again every three: the lead
+            // move goes again on each new connection until the rise.
+            EXPECT_GE(daemon->connections(), 10);
+            int leads = 0;
+            for (const auto& line : daemon->lines()) leads += line.text == "P 300.00 0.00";
+            EXPECT_GE(leads, 2);
+            EXPECT_NE(messages.find("rotator: connected to"), std::string::npos);
+        }
+    }
+}
+
+// rotctld stopped in the middle of the pass and started again half a
+// minute later: the driver says so, tries again, and is back on the track
+// at its first tick with the daemon.
+TEST(RotatorDriver, ComesBackWhenRotctldComesBack) {
+    std::string program = vistrak_test::program_on_path("rotctld");
+    if (program.empty()) GTEST_SKIP() << "rotctld not found: install libhamlib-utils";
+    vistrak_test::DaemonProcess daemon(program, vistrak_test::free_loopback_port());
+    ASSERT_TRUE(daemon.start());
+    RotatorDriver driver(settings_for(daemon.port()));
+    FollowedPass pass = hand_pass();
+    const double gone = rise + 100.0, back = rise + 130.0;
+    bool restarted = true;
+    std::vector<Tick> ticks = run(driver, pass, rise - 70.0, set + 10.0, [&](double t) {
+        if (t == gone) daemon.stop();
+        if (t == back) restarted = daemon.start();
+    });
+    ASSERT_TRUE(restarted);
+    std::string messages = all_messages(ticks);
+    EXPECT_NE(messages.find("the daemon closed the connection"), std::string::npos) << messages;
+    // Connected at the start, and again after the daemon came back.
+    std::size_t first = messages.find("rotator: connected to");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(messages.find("rotator: connected to", first + 1), std::string::npos) << messages;
+    for (const Tick& t : ticks) EXPECT_LT(t.took_s, 0.5) << t.utc_s;
+    // Down from the stop until a try after the start (every 3 s); up
+    // within 3 s of the daemon's return.
+    bool up_again = false;
+    for (const Tick& t : ticks) {
+        if (t.utc_s > gone + 1.0 && t.utc_s < back) {
+            EXPECT_NE(t.report.status.find("not connected"), std::string::npos) << t.utc_s;
+        }
+        if (t.utc_s >= back + 3.0 && t.utc_s <= back + 4.0)
+            up_again = t.report.status.find("rotator: connected to") == 0;
+    }
+    EXPECT_TRUE(up_again);
+    EXPECT_TRUE(ticks.back().report.pass_done);
+}
+
+}  // namespace
