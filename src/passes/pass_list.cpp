@@ -357,6 +357,7 @@ void write_json(const PassPlan& plan, const PassListRequest& request, const Text
     j.key("id").string(site.id);
     j.key("latitude").number(site.latitude, 6);
     j.key("longitude_west").number(site.longitude, 6);
+    j.key("longitude_east").number(site.longitude == 0.0 ? 0.0 : -site.longitude, 6);
     j.key("height_m").number(site.height_m, 1);
     j.end_object();
     j.key("from").string(iso_utc(request.from_utc_s));
@@ -375,6 +376,11 @@ void write_json(const PassPlan& plan, const PassListRequest& request, const Text
         j.begin_object();
         j.key("satellite").string(l.satellite->set.name);
         j.key("slot").integer(l.satellite->slot);
+        j.key("catalogue");
+        if (l.satellite->set.catalogue < 0)
+            j.null();
+        else
+            j.integer(static_cast<long long>(l.satellite->set.catalogue));
         j.key("aos").string(iso_utc(p.rise.utc_s));
         j.key("tca").string(iso_utc(p.culmination.utc_s));
         j.key("los").string(iso_utc(p.set.utc_s));
