@@ -27,6 +27,7 @@ const char* truth(bool value) { return value ? "true" : "false"; }
 // The columns, in the order of a pass's fields in the JSON document.
 const char* const columns[] = {"satellite",
                                "slot",
+                               "catalogue",
                                "aos",
                                "tca",
                                "los",
@@ -71,6 +72,9 @@ std::vector<std::string> pass_row(const ListEntry& entry) {
     const bool visible = !light.visible.empty();
     return {csv_name_field(entry.satellite->set.name),
             std::to_string(entry.satellite->slot),
+            entry.satellite->set.catalogue < 0
+                ? std::string()
+                : std::to_string(static_cast<long long>(entry.satellite->set.catalogue)),
             iso_utc(p.rise.utc_s),
             iso_utc(p.culmination.utc_s),
             iso_utc(p.set.utc_s),

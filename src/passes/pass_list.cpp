@@ -269,11 +269,11 @@ using TextSink = std::function<bool(std::string_view)>;
 // Whether the local time's offset from UTC changes within the list (a
 // clock change of the computer's time zone): then every shown time
 // carries its zone's name, or a repeated hour could not be told apart.
-bool offset_changes(const PassPlan& plan, const PassListRequest& r) {
+bool offset_changes(const PassPlan& plan, const PassListRequest& request) {
     const Station& site = plan.station;
-    if (!r.local || !site.utc_from_zone) return false;
-    const long first = shown_time(r.from_utc_s, true, site).offset_s;
-    if (shown_time(r.to_utc_s, true, site).offset_s != first) return true;
+    if (!request.local || !site.utc_from_zone) return false;
+    const long first = shown_time(request.from_utc_s, true, site).offset_s;
+    if (shown_time(request.to_utc_s, true, site).offset_s != first) return true;
     for (const ListEntry& l : plan.listed) {
         const Pass& p = *l.pass;
         for (double t : {p.rise.utc_s, p.culmination.utc_s, p.set.utc_s})
@@ -281,16 +281,15 @@ bool offset_changes(const PassPlan& plan, const PassListRequest& r) {
     }
     // A change and its return between two passes shows in no pass: the
     // period's hours are looked at too (a zone changes on the hour or half).
-    for (double t = r.from_utc_s; t < r.to_utc_s; t += 1800.0)
+    for (double t = request.from_utc_s; t < request.to_utc_s; t += 1800.0)
         if (shown_time(t, true, site).offset_s != first) return true;
     return false;
 }
 
 void write_table(const PassPlan& plan, const PassListRequest& request, const TextSink& out) {
-    const PassListRequest& r = request;
     const Station& site = plan.station;
-    const bool local = r.local;
-    const bool zoned = offset_changes(plan, r);
+    const bool local = request.local;
+    const bool zoned = offset_changes(plan, request);
     // "HH:MM:SS", and its zone where the offset changes within the list.
     const auto clock_of = [&](double utc_s) {
         const ShownTime t = shown_time(utc_s, local, site);
@@ -298,25 +297,25 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
     };
     std::string head;
     head += "Passes over " + shown_text(station_words(site)) + "\n";
-    const ShownTime from = shown_time(r.from_utc_s, local, site),
-                    to = shown_time(r.to_utc_s, local, site);
+    const ShownTime from = shown_time(request.from_utc_s, local, site),
+                    to = shown_time(request.to_utc_s, local, site);
     head += "From " + iso_date_text(from.fields) + " " + time_of_day_text(from.fields) +
             (zoned ? " " + from.zone : "") + " to " + iso_date_text(to.fields) + " " +
             time_of_day_text(to.fields) + (zoned ? " " + to.zone : "") +
             (local ? " local time" : " UTC") + "\n";
     head += "Times in " + scale_name(local, site) + "\n";
     if (zoned) head += "The offset from UTC changes within the period: each time gives its zone\n";
-    if (r.mask.empty())
-        head += printed("Rise and set at %.1f degrees elevation", r.horizon_deg);
+    if (request.mask.empty())
+        head += printed("Rise and set at %.1f degrees elevation", request.horizon_deg);
     else
-        head += "Rise and set at the horizon mask " + shown_text(r.mask_name) +
-                printed(", at %.1f degrees on the line under each pass", r.horizon_deg);
-    if (r.min_elevation_deg > r.horizon_deg)
-        head += printed(", passes that climb to %.1f degrees", r.min_elevation_deg);
+        head += "Rise and set at the horizon mask " + shown_text(request.mask_name) +
+                printed(", at %.1f degrees on the line under each pass", request.horizon_deg);
+    if (request.min_elevation_deg > request.horizon_deg)
+        head += printed(", passes that climb to %.1f degrees", request.min_elevation_deg);
     head += "\n";
-    if (r.visible_only)
+    if (request.visible_only)
         head += printed("Visible passes: sunlit while the Sun is below %.1f degrees here\n",
-                        r.twilight_deg);
+                        request.twilight_deg);
     head += "\n";
     out(head);
 
@@ -341,12 +340,12 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
                                  {" ", true}});  // Doppler at set
     // Asked for sunlight: sunlit at rise, culmination and set, and V for a
     // visible part.
-    if (r.light_column) columns.insert(columns.end(), {{" ", false}, {" ", false}});
+    if (request.light_column) columns.insert(columns.end(), {{" ", false}, {" ", false}});
     TextTable table(std::move(columns));
     std::vector<std::string> heading{"Satellite", "Date", "Time",  "",     "Az", "",
                                      "Time",      "El",   "Az",    "Time", "",   "Az",
                                      "",          "Dur",  "Orbit", "Rise", "Set"};
-    if (r.light_column) heading.insert(heading.end(), {"Lit", ""});
+    if (request.light_column) heading.insert(heading.end(), {"Lit", ""});
     table.add(std::move(heading));
     bool flagged = false;
     for (const ListEntry& l : plan.listed) {
@@ -374,7 +373,7 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
             p.rise.orbit_number >= 0.0 ? printed("%.0f", p.rise.orbit_number) : "-",
             beacon != 0.0 ? kilohertz(beacon, p.rise.look.range_rate_km_s) : "-",
             beacon != 0.0 ? kilohertz(beacon, p.set.look.range_rate_km_s) : "-"};
-        if (r.light_column)
+        if (request.light_column)
             cells.insert(cells.end(), {lit_letters(p.light), p.light.visible.empty() ? "" : "V"});
         table.add(std::move(cells));
     }
@@ -401,11 +400,12 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
     for (std::size_t i = 0; i < plan.listed.size(); ++i) {
         const ListEntry& l = plan.listed[i];
         out(table.line(i + 1));
-        if (!r.mask.empty()) out(flat_horizon_line(*l.pass, r.horizon_deg, clock_of) + "\n");
-        if (r.visible_only) out(visible_line(*l.pass, clock_of) + "\n");
-        if (!(r.track_s > 0.0) || l.satellite->track == nullptr) continue;
+        if (!request.mask.empty())
+            out(flat_horizon_line(*l.pass, request.horizon_deg, clock_of) + "\n");
+        if (request.visible_only) out(visible_line(*l.pass, clock_of) + "\n");
+        if (!(request.track_s > 0.0) || l.satellite->track == nullptr) continue;
         const double beacon = l.satellite->set.beacon;
-        for_each_track_point(*l.satellite->track, *l.pass, r.track_s, [&](const SkyPoint& s) {
+        for_each_track_point(*l.satellite->track, *l.pass, request.track_s, [&](const SkyPoint& s) {
             piece += printed("    %s  az %3.0f %-3s  el %5s  range %8.1f km  rate %+7.3f km/s",
                              clock_of(s.utc_s).c_str(), s.look.azimuth,
                              compass_word(s.look.azimuth), fixed(s.look.elevation, 1).c_str(),
@@ -423,12 +423,11 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
     }
     for (std::size_t i = pass_rows; i < table.rows(); ++i) out(table.line(i));
     if (flagged) out("* under way at the start or at the end of the period\n");
-    if (r.light_column && !plan.listed.empty())
+    if (request.light_column && !plan.listed.empty())
         out("Lit: S sunlit, e in the earth's shadow at rise, culmination, set; V visible part\n");
 }
 
 void write_json(const PassPlan& plan, const PassListRequest& request, const TextSink& out) {
-    const PassListRequest& r = request;
     const Station& site = plan.station;
     JsonWriter j;
     j.begin_object();
@@ -436,21 +435,22 @@ void write_json(const PassPlan& plan, const PassListRequest& request, const Text
     j.key("id").string(site.id);
     j.key("latitude").number(site.latitude, 6);
     j.key("longitude_west").number(site.longitude, 6);
+    j.key("longitude_east").number(site.longitude == 0.0 ? 0.0 : -site.longitude, 6);
     j.key("height_m").number(site.height_m, 1);
     j.end_object();
-    j.key("from").string(iso_utc(r.from_utc_s));
-    j.key("to").string(iso_utc(r.to_utc_s));
-    j.key("horizon").number(r.horizon_deg, 3);
-    j.key("min_elevation").number(r.min_elevation_deg, 3);
-    j.key("model").string(r.model == OrbitModel::sgp4 ? "sgp4" : "secular");
-    j.key("twilight").number(r.twilight_deg, 3);
-    j.key("visible_only").boolean(r.visible_only);
+    j.key("from").string(iso_utc(request.from_utc_s));
+    j.key("to").string(iso_utc(request.to_utc_s));
+    j.key("horizon").number(request.horizon_deg, 3);
+    j.key("min_elevation").number(request.min_elevation_deg, 3);
+    j.key("model").string(request.model == OrbitModel::sgp4 ? "sgp4" : "secular");
+    j.key("twilight").number(request.twilight_deg, 3);
+    j.key("visible_only").boolean(request.visible_only);
     j.key("mask");
-    if (r.mask.empty()) {
+    if (request.mask.empty()) {
         j.null();
     } else {
         j.begin_array();
-        for (const MaskPoint& m : r.mask.points()) {
+        for (const MaskPoint& m : request.mask.points()) {
             j.begin_array();
             j.number(m.azimuth_deg, 3).number(m.elevation_deg, 3);
             j.end_array();
@@ -468,6 +468,11 @@ void write_json(const PassPlan& plan, const PassListRequest& request, const Text
         j.begin_object();
         j.key("satellite").string(l.satellite->set.name);
         j.key("slot").integer(l.satellite->slot);
+        j.key("catalogue");
+        if (l.satellite->set.catalogue < 0)
+            j.null();
+        else
+            j.integer(static_cast<long long>(l.satellite->set.catalogue));
         j.key("aos").string(iso_utc(p.rise.utc_s));
         j.key("tca").string(iso_utc(p.culmination.utc_s));
         j.key("los").string(iso_utc(p.set.utc_s));
@@ -527,9 +532,9 @@ void write_json(const PassPlan& plan, const PassListRequest& request, const Text
         time_or_null("horizon_aos", p.above_flat_horizon, p.flat_rise.utc_s);
         time_or_null("horizon_los", p.above_flat_horizon, p.flat_set.utc_s);
         text_or_null("behind_mask", iso_span_list(p.behind_mask));
-        if (r.track_s > 0.0 && l.satellite->track != nullptr) {
+        if (request.track_s > 0.0 && l.satellite->track != nullptr) {
             j.key("track").begin_array();
-            for_each_track_point(*l.satellite->track, p, r.track_s, [&](const SkyPoint& s) {
+            for_each_track_point(*l.satellite->track, p, request.track_s, [&](const SkyPoint& s) {
                 j.begin_object();
                 j.key("time").string(iso_utc(s.utc_s));
                 j.key("azimuth").number(s.look.azimuth, 2);
