@@ -243,8 +243,22 @@ int run_pass_list(const Options& options, const std::vector<ElementSet>& sets) {
         write_list_pictures(options.svg_dir, plan, options.local && !options.json);
     for (const std::string& problem : pictures.problems)
         say("vistrak: --svg: %s\n", problem.c_str());
-    say("Pictures: %zu sky chart%s and the ground-track map written into %s\n", plan.listed.size(),
-        plan.listed.size() == 1 ? "" : "s", options.svg_dir.c_str());
+    // What was written, and what was not: never a count of what was meant.
+    const std::size_t charts = pictures.charts_written, wanted = pictures.charts_wanted;
+    const char* const folder = options.svg_dir.c_str();
+    if (charts == wanted && pictures.map_written) {
+        say("Pictures: %zu sky chart%s and the ground-track map written into %s\n", charts,
+            charts == 1 ? "" : "s", folder);
+    } else if (charts == 0 && !pictures.map_written) {
+        say("Pictures: none written into %s (%zu sky chart%s and the ground-track map were not)\n",
+            folder, wanted, wanted == 1 ? "" : "s");
+    } else {
+        say("Pictures: %zu of %zu sky chart%s written into %s, the ground-track map %s; %zu "
+            "picture%s not written\n",
+            charts, wanted, wanted == 1 ? "" : "s", folder, pictures.map_written ? "too" : "not",
+            wanted - charts + (pictures.map_written ? 0 : 1),
+            wanted - charts + (pictures.map_written ? 0 : 1) == 1 ? "" : "s");
+    }
     return pictures.problems.empty() ? exit_normal : exit_output;
 }
 

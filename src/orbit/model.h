@@ -39,7 +39,7 @@ SecularConstants secular_constants(const ElementSet& set);
 // secular_state
 //   Given:    set       element set (angles degrees, mean motion rev/day,
 //                       decay rev/day^2)
-//             k         secular_constants(set)
+//             constants secular_constants(set)
 //             days      time, days from Jan 0.0 UT of the epoch year
 //   Returned: state     position km and velocity km/s (inertial
 //                       equatorial), orbit number, phase, mean and
@@ -52,7 +52,7 @@ SecularConstants secular_constants(const ElementSet& set);
 //             checked: e outside 0..1 or n <= 0 give meaningless numbers (use
 //             SecularPropagator for a checked call). Bit for bit the position
 //             and table fields of propagate().
-void secular_state(const ElementSet& set, const SecularConstants& k, double days,
+void secular_state(const ElementSet& set, const SecularConstants& constants, double days,
                    OrbitState& state);
 
 // The secular model behind the seam: checks that the eccentricity is in
@@ -85,7 +85,7 @@ bool perigee_inside_earth(const ElementSet& set);
 struct KeplerSolution {
     double ecc_anomaly = 0.0;  // E, radians
     double sin_ecc_anomaly = 0.0, cos_ecc_anomaly = 0.0;
-    double d = 1.0;  // 1 - e cos E, of the same E
+    double one_minus_e_cos_e = 1.0;  // 1 - e cos E, of the same E (r / a)
 };
 
 // solve_kepler

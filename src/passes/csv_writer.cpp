@@ -25,11 +25,24 @@ std::string decimal(double value, int decimals) {
 const char* truth(bool value) { return value ? "true" : "false"; }
 
 // The columns, in the order of a pass's fields in the JSON document.
-const char* const columns[] = {
-    "satellite",      "slot",          "aos",         "tca",           "los",
-    "aos_azimuth",    "tca_azimuth",   "los_azimuth", "max_elevation", "duration_s",
-    "orbit",          "aos_at_start",  "los_at_end",  "beacon",        "aos_doppler_hz",
-    "tca_doppler_hz", "los_doppler_hz"};
+const char* const columns[] = {"satellite",
+                               "slot",
+                               "catalogue",
+                               "aos",
+                               "tca",
+                               "los",
+                               "aos_azimuth",
+                               "tca_azimuth",
+                               "los_azimuth",
+                               "max_elevation",
+                               "duration_s",
+                               "orbit",
+                               "aos_at_start",
+                               "los_at_end",
+                               "beacon",
+                               "aos_doppler_hz",
+                               "tca_doppler_hz",
+                               "los_doppler_hz"};
 
 std::vector<std::string> pass_row(const ListEntry& entry) {
     const Pass& p = *entry.pass;
@@ -42,6 +55,9 @@ std::vector<std::string> pass_row(const ListEntry& entry) {
                  whole_set = std::floor(p.set.utc_s + 0.5);
     return {csv_name_field(entry.satellite->set.name),
             std::to_string(entry.satellite->slot),
+            entry.satellite->set.catalogue < 0
+                ? std::string()
+                : std::to_string(static_cast<long long>(entry.satellite->set.catalogue)),
             iso_utc(p.rise.utc_s),
             iso_utc(p.culmination.utc_s),
             iso_utc(p.set.utc_s),

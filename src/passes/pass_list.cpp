@@ -223,11 +223,11 @@ using TextSink = std::function<bool(std::string_view)>;
 // Whether the local time's offset from UTC changes within the list (a
 // clock change of the computer's time zone): then every shown time
 // carries its zone's name, or a repeated hour could not be told apart.
-bool offset_changes(const PassPlan& plan, const PassListRequest& r) {
+bool offset_changes(const PassPlan& plan, const PassListRequest& request) {
     const Station& site = plan.station;
-    if (!r.local || !site.utc_from_zone) return false;
-    const long first = shown_time(r.from_utc_s, true, site).offset_s;
-    if (shown_time(r.to_utc_s, true, site).offset_s != first) return true;
+    if (!request.local || !site.utc_from_zone) return false;
+    const long first = shown_time(request.from_utc_s, true, site).offset_s;
+    if (shown_time(request.to_utc_s, true, site).offset_s != first) return true;
     for (const ListEntry& l : plan.listed) {
         const Pass& p = *l.pass;
         for (double t : {p.rise.utc_s, p.culmination.utc_s, p.set.utc_s})
@@ -235,16 +235,15 @@ bool offset_changes(const PassPlan& plan, const PassListRequest& r) {
     }
     // A change and its return between two passes shows in no pass: the
     // period's hours are looked at too (a zone changes on the hour or half).
-    for (double t = r.from_utc_s; t < r.to_utc_s; t += 1800.0)
+    for (double t = request.from_utc_s; t < request.to_utc_s; t += 1800.0)
         if (shown_time(t, true, site).offset_s != first) return true;
     return false;
 }
 
 void write_table(const PassPlan& plan, const PassListRequest& request, const TextSink& out) {
-    const PassListRequest& r = request;
     const Station& site = plan.station;
-    const bool local = r.local;
-    const bool zoned = offset_changes(plan, r);
+    const bool local = request.local;
+    const bool zoned = offset_changes(plan, request);
     // "HH:MM:SS", and its zone where the offset changes within the list.
     const auto clock_of = [&](double utc_s) {
         const ShownTime t = shown_time(utc_s, local, site);
@@ -252,17 +251,17 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
     };
     std::string head;
     head += "Passes over " + shown_text(station_words(site)) + "\n";
-    const ShownTime from = shown_time(r.from_utc_s, local, site),
-                    to = shown_time(r.to_utc_s, local, site);
+    const ShownTime from = shown_time(request.from_utc_s, local, site),
+                    to = shown_time(request.to_utc_s, local, site);
     head += "From " + iso_date_text(from.fields) + " " + time_of_day_text(from.fields) +
             (zoned ? " " + from.zone : "") + " to " + iso_date_text(to.fields) + " " +
             time_of_day_text(to.fields) + (zoned ? " " + to.zone : "") +
             (local ? " local time" : " UTC") + "\n";
     head += "Times in " + scale_name(local, site) + "\n";
     if (zoned) head += "The offset from UTC changes within the period: each time gives its zone\n";
-    head += printed("Rise and set at %.1f degrees elevation", r.horizon_deg);
-    if (r.min_elevation_deg > r.horizon_deg)
-        head += printed(", passes that climb to %.1f degrees", r.min_elevation_deg);
+    head += printed("Rise and set at %.1f degrees elevation", request.horizon_deg);
+    if (request.min_elevation_deg > request.horizon_deg)
+        head += printed(", passes that climb to %.1f degrees", request.min_elevation_deg);
     head += "\n\n";
     out(head);
 
@@ -328,9 +327,9 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
     for (std::size_t i = 0; i < plan.listed.size(); ++i) {
         const ListEntry& l = plan.listed[i];
         out(table.line(i + 1));
-        if (!(r.track_s > 0.0) || l.satellite->track == nullptr) continue;
+        if (!(request.track_s > 0.0) || l.satellite->track == nullptr) continue;
         const double beacon = l.satellite->set.beacon;
-        for_each_track_point(*l.satellite->track, *l.pass, r.track_s, [&](const SkyPoint& s) {
+        for_each_track_point(*l.satellite->track, *l.pass, request.track_s, [&](const SkyPoint& s) {
             piece += printed("    %s  az %3.0f %-3s  el %5s  range %8.1f km  rate %+7.3f km/s",
                              clock_of(s.utc_s).c_str(), s.look.azimuth,
                              compass_word(s.look.azimuth), fixed(s.look.elevation, 1).c_str(),
@@ -351,7 +350,6 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
 }
 
 void write_json(const PassPlan& plan, const PassListRequest& request, const TextSink& out) {
-    const PassListRequest& r = request;
     const Station& site = plan.station;
     JsonWriter j;
     j.begin_object();
@@ -359,13 +357,14 @@ void write_json(const PassPlan& plan, const PassListRequest& request, const Text
     j.key("id").string(site.id);
     j.key("latitude").number(site.latitude, 6);
     j.key("longitude_west").number(site.longitude, 6);
+    j.key("longitude_east").number(site.longitude == 0.0 ? 0.0 : -site.longitude, 6);
     j.key("height_m").number(site.height_m, 1);
     j.end_object();
-    j.key("from").string(iso_utc(r.from_utc_s));
-    j.key("to").string(iso_utc(r.to_utc_s));
-    j.key("horizon").number(r.horizon_deg, 3);
-    j.key("min_elevation").number(r.min_elevation_deg, 3);
-    j.key("model").string(r.model == OrbitModel::sgp4 ? "sgp4" : "secular");
+    j.key("from").string(iso_utc(request.from_utc_s));
+    j.key("to").string(iso_utc(request.to_utc_s));
+    j.key("horizon").number(request.horizon_deg, 3);
+    j.key("min_elevation").number(request.min_elevation_deg, 3);
+    j.key("model").string(request.model == OrbitModel::sgp4 ? "sgp4" : "secular");
     j.key("passes").begin_array();
     for (const ListEntry& l : plan.listed) {
         const Pass& p = *l.pass;
@@ -377,6 +376,11 @@ void write_json(const PassPlan& plan, const PassListRequest& request, const Text
         j.begin_object();
         j.key("satellite").string(l.satellite->set.name);
         j.key("slot").integer(l.satellite->slot);
+        j.key("catalogue");
+        if (l.satellite->set.catalogue < 0)
+            j.null();
+        else
+            j.integer(static_cast<long long>(l.satellite->set.catalogue));
         j.key("aos").string(iso_utc(p.rise.utc_s));
         j.key("tca").string(iso_utc(p.culmination.utc_s));
         j.key("los").string(iso_utc(p.set.utc_s));
@@ -406,9 +410,9 @@ void write_json(const PassPlan& plan, const PassListRequest& request, const Text
         doppler(p.culmination);
         j.key("los_doppler_hz");
         doppler(p.set);
-        if (r.track_s > 0.0 && l.satellite->track != nullptr) {
+        if (request.track_s > 0.0 && l.satellite->track != nullptr) {
             j.key("track").begin_array();
-            for_each_track_point(*l.satellite->track, p, r.track_s, [&](const SkyPoint& s) {
+            for_each_track_point(*l.satellite->track, p, request.track_s, [&](const SkyPoint& s) {
                 j.begin_object();
                 j.key("time").string(iso_utc(s.utc_s));
                 j.key("azimuth").number(s.look.azimuth, 2);

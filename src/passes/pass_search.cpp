@@ -40,10 +40,7 @@ class Elevation {
         SkyPoint p;
         const ModelStatus s = track_.at(t, p);
         if (s != ModelStatus::ok) {
-            if (status_ == ModelStatus::ok) {
-                status_ = s;
-                failed_at_ = t;
-            }
+            if (status_ == ModelStatus::ok) status_ = s;
             return -1000.0;
         }
         last_ = p;
@@ -52,14 +49,12 @@ class Elevation {
     bool failed() const { return status_ != ModelStatus::ok; }
     void clear() { status_ = ModelStatus::ok; }
     ModelStatus status() const { return status_; }
-    double failed_at() const { return failed_at_; }
     const SkyPoint& last() const { return last_; }
 
   private:
     const SkyTrack& track_;
     double horizon_;
     ModelStatus status_ = ModelStatus::ok;
-    double failed_at_ = 0.0;
     SkyPoint last_;
 };
 

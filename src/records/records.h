@@ -77,6 +77,9 @@ struct ElementSet {
     // 1 / earth radii. Only --model sgp4 needs it.
     bool has_drag_term = false;
     double drag_term = 0.0;
+    // The catalogue number, where a comment of the file gives it
+    // ("; NAME: ..., catalogue 25544, ..."); -1 where none does.
+    std::int64_t catalogue = -1;
 };
 
 struct ElementTable {
