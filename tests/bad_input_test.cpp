@@ -419,13 +419,14 @@ TEST_F(BadAnswers, EachCaseEndsCleanlyAtTheEndOfInput) {
          "Enter start day, month & year", ""},
         {"10,000 digits as the start date", prediction_from(std::string(10000, '7'), "", ""),
          "(dd/mm/yy) : ", ""},
-        // 99999 fits no 16-bit field: day, hour and step keep their values,
-        // so the second pass is 10 minutes after 12:00.
+        // 99999 fits no 16-bit field: day and hour keep their values, the
+        // step is refused and asked again, the ENTER after keeps it, so the
+        // second pass is 10 minutes after 12:00.
         {"numbers too large for their fields",
-         prediction_from("99999/12/2026", "99999:99999", "99999"), "[ENTER =  10 ]",
-         "  12:10:00\n"},
-        {"a step of 99999999999 minutes", prediction_from("22/12/2026", "12:00", "99999999999"),
-         "[ENTER =  10 ]", "  12:10:00\n"},
+         prediction_from("99999/12/2026", "99999:99999", "99999\n"),
+         "Steps run from -32768 to 32767 minutes.\n", "  12:10:00\n"},
+        {"a step of 99999999999 minutes", prediction_from("22/12/2026", "12:00", "99999999999\n"),
+         "Steps run from -32768 to 32767 minutes.\n", "  12:10:00\n"},
         // A negative day and hour are asked again; a negative step is taken
         // and moves the next pass back from 12:00.
         {"negative date, time and step", "m\n1\n-5/1/2026\n22/12/2026\n-3:-30\n12:00\n-10\n\n",
