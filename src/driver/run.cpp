@@ -280,6 +280,7 @@ int poll_key() { return terminal_read_key(); }
 
 void reset_program() {
     reset_records();
+    for (bool& told : model_failure_told) told = false;
     reset_clock_state();
     reset_orbit_table();
     reset_console();
