@@ -19,6 +19,7 @@
 #include "console/terminal.h"
 #include "driver/follow_mode.h"
 #include "elements/elements.h"
+#include "horizon/horizon_mask.h"
 #include "orbit/table.h"
 #include "passes/pass_list.h"
 #include "passes/pass_search.h"
@@ -235,6 +236,24 @@ int run_pass_list(const Options& options, const std::vector<ElementSet>& sets) {
     request.jobs = options.jobs == 0 ? hardware_jobs() : std::min(options.jobs, hardware_jobs());
     request.track_s = options.track_s;
     request.model = options.model;
+    request.twilight_deg = options.twilight_deg;
+    request.visible_only = options.visible;
+    request.light_column = options.visible || options.twilight_given;
+    if (!options.mask_file.empty()) {
+        const MaskReading mask = read_horizon_mask_file(options.mask_file);
+        for (const std::string& line : mask.shown) say("%s\n", shown_text(line).c_str());
+        if (!mask.ok) {
+            if (mask.line > 0)
+                say("vistrak: --mask %s: line %ld %s\n", shown_text(options.mask_file).c_str(),
+                    mask.line, mask.problem.c_str());
+            else
+                say("vistrak: --mask %s %s\n", shown_text(options.mask_file).c_str(),
+                    mask.problem.c_str());
+            return exit_usage;
+        }
+        request.mask = mask.mask;
+        request.mask_name = options.mask_file;
+    }
     const PassPlan plan = write_pass_list(request);
     if (output_failed()) return exit_output;
     if (options.svg_dir.empty()) return exit_normal;
