@@ -309,7 +309,7 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
         head += printed("Rise and set at %.1f degrees elevation", request.horizon_deg);
     else
         head += "Rise and set at the horizon mask " + shown_text(request.mask_name) +
-                printed(", at %.1f degrees on the line under each pass", request.horizon_deg);
+                printed(" (at %.1f degrees on the line under each pass)", request.horizon_deg);
     if (request.min_elevation_deg > request.horizon_deg)
         head += printed(", passes that climb to %.1f degrees", request.min_elevation_deg);
     head += "\n";
