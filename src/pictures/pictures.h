@@ -40,6 +40,7 @@ struct SkyPass {
     bool set_at_end = false;        // still up when the period ends
     std::vector<ChartPoint> track;  // rise to set, in time order
     TimeScale scale;
+    std::string model;  // the orbit model's name ("SGP4"); empty: not said
 };
 
 // A point on the ground: geocentric latitude north positive, longitude
@@ -69,6 +70,7 @@ struct MapPeriod {
     double horizon = 0.0;
     TimeScale scale;
     std::vector<MapPass> passes;  // in order of rise
+    std::string model;            // the orbit model's name ("SGP4"); empty: not said
 };
 
 // Land rings for the map: closed rings of east longitude and latitude in
