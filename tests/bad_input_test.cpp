@@ -419,13 +419,14 @@ TEST_F(BadAnswers, EachCaseEndsCleanlyAtTheEndOfInput) {
          "Enter start day, month & year", ""},
         {"10,000 digits as the start date", prediction_from(std::string(10000, '7'), "", ""),
          "(dd/mm/yy) : ", ""},
-        // 99999 fits no 16-bit field: day, hour and step keep their values,
-        // so the second pass is 10 minutes after 12:00.
+        // 99999 fits no 16-bit field: day and hour keep their values, the
+        // step is refused and asked again, the ENTER after keeps it, so the
+        // second pass is 10 minutes after 12:00.
         {"numbers too large for their fields",
-         prediction_from("99999/12/2026", "99999:99999", "99999"), "[ENTER =  10 ]",
-         "  12:10:00\n"},
-        {"a step of 99999999999 minutes", prediction_from("22/12/2026", "12:00", "99999999999"),
-         "[ENTER =  10 ]", "  12:10:00\n"},
+         prediction_from("99999/12/2026", "99999:99999", "99999\n"),
+         "Steps run from -32768 to 32767 minutes.\n", "  12:10:00\n"},
+        {"a step of 99999999999 minutes", prediction_from("22/12/2026", "12:00", "99999999999\n"),
+         "Steps run from -32768 to 32767 minutes.\n", "  12:10:00\n"},
         // A negative day and hour are asked again; a negative step is taken
         // and moves the next pass back from 12:00.
         {"negative date, time and step", "m\n1\n-5/1/2026\n22/12/2026\n-3:-30\n12:00\n-10\n\n",
@@ -1326,6 +1327,126 @@ TEST_F(BadPassList, AFailedWriteSaysWhyAndAClosedPipeSaysNothing) {
         EXPECT_EQ(closed.status, status_output_failure) << closed.err;
         EXPECT_EQ(closed.err.find("error writing"), std::string::npos) << closed.err;
     }
+}
+
+// ---------------------------------------------------------------------------
+// The pictures of --svg: written whole or not at all, never through a link,
+// and counted as they were written.
+
+// Every file in the folder of pictures: a whole SVG document (its last tag
+// closed) and no temporary file left beside them.
+void expect_only_whole_pictures(const TempFolder& folder, const std::string& dir) {
+    for (const auto& entry : fs::directory_iterator(folder.file(dir))) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        EXPECT_NE(name[0], '.') << "a temporary file is left";
+        const std::string text = folder.read(dir + "/" + name);
+        EXPECT_NE(text.rfind("</svg>"), std::string::npos) << "not whole: " << text.size();
+    }
+}
+
+TEST_F(BadPassList, PicturesAreWrittenWholeOrNotAtAll) {
+    TempFolder folder;
+    folder.write("vistrak.dat", pass_file);
+    const std::vector<std::string> args = {
+        "--passes", "--from", "2026-12-22 00:00", "--satellite", "ISS", "--svg", "pics"};
+    Outcome first = run_program(folder, vistrak, args, "");
+    expect_clean_end(first, status_normal_end);
+    std::vector<std::string> charts;
+    std::string map;
+    for (const auto& entry : fs::directory_iterator(folder.file("pics"))) {
+        const std::string name = entry.path().filename().string();
+        (name.rfind("ground-track-", 0) == 0 ? map : charts.emplace_back()) = name;
+    }
+    ASSERT_FALSE(map.empty());
+    ASSERT_GE(charts.size(), 2u);
+    const std::string old_map = folder.read("pics/" + map);
+
+    // A hard link at a chart's name to a file outside the folder: the file
+    // outside keeps its text, the name gets a picture of its own.
+    folder.write("outside.txt", "not a picture\n");
+    fs::remove(folder.file("pics/" + charts[0]));
+    fs::create_hard_link(folder.file("outside.txt"), folder.file("pics/" + charts[0]));
+    Outcome linked = run_program(folder, vistrak, args, "");
+    expect_clean_end(linked, status_normal_end);
+    EXPECT_EQ(folder.read("outside.txt"), "not a picture\n");
+    EXPECT_NE(folder.read("pics/" + charts[0]).find("</svg>"), std::string::npos);
+
+    // A disk that takes 20 blocks of a file and no more (the file size
+    // limit, whose signal is ignored: each write past it fails, as on a
+    // full disk): the old pictures stay whole, no empty or half chart is
+    // left, and the message counts what was written.
+    Child child;
+    child.folder = folder.path();
+    child.clock = fixed_clock;
+    std::string command = "trap '' XFSZ; ulimit -f 20; exec '" + vistrak + "'";
+    for (const std::string& a : args) command += " '" + a + "'";
+    Outcome full = vistrak_test::run_child("/bin/sh", {"-c", command}, child);
+    expect_clean_end(full, status_output_failure);
+    expect_contains(full.err, "File too large", "standard error");
+    expect_contains(full.err, "Pictures: ", "standard error");
+    EXPECT_EQ(full.err.find("Pictures: " + std::to_string(charts.size()) + " sky charts and"),
+              std::string::npos)
+        << full.err;
+    EXPECT_EQ(folder.read("pics/" + map), old_map);
+    expect_only_whole_pictures(folder, "pics");
+
+    // SIGTERM at some moment of a long run of pictures: whatever is there
+    // is whole, and no temporary file is left.
+    const std::vector<std::string> many = {
+        "--passes", "--from", "2026-12-22 00:00", "--hours", "240", "--svg", "many"};
+    for (const char* delay : {"0.05", "0.1", "0.2", "0.3", "0.5", "0.8"}) {
+        SCOPED_TRACE(delay);
+        std::string run = "'" + vistrak + "'";
+        for (const std::string& a : many) run += " '" + a + "'";
+        Outcome killed = vistrak_test::run_child(
+            "/bin/sh",
+            {"-c", run + " 2>/dev/null & pid=$!; sleep " + delay + "; kill -TERM $pid; wait $pid"},
+            child);
+        EXPECT_FALSE(killed.timed_out);
+        if (fs::exists(folder.file("many"))) expect_only_whole_pictures(folder, "many");
+    }
+}
+
+// A folder that cannot take pictures is said once, however many pictures,
+// and the count says that none was written.
+TEST_F(BadPassList, PictureFailuresAreSaidOnceAndCounted) {
+    TempFolder folder;
+    folder.write("vistrak.dat", pass_file);
+    folder.write("taken", "a file where the folder would be\n");
+    Outcome run = run_program(
+        folder, vistrak,
+        {"--passes", "--from", "2026-12-22 00:00", "--hours", "720", "--svg", "taken/pics"}, "");
+    expect_clean_end(run, status_output_failure);
+    EXPECT_EQ(vistrak_test::count_of(run.err, "is not a folder"), 1) << run.err.substr(0, 2000);
+    expect_contains(run.err, "Pictures: none written into taken/pics (", "standard error");
+
+    // One name refused (a symbolic link there): the others written, and so said.
+    Outcome good = run_program(
+        folder, vistrak,
+        {"--passes", "--from", "2026-12-22 00:00", "--satellite", "ISS", "--svg", "pics"}, "");
+    expect_clean_end(good, status_normal_end);
+    std::string chart;
+    std::size_t charts = 0;
+    for (const auto& entry : fs::directory_iterator(folder.file("pics"))) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("ground-track-", 0) == 0) continue;
+        chart = name;
+        ++charts;
+    }
+    ASSERT_GE(charts, 2u);
+    fs::remove(folder.file("pics/" + chart));
+    fs::create_symlink("elsewhere.svg", folder.file("pics/" + chart));
+    Outcome refused = run_program(
+        folder, vistrak,
+        {"--passes", "--from", "2026-12-22 00:00", "--satellite", "ISS", "--svg", "pics"}, "");
+    expect_clean_end(refused, status_output_failure);
+    expect_contains(refused.err, "it is a symbolic link", "standard error");
+    expect_contains(refused.err,
+                    "Pictures: " + std::to_string(charts - 1) + " of " + std::to_string(charts) +
+                        " sky charts written into pics, the ground-track map too; 1 picture not "
+                        "written\n",
+                    "standard error");
 }
 
 // The converter writes a published set whose drag term is past 1

@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "console/terminal.h"
 #include "driver/run.h"
+#include "orbit/table.h"
 #include "records/records.h"
 
 namespace {
@@ -131,8 +132,8 @@ TEST(ResetProgram, PutsEveryPieceOfStateBack) {
     two_pi = 1.0;
     flattening = 0.5;
     streams.out = sink;
-    lines_left = 4;
-    header_day = 17;
+    page_state().lines_left = 4;
+    page_state().header_day = 17;
     fix_local_clock(DateTime{1988, 2, 1, 12, 0, 0});
     sim_clock.year = 1988;
     settings.realtime = 1;
@@ -150,12 +151,44 @@ TEST(ResetProgram, PutsEveryPieceOfStateBack) {
     EXPECT_EQ(two_pi, 0.0);
     EXPECT_EQ(flattening, 298.16);
     EXPECT_EQ(streams.out, stdout);
-    EXPECT_EQ(lines_left, 0);
-    EXPECT_EQ(header_day, 0);
+    EXPECT_EQ(page_state().lines_left, 0);
+    EXPECT_EQ(page_state().header_day, 0);
     EXPECT_EQ(local_clock_source, &read_system_local_clock);
     EXPECT_EQ(month_length[2], 28);
     EXPECT_FALSE(terminal_active());
     std::fclose(sink);
+}
+
+// The table's orbit model is part of what a run leaves behind: after
+// reset_program the rows are the secular model's again. A set without a
+// drag term tells them apart (SGP4 refuses it, the secular model takes it).
+TEST(ResetProgram, PutsTheTablesOrbitModelBackToSecular) {
+    using namespace vistrak;
+    const auto set_up = [] {
+        station.latitude = 52.0;
+        station.longitude = 0.0;
+        setup_station();
+        build_sidereal_table();
+        ElementSet& set = element_table.sets[1];
+        set.epoch_year = 126;
+        set.epoch_day = 355.5;
+        set.inclination = 51.6;
+        set.eccentricity = 0.0005;
+        set.mean_motion = 15.5;
+        set.has_drag_term = false;
+        element_table.next_slot = 2;
+        settings.realtime = 0;
+        sim_clock = Clock{2026, 12, 22, 12, 0, 0};
+    };
+    reset_program();
+    set_up();
+    set_table_model(OrbitModel::sgp4);
+    EXPECT_EQ(compute_table_pass(1), ModelStatus::no_drag_term);
+
+    reset_program();
+    set_up();
+    EXPECT_EQ(compute_table_pass(1), ModelStatus::ok);
+    reset_program();
 }
 
 }  // namespace

@@ -300,7 +300,33 @@ TEST_F(Menu, StepAnswers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         fresh_case();
-        run(std::string("1\n\n\n") + c.answer + "\n\n");
+        run(std::string("1\n\n\n") + c.answer + "\n\n\n");  // one ENTER more after a refusal
+        EXPECT_EQ(settings.step_minutes, c.step);
+    }
+}
+
+// A step beyond its 16 bits is said in one line and asked again; the step
+// keeps its value until an answer fits.
+TEST_F(Menu, StepsBeyondSixteenBitsAreAskedAgain) {
+    struct Case {
+        const char* answer;
+        bool refused;
+        int step;
+    };
+    const Case cases[] = {
+        {"100000", true, 10},      {"33335", true, 10},   {"32768", true, 10},
+        {"-32769", true, 10},      {" +40000", true, 10}, {"32767", false, 32767},
+        {"-32768", false, -32768}, {"x", false, 10},      {"", false, 10},
+    };
+    const std::string ask = step_question(" 10");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        fresh_case();
+        run(std::string("1\n\n\n") + c.answer + "\n\n\n");  // one ENTER more after a refusal
+        const std::string refusal =
+            c.refused ? "Steps run from -32768 to 32767 minutes.\n" + ask : "";
+        EXPECT_EQ(err_text(), default_screen + date_question("05/01/88") + time_question("03:07") +
+                                  ask + refusal + prediction_screen + menu_leave);
         EXPECT_EQ(settings.step_minutes, c.step);
     }
 }

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -171,6 +173,7 @@ TEST(PassListRunTest, JsonDocumentHoldsThePassesOfTheModel) {
     EXPECT_EQ(doc["station"]["id"], "CAMBRIDGE");
     EXPECT_DOUBLE_EQ(doc["station"]["latitude"].get<double>(), 52.2053);
     EXPECT_DOUBLE_EQ(doc["station"]["longitude_west"].get<double>(), -0.1218);
+    EXPECT_DOUBLE_EQ(doc["station"]["longitude_east"].get<double>(), 0.1218);
     EXPECT_DOUBLE_EQ(doc["station"]["height_m"].get<double>(), 24.0);
     EXPECT_EQ(doc["from"], "2026-12-22T06:00:00Z");
     EXPECT_EQ(doc["to"], "2026-12-23T06:00:00Z");
@@ -182,9 +185,9 @@ TEST(PassListRunTest, JsonDocumentHoldsThePassesOfTheModel) {
     int iss = 0;
     for (const json& p : passes) {
         for (const char* key :
-             {"satellite", "slot", "aos", "tca", "los", "aos_azimuth", "tca_azimuth", "los_azimuth",
-              "max_elevation", "duration_s", "orbit", "aos_at_start", "los_at_end", "beacon",
-              "aos_doppler_hz", "tca_doppler_hz", "los_doppler_hz"})
+             {"satellite", "slot", "catalogue", "aos", "tca", "los", "aos_azimuth", "tca_azimuth",
+              "los_azimuth", "max_elevation", "duration_s", "orbit", "aos_at_start", "los_at_end",
+              "beacon", "aos_doppler_hz", "tca_doppler_hz", "los_doppler_hz"})
             EXPECT_TRUE(p.contains(key)) << key;
         const double aos = utc_of(p["aos"]), tca = utc_of(p["tca"]), los = utc_of(p["los"]);
         EXPECT_GE(aos, last_aos) << "in order of rise";
@@ -498,10 +501,40 @@ TEST(PassListRunTest, AConvertedCatalogueGivesItsPasses) {
     ASSERT_FALSE(expected.empty());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(passes[i]["satellite"], "ISS");
+        EXPECT_EQ(passes[i]["catalogue"], 25544);  // from the converter's comment
         EXPECT_NEAR(utc_of(passes[i]["aos"]), expected[i].rise, 1.0) << i;
         EXPECT_NEAR(utc_of(passes[i]["los"]), expected[i].set, 1.0) << i;
         EXPECT_NEAR(passes[i]["max_elevation"].get<double>(), expected[i].max_elevation, 0.01);
     }
+}
+
+// The catalogue numbers that the file's comments give: each comment
+// "; NAME: ..., catalogue N, ..." goes to the first set of its name not yet
+// numbered, in order; a set without one has null.
+TEST(PassListRunTest, CatalogueNumbersComeFromTheFilesComments) {
+    TempFolder folder;
+    folder.write("vistrak.dat",
+                 "; station: latitude (north) longitude (west) height (m) ID UTC-correction (h)\n"
+                 "; ISS: ISS (ZARYA), catalogue 25544, epoch 2026 day 355.5, from a.tle:1\n"
+                 "; SSO: SUN SYNC, catalogue 33591, epoch 2026 day 350.25, from a.tle:4\n"
+                 "; ISS: ISS AGAIN, catalogue 99999, epoch 2026 day 355.5, from a.tle:7\n"
+                 "; GEO: broken, catalogue, epoch 2026 day 354.0\n" +
+                     station_line + set_lines +
+                     "ISS 126 355.5 51.64 120.3 0.0005 80.0 10.0 15.50 0.0002 48000 145.8\n"
+                     "LEO 126 355.5 51.64 120.3 0.0005 80.0 10.0 15.50 0.0002 48000 145.8\n");
+    const Outcome r = run_passes(folder, {"--from", "2026-12-22 06:00", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json doc = json::parse(r.out);
+    // By slot; GEO (3), whose comment gives no number, never rises here.
+    const std::map<int, json> expected = {{1, 25544}, {2, 33591}, {4, 99999}, {5, nullptr}};
+    std::set<int> seen;
+    for (const json& p : doc["passes"]) {
+        const int slot = p["slot"];
+        ASSERT_TRUE(expected.count(slot)) << slot;
+        EXPECT_EQ(p["catalogue"], expected.at(slot)) << "slot " << slot;
+        seen.insert(slot);
+    }
+    EXPECT_EQ(seen, (std::set<int>{1, 2, 4, 5}));
 }
 
 // A name may hold any byte the element file lets through: the document
@@ -516,6 +549,35 @@ TEST(PassListRunTest, NamesOfAnyBytesStayValidJson) {
     const json doc = json::parse(r.out);
     ASSERT_FALSE(doc["passes"].empty());
     EXPECT_EQ(doc["passes"][0]["satellite"], "A\"B\\\x01\xc3\xbf");
+}
+
+// A name longer than 9 bytes is cut before a UTF-8 character that would not
+// fit whole, never inside it.
+TEST(PassListRunTest, LongNamesAreCutBetweenCharacters) {
+    const struct {
+        std::string written;
+        std::string kept;
+    } cases[] = {
+        {"\xC3\x85LAND-S\xC3\x84T", "\xC3\x85LAND-S"},  // ÅLAND-SÄT, 11 bytes
+        {"ABCDEFGH\xC3\x84", "ABCDEFGH"},               // Ä at bytes 9 and 10
+        {"ABCDEFG\xC3\x84X", "ABCDEFG\xC3\x84"},        // Ä fits whole
+        {"ABCDEF\xE2\x82\xAC"
+         "12",
+         "ABCDEF\xE2\x82\xAC"},              // the euro sign fits
+        {"ABCDEFG\xE2\x82\xAC", "ABCDEFG"},  // it does not
+        {"ABCDEFGHIJK", "ABCDEFGHI"},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        folder.write("vistrak.dat",
+                     station_line + c.written +
+                         " 126 355.5 51.64 120.3 0.0005 80.0 10.0 15.50 0.0002 1 0\n");
+        const Outcome r = run_passes(folder, {"--from", "2026-12-22 06:00", "--json"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const json doc = json::parse(r.out);
+        ASSERT_FALSE(doc["passes"].empty());
+        EXPECT_EQ(doc["passes"][0]["satellite"], c.kept) << c.written;
+    }
 }
 
 }  // namespace

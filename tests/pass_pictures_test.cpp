@@ -197,8 +197,12 @@ TEST_F(PassPictures, SameNameAndRiseGetNumberedAndFailuresAreReported) {
     plan_.folder = folder_.file("not-a-folder");
     const auto refused = vistrak::write_pass_pictures(plan_, listed_);
     EXPECT_TRUE(refused.files.empty());
-    ASSERT_EQ(refused.problems.size(), listed_.size() + 1);
+    // The folder's fault is said once, not once a picture.
+    ASSERT_EQ(refused.problems.size(), 1u);
     EXPECT_NE(refused.problems.front().find("not a folder"), std::string::npos);
+    EXPECT_EQ(refused.charts_wanted, listed_.size());
+    EXPECT_EQ(refused.charts_written, 0u);
+    EXPECT_FALSE(refused.map_written);
 }
 
 TEST_F(PassPictures, NoPassesStillGiveTheMapWithTheStation) {

@@ -113,8 +113,8 @@ TEST_F(Report, PageOfTwentyRowsInPagedAndContinuousOutput) {
         EXPECT_EQ(out_text(),
                   repeat(header_jan5 + repeat(row_high, 20), 2) + header_jan5 + row_high);
         EXPECT_EQ(err_text(), paged ? repeat(prompt, 3) : "");
-        EXPECT_EQ(lines_left, 19);
-        EXPECT_EQ(header_day, 5);
+        EXPECT_EQ(page_state().lines_left, 19);
+        EXPECT_EQ(page_state().header_day, 5);
     }
 }
 
@@ -155,7 +155,7 @@ TEST_F(Report, OnlyInViewSkipsRowsBelowTheHorizonWithoutCountingThem) {
                     : "AO-10      123   3  1234   800  12.3 300.0   1234  200 145.810  03:07:09\n";
     }
     EXPECT_EQ(out_text(), expected);
-    EXPECT_EQ(lines_left, 18);  // two rows printed on the page
+    EXPECT_EQ(page_state().lines_left, 18);  // two rows printed on the page
 }
 
 TEST_F(Report, NothingAtAllWhenNoSatelliteIsInView) {
@@ -165,8 +165,8 @@ TEST_F(Report, NothingAtAllWhenNoSatelliteIsInView) {
     print_rows(30);
     EXPECT_EQ(out_text(), "");
     EXPECT_EQ(err_text(), "");
-    EXPECT_EQ(lines_left, 0);
-    EXPECT_EQ(header_day, 0);
+    EXPECT_EQ(page_state().lines_left, 0);
+    EXPECT_EQ(page_state().header_day, 0);
 }
 
 TEST_F(Report, ChangeOfDayBelowTheHorizonShowsAtTheNextPrintedRow) {
@@ -176,7 +176,7 @@ TEST_F(Report, ChangeOfDayBelowTheHorizonShowsAtTheNextPrintedRow) {
     sim_clock.day = 6;
     pass_result.elevation = -2.0;
     print_rows(1);
-    EXPECT_EQ(header_day, 5);
+    EXPECT_EQ(page_state().header_day, 5);
     pass_result.elevation = 45.6;
     print_rows(1);
     EXPECT_EQ(out_text(), header_jan5 + row_high + header("06-Jan-88") + row_high);
@@ -190,8 +190,8 @@ TEST_F(Report, AnswersThatOpenTheMenu) {
         EXPECT_EQ(print_pass_line(slot_), Flow::go_on);
         EXPECT_EQ(out_text(), "");
         EXPECT_EQ(err_text(), prompt + default_screen + menu_leave);
-        EXPECT_EQ(lines_left, 19);
-        EXPECT_EQ(header_day, 5);
+        EXPECT_EQ(page_state().lines_left, 19);
+        EXPECT_EQ(page_state().header_day, 5);
         // The page counts as open: the next row comes under no new header.
         print_rows(1);
         EXPECT_EQ(out_text(), row_high);
@@ -228,7 +228,7 @@ TEST_F(Report, PromptReadsAtMost79CharactersOfALine) {
     // The first 79 characters are one answer; the "m" after them is the next.
     answers(std::string(79, 'x') + "m\n\n");
     print_rows(1);
-    lines_left = 0;
+    page_state().lines_left = 0;
     print_rows(1);
     EXPECT_EQ(out_text(), header_jan5 + row_high);
     EXPECT_EQ(err_text(), prompt + prompt + default_screen + menu_leave);

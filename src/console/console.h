@@ -20,14 +20,18 @@ enum class Flow {
     quit,   // the program ends with status 0; the closing text is written
 };
 
-// Report state: rows the current page still takes, and the day of month
-// at which the page was opened. Both start at 0.
-extern std::int16_t lines_left;
-extern std::int16_t header_day;
+// The page the report is on: the rows it still takes, and the day of month
+// at which it was opened. Both start at 0.
+struct PageState {
+    std::int16_t lines_left = 0;
+    std::int16_t header_day = 0;
+};
 
-// Puts the console's own state back to its start: lines_left and
-// header_day 0, the menu's answer buffer empty, the terminal's mode as it
-// was found (terminal_restore).
+// The report's one page record (kept in report.cpp).
+PageState& page_state();
+
+// Puts the console's own state back to its start: the page record 0,  the menu's answer buffer
+// empty, the terminal's mode as it was found (terminal_restore).
 void reset_console();
 
 // Line buffers of the answers, terminator included: the page prompt reads

@@ -23,6 +23,17 @@ constexpr int twenty_first_century = 2000;
 constexpr const char* month_refused = "Months run from 1 to 12.\n";
 constexpr const char* hour_refused = "Hours run from 0 to 23.\n";
 constexpr const char* minute_refused = "Minutes run from 0 to 59.\n";
+constexpr const char* step_refused = "Steps run from -32768 to 32767 minutes.\n";
+
+// Whether the text starts, after white space, with a number: an optional
+// sign and a digit.
+bool starts_with_number(const char* text) {
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\v' ||
+           *text == '\f')
+        ++text;
+    if (*text == '+' || *text == '-') ++text;
+    return *text >= '0' && *text <= '9';
+}
 
 // One answer buffer for every question of the menu.
 char answer[menu_answer_chars];
@@ -158,10 +169,17 @@ bool ask_prediction_start() {
     if (!ask_start_date()) return false;
     if (!ask_start_time()) return false;
 
-    say("\nEnter number of minutes to increment  [ENTER = %3d ]         : ", settings.step_minutes);
-    if (!read_menu_answer()) return false;
-    if (answer[0] != '\0') scan_int16(answer, "%d", {&settings.step_minutes});
-    return true;
+    // A number beyond the step's 16 bits is refused and asked again; an
+    // answer that holds no number keeps the step.
+    for (;;) {
+        say("\nEnter number of minutes to increment  [ENTER = %3d ]         : ",
+            settings.step_minutes);
+        if (!read_menu_answer()) return false;
+        if (answer[0] == '\0' || scan_int16(answer, "%d", {&settings.step_minutes}) == 1 ||
+            !starts_with_number(answer))
+            return true;
+        say("%s", step_refused);
+    }
 }
 
 bool switch_mode() {

@@ -9,12 +9,16 @@
 
 namespace vistrak {
 
-std::int16_t lines_left = 0;
-std::int16_t header_day = 0;
+namespace {
+
+PageState page;
+
+}  // namespace
+
+PageState& page_state() { return page; }
 
 void reset_console() {
-    lines_left = 0;
-    header_day = 0;
+    page = PageState{};
     clear_menu_answer();
     terminal_restore();
 }
@@ -50,12 +54,12 @@ void print_row(std::int16_t slot) {
 Flow print_pass_line(std::int16_t slot) {
     if (settings.only_in_view != 0 && pass_result.elevation < 0.0) return Flow::go_on;
 
-    const std::int16_t rows_before = lines_left;
-    lines_left = static_cast<std::int16_t>(rows_before - 1);
+    const std::int16_t rows_before = page.lines_left;
+    page.lines_left = static_cast<std::int16_t>(rows_before - 1);
 
-    if (rows_before <= 0 || clock_day() != header_day) {
-        header_day = clock_day();
-        lines_left = rows_after_header;
+    if (rows_before <= 0 || clock_day() != page.header_day) {
+        page.header_day = clock_day();
+        page.lines_left = rows_after_header;
         if (settings.paged != 0) {
             // No prompt for a table whose reader has closed the pipe.
             flush_out();

@@ -18,6 +18,7 @@
 #include "console/terminal.h"
 #include "driver/follow_mode.h"
 #include "elements/elements.h"
+#include "horizon/horizon_mask.h"
 #include "orbit/table.h"
 #include "passes/pass_list.h"
 #include "passes/pass_search.h"
@@ -262,6 +263,24 @@ int run_pass_list(const Options& options, const std::vector<ElementSet>& sets) {
         for (const ElementSet& set : sets) in_use.push_back(&set);
     for (int slot : request.slots) in_use.push_back(&sets[static_cast<std::size_t>(slot - 1)]);
     request.model = model_in_use(options, in_use, "the pass list");
+    request.twilight_deg = options.twilight_deg;
+    request.visible_only = options.visible;
+    request.light_column = options.visible || options.twilight_given;
+    if (!options.mask_file.empty()) {
+        const MaskReading mask = read_horizon_mask_file(options.mask_file);
+        for (const std::string& line : mask.shown) say("%s\n", shown_text(line).c_str());
+        if (!mask.ok) {
+            if (mask.line > 0)
+                say("vistrak: --mask %s: line %ld %s\n", shown_text(options.mask_file).c_str(),
+                    mask.line, mask.problem.c_str());
+            else
+                say("vistrak: --mask %s %s\n", shown_text(options.mask_file).c_str(),
+                    mask.problem.c_str());
+            return exit_usage;
+        }
+        request.mask = mask.mask;
+        request.mask_name = options.mask_file;
+    }
     const PassPlan plan = write_pass_list(request);
     if (output_failed()) return exit_output;
     if (options.svg_dir.empty()) return exit_normal;
@@ -271,8 +290,22 @@ int run_pass_list(const Options& options, const std::vector<ElementSet>& sets) {
         write_list_pictures(options.svg_dir, plan, options.local && !options.json);
     for (const std::string& problem : pictures.problems)
         say("vistrak: --svg: %s\n", problem.c_str());
-    say("Pictures: %zu sky chart%s and the ground-track map written into %s\n", plan.listed.size(),
-        plan.listed.size() == 1 ? "" : "s", options.svg_dir.c_str());
+    // What was written, and what was not: never a count of what was meant.
+    const std::size_t charts = pictures.charts_written, wanted = pictures.charts_wanted;
+    const char* const folder = options.svg_dir.c_str();
+    if (charts == wanted && pictures.map_written) {
+        say("Pictures: %zu sky chart%s and the ground-track map written into %s\n", charts,
+            charts == 1 ? "" : "s", folder);
+    } else if (charts == 0 && !pictures.map_written) {
+        say("Pictures: none written into %s (%zu sky chart%s and the ground-track map were not)\n",
+            folder, wanted, wanted == 1 ? "" : "s");
+    } else {
+        say("Pictures: %zu of %zu sky chart%s written into %s, the ground-track map %s; %zu "
+            "picture%s not written\n",
+            charts, wanted, wanted == 1 ? "" : "s", folder, pictures.map_written ? "too" : "not",
+            wanted - charts + (pictures.map_written ? 0 : 1),
+            wanted - charts + (pictures.map_written ? 0 : 1) == 1 ? "" : "s");
+    }
     return pictures.problems.empty() ? exit_normal : exit_output;
 }
 
@@ -293,6 +326,7 @@ int poll_key() { return terminal_read_key(); }
 
 void reset_program() {
     reset_records();
+    for (bool& told : model_failure_told) told = false;
     reset_clock_state();
     reset_orbit_table();
     reset_console();

@@ -132,8 +132,9 @@ class FieldScanner {
         return finish(start, p, FieldFault::none, field);
     }
 
-    // A word: everything up to the next blank. Its first 9 characters are
-    // kept; the rest of the word is passed over.
+    // A word: everything up to the next blank. Its first 9 bytes are kept,
+    // fewer when the cut would fall inside a UTF-8 character (which is then
+    // left out whole); the rest of the word is passed over.
     bool word(char (&into)[name_chars + 1], ScannedField& field) {
         skip_blanks();
         if (*at_ == '\0') return false;
@@ -142,6 +143,13 @@ class FieldScanner {
         int kept = 0;
         for (; *p != '\0' && !is_blank(*p); ++p) {
             if (kept < name_chars) into[kept++] = *p;
+        }
+        if (p - start > kept) {
+            // The first byte left out continues a character: drop its start too.
+            auto continues = [](char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; };
+            int cut = kept;
+            while (cut > 0 && continues(start[cut])) --cut;
+            if (cut > 0 && cut < kept && static_cast<unsigned char>(start[cut]) >= 0xc0) kept = cut;
         }
         into[kept] = '\0';
         return finish(start, p, FieldFault::none, field);

@@ -61,10 +61,48 @@ bool drag_term_required = false;
 // read_element_sets so that line numbers run on through the whole file.
 LineReader open_file;
 
-// Shows a "|" comment on streams.out or passes over a ";" one. Returns
-// false for a data line, which the caller scans.
+// The catalogue numbers that the file's comments give its sets, by name,
+// in the order of the comments: "; NAME: SOURCE, catalogue N, ...", as the
+// converter writes them. Each is taken by the first set of that name.
+struct CommentedCatalogue {
+    std::string name;
+    std::int64_t catalogue;
+    bool taken;
+};
+std::vector<CommentedCatalogue> commented_catalogues;
+
+void note_catalogue(const char* text) {
+    if (text[0] != ';' || text[1] != ' ') return;
+    const char* colon = std::strstr(text + 2, ": ");
+    const char* at = std::strstr(text + 2, ", catalogue ");
+    if (colon == nullptr || at == nullptr || at < colon || colon - text - 2 > name_chars) return;
+    const char* digits = at + 12;
+    std::int64_t n = 0;
+    int count = 0;
+    for (; *digits >= '0' && *digits <= '9' && count < 9; ++digits, ++count)
+        n = n * 10 + (*digits - '0');
+    if (count == 0 || (*digits != ',' && *digits != '\0')) return;
+    commented_catalogues.push_back({std::string(text + 2, colon), n, false});
+}
+
+void take_catalogue(ElementSet& set) {
+    for (CommentedCatalogue& c : commented_catalogues) {
+        if (!c.taken && c.name == set.name) {
+            c.taken = true;
+            set.catalogue = c.catalogue;
+            return;
+        }
+    }
+}
+
+// Shows a "|" comment on streams.out or passes over a ";" one, noting the
+// catalogue number it gives. Returns false for a data line, which the
+// caller scans.
 bool pass_comment(const LinePiece& piece) {
-    if (piece.text[0] == ';') return true;
+    if (piece.text[0] == ';') {
+        note_catalogue(piece.text);
+        return true;
+    }
     if (piece.text[0] != '|') return false;
     std::fputs(piece.text + 1, streams.out);
     if (piece.has_line_end) std::fputc('\n', streams.out);
@@ -210,6 +248,7 @@ bool element_set_is_sound(long slot, ElementSet& set, const LineScan& scan, long
 }  // namespace
 
 bool load_station(LineReader& reader) {
+    commented_catalogues.clear();
     LinePiece piece;
     do {
         if (!read_piece(reader, piece)) {
@@ -251,6 +290,7 @@ bool load_sets(LineReader& reader, std::size_t most, std::vector<ElementSet>& se
         if (slot <= max_sets || slot % 1000 == 0)
             say("Data for %2ld satellite%s read.\r", slot, slot == 1 ? " " : "s");
         if (!element_set_is_sound(slot, set, scan, piece.line_number)) return false;
+        take_catalogue(set);
         sets.push_back(set);
     }
     if (sets.size() > static_cast<std::size_t>(max_sets) && sets.size() % 1000 != 0)
@@ -415,6 +455,7 @@ std::FILE* read_station() {
 
 void reset_element_reader() {
     open_file = LineReader{};
+    commented_catalogues.clear();
     drag_term_required = false;
     sets_left_out = 0;
 }

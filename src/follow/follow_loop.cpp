@@ -182,9 +182,10 @@ FollowEnd follow_until_end(const FollowSetup& s, std::vector<std::unique_ptr<Fol
     double last_draw_real = -1e9;
     std::vector<pollfd> fds;
     for (long k = 0;; ++k) {
-        // Sleep until the tick's real time, waking for keys and answers.
+        // Sleep until the tick's real time, waking for keys and answers;
+        // the first tick is drawn before any key is looked at.
         const double due = start_real + static_cast<double>(k) / s.speed;
-        for (;;) {
+        for (bool first = k == 0; !first;) {
             const double now = real_seconds();
             double wait = due - now;
             for (auto& part : parts) wait = std::min(wait, part->seconds_to_deadline(now));

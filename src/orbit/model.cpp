@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "clock/calendar.h"
+#include "clock/sidereal.h"
 #include "records/limits.h"
 
 namespace vistrak {
@@ -26,14 +27,6 @@ constexpr int kepler_bisection_steps = 80;  // 2 rad / 2^80: far below the toler
 // wherever it converges. Past the bound (Newton cycling without an end,
 // e closer still to 1) the solution is found by bisection instead.
 constexpr int kepler_max_iterations = 100000;
-
-// Sidereal time at 0h UT, IAU 1982, in revolutions per Julian century^k.
-constexpr double gmst_c0_rev = 0.279057273;
-constexpr double gmst_c1_rev = 100.002139;
-constexpr double gmst_c2_rev = 1.07759259e-06;
-constexpr double gmst_c3_rev = -7.1759593e-11;
-constexpr double j2000_day = 730550.5;  // 2000 Jan 1 12h UT on the day count below
-constexpr double days_per_century = 36525.0;
 
 // E with |E - e sin E - M| below the tolerance, by halving [M - 1, M + 1],
 // on which E - e sin E - M changes sign whenever 0 <= e < 1.
@@ -62,30 +55,18 @@ double held_mean_motion(double n) {
 
 }  // namespace
 
-double gmst_rev_at_year_start(int year) {
-    const double y = year;
-    const double a = std::floor((y - 1.0) / 100.0);  // centuries of the year before
-    const double b = std::floor(a / 4.0);
-    const double c = std::floor((y - 1.0) * 365.25);
-    const double d = std::floor(428.4014);       // month term: floor(30.6001 * 14)
-    const double n = (((b + c) + d) - a) + 2.0;  // Jan 0.0 UT, Julian Day - 1720994.5
-    const double t = (n - j2000_day) / days_per_century;
-    const double g = ((((t * gmst_c3_rev) + gmst_c2_rev) * t + gmst_c1_rev) * t) + gmst_c0_rev;
-    return g - std::floor(g);
-}
-
 KeplerSolution solve_kepler(double mean, double e) {
     // Kepler's equation E - e sin E = M by Newton's method. The test comes
     // before the update, so E, its sine and cosine and d belong together.
-    KeplerSolution k;
+    KeplerSolution solution;
     double ecc_anomaly = ((e * std::sin(mean)) + (((std::sin(mean * 2.0) * e) * e) * 0.5)) + mean;
     double d = 1.0;
     bool solved = false;
     for (int iteration = 0;; ++iteration) {
-        k.sin_ecc_anomaly = std::sin(ecc_anomaly);
-        k.cos_ecc_anomaly = std::cos(ecc_anomaly);
-        d = 1.0 - (k.cos_ecc_anomaly * e);
-        const double residual = (ecc_anomaly - (k.sin_ecc_anomaly * e)) - mean;
+        solution.sin_ecc_anomaly = std::sin(ecc_anomaly);
+        solution.cos_ecc_anomaly = std::cos(ecc_anomaly);
+        d = 1.0 - (solution.cos_ecc_anomaly * e);
+        const double residual = (ecc_anomaly - (solution.sin_ecc_anomaly * e)) - mean;
         if (!(std::fabs(residual) >= kepler_tolerance_rad)) {
             solved = true;
             break;
@@ -98,24 +79,25 @@ KeplerSolution solve_kepler(double mean, double e) {
         // near perigee. For e < 1 the root lies within M - 1 .. M + 1 and
         // halving that interval always finds it.
         ecc_anomaly = solve_kepler_by_bisection(mean, e);
-        k.sin_ecc_anomaly = std::sin(ecc_anomaly);
-        k.cos_ecc_anomaly = std::cos(ecc_anomaly);
-        d = 1.0 - (k.cos_ecc_anomaly * e);
+        solution.sin_ecc_anomaly = std::sin(ecc_anomaly);
+        solution.cos_ecc_anomaly = std::cos(ecc_anomaly);
+        d = 1.0 - (solution.cos_ecc_anomaly * e);
     }
-    k.ecc_anomaly = ecc_anomaly;
-    k.d = d;
-    return k;
+    solution.ecc_anomaly = ecc_anomaly;
+    solution.one_minus_e_cos_e = d;
+    return solution;
 }
 
 SecularConstants secular_constants(const ElementSet& set) {
-    SecularConstants k;
-    k.sin_i = std::sin(set.inclination * model_deg_to_rad);
-    k.cos_i = std::cos(set.inclination * model_deg_to_rad);
-    k.perigee_factor = ((k.cos_i * k.cos_i) * perigee_drift_a) - perigee_drift_b;
-    return k;
+    SecularConstants constants;
+    constants.sin_i = std::sin(set.inclination * model_deg_to_rad);
+    constants.cos_i = std::cos(set.inclination * model_deg_to_rad);
+    constants.perigee_factor =
+        ((constants.cos_i * constants.cos_i) * perigee_drift_a) - perigee_drift_b;
+    return constants;
 }
 
-void secular_state(const ElementSet& set, const SecularConstants& k, double days,
+void secular_state(const ElementSet& set, const SecularConstants& constants, double days,
                    OrbitState& state) {
     const double e = set.eccentricity;
     const double dt = days - set.epoch_day;
@@ -130,8 +112,8 @@ void secular_state(const ElementSet& set, const SecularConstants& k, double days
     const double sq = std::sqrt(q);
     const double drift = (std::pow(earth_radius_km / a, drift_power) * drift_deg_per_day) / (q * q);
 
-    const double node = set.raan - ((dt * drift) * k.cos_i);                  // deg
-    const double peri = ((k.perigee_factor * dt) * drift) + set.arg_perigee;  // deg
+    const double node = set.raan - ((dt * drift) * constants.cos_i);                  // deg
+    const double peri = ((constants.perigee_factor * dt) * drift) + set.arg_perigee;  // deg
 
     state.orbit_real = (((set.decay * dt) + set.mean_motion) * dt) +
                        ((set.mean_anomaly / degrees_per_orbit) + set.epoch_orbit);
@@ -146,19 +128,19 @@ void secular_state(const ElementSet& set, const SecularConstants& k, double days
     // Orbital plane: first axis to perigee, second 90 degrees ahead.
     const double xw = (cos_e - e) * a;
     const double yw = (a * sq) * sin_e;
-    state.radius_km = a * kepler.d;
+    state.radius_km = a * kepler.one_minus_e_cos_e;
 
     // Unit vectors of the plane's axes in the inertial frame.
     const double sin_w = std::sin(peri * model_deg_to_rad),
                  cos_w = std::cos(peri * model_deg_to_rad);
     const double sin_o = std::sin(node * model_deg_to_rad),
                  cos_o = std::cos(node * model_deg_to_rad);
-    const double px = (cos_w * cos_o) - ((k.cos_i * sin_w) * sin_o);
-    const double py = ((k.cos_i * sin_w) * cos_o) + (cos_w * sin_o);
-    const double pz = sin_w * k.sin_i;
-    const double qx = ((-sin_w) * cos_o) - ((k.cos_i * cos_w) * sin_o);
-    const double qy = ((k.cos_i * cos_w) * cos_o) - (sin_w * sin_o);
-    const double qz = cos_w * k.sin_i;
+    const double px = (cos_w * cos_o) - ((constants.cos_i * sin_w) * sin_o);
+    const double py = ((constants.cos_i * sin_w) * cos_o) + (cos_w * sin_o);
+    const double pz = sin_w * constants.sin_i;
+    const double qx = ((-sin_w) * cos_o) - ((constants.cos_i * cos_w) * sin_o);
+    const double qy = ((constants.cos_i * cos_w) * cos_o) - (sin_w * sin_o);
+    const double qz = cos_w * constants.sin_i;
     state.position.x_km = (px * xw) + (qx * yw);
     state.position.y_km = (py * xw) + (qy * yw);
     state.position.z_km = (pz * xw) + (qz * yw);
@@ -170,9 +152,9 @@ void secular_state(const ElementSet& set, const SecularConstants& k, double days
     const double a_dot = ((-2.0 / 3.0) * a) * (n_dot / n);                // km/day
     const double drift_dot = ((-drift_power) * drift) * (a_dot / a);      // deg/day^2
     const double drift_total = drift + (dt * drift_dot);                  // d(dt * drift)/dt
-    const double node_dot = (-drift_total * k.cos_i) * model_deg_to_rad;  // rad/day
-    const double peri_dot = (k.perigee_factor * drift_total) * model_deg_to_rad;  // rad/day
-    const double e_dot = (n * model_two_pi) / kepler.d;                           // dE/dt, rad/day
+    const double node_dot = (-drift_total * constants.cos_i) * model_deg_to_rad;          // rad/day
+    const double peri_dot = (constants.perigee_factor * drift_total) * model_deg_to_rad;  // rad/day
+    const double e_dot = (n * model_two_pi) / kepler.one_minus_e_cos_e;  // dE/dt, rad/day
 
     const double xw_dot = (a_dot * (cos_e - e)) - ((a * sin_e) * e_dot);
     const double yw_dot = ((a_dot * sq) * sin_e) + (((a * sq) * cos_e) * e_dot);

@@ -11,15 +11,14 @@
 #include <cstdint>
 
 #include "clock/calendar.h"
+#include "clock/sidereal.h"
 #include "orbit/propagator.h"
 #include "records/records.h"
 
 namespace vistrak {
 
-// The model's angle constants, with the same values that setup_station()
-// gives two_pi and deg_to_rad (from the ten-decimal pi).
-inline constexpr double model_two_pi = pi * 2.0;
-inline constexpr double model_deg_to_rad = pi / 180.0;
+// The model's angle constants (model_two_pi, model_deg_to_rad) are those of
+// records/angles.h, the values setup_station() gives two_pi and deg_to_rad.
 
 // The earth's rotation rate of the model's sidereal angle, rad/s: the angle
 // advances by sidereal_ratio revolutions per solar day.
@@ -40,7 +39,7 @@ SecularConstants secular_constants(const ElementSet& set);
 // secular_state
 //   Given:    set       element set (angles degrees, mean motion rev/day,
 //                       decay rev/day^2)
-//             k         secular_constants(set)
+//             constants secular_constants(set)
 //             days      time, days from Jan 0.0 UT of the epoch year
 //   Returned: state     position km and velocity km/s (inertial
 //                       equatorial), orbit number, phase, mean and
@@ -53,7 +52,7 @@ SecularConstants secular_constants(const ElementSet& set);
 //             checked: e outside 0..1 or n <= 0 give meaningless numbers (use
 //             SecularPropagator for a checked call). Bit for bit the position
 //             and table fields of propagate().
-void secular_state(const ElementSet& set, const SecularConstants& k, double days,
+void secular_state(const ElementSet& set, const SecularConstants& constants, double days,
                    OrbitState& state);
 
 // The secular model behind the seam: checks that the eccentricity is in
@@ -86,7 +85,7 @@ bool perigee_inside_earth(const ElementSet& set);
 struct KeplerSolution {
     double ecc_anomaly = 0.0;  // E, radians
     double sin_ecc_anomaly = 0.0, cos_ecc_anomaly = 0.0;
-    double d = 1.0;  // 1 - e cos E, of the same E
+    double one_minus_e_cos_e = 1.0;  // 1 - e cos E, of the same E (r / a)
 };
 
 // solve_kepler
@@ -111,11 +110,6 @@ struct LookAngles {
     double sub_lon = 0.0;          // degrees WEST, 0..360 (360 on Greenwich)
     Vector3 earth_fixed;           // satellite position, km, earth-fixed
 };
-
-// Greenwich mean sidereal time at Jan 0.0 UT (0h UT on 31 December of the
-// year before) of the given full year, as a fraction of a revolution [0, 1).
-// IAU 1982 cubic in Julian centuries from J2000.0.
-double gmst_rev_at_year_start(int year);
 
 // sidereal_angle_rad
 //   Given:    g0_rev    Greenwich sidereal time at Jan 0.0 UT of the epoch

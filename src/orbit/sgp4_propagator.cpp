@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "clock/calendar.h"
+#include "clock/sidereal.h"
 #include "records/limits.h"
 
 namespace vistrak {
@@ -11,7 +12,6 @@ namespace {
 
 constexpr double minutes_per_day = 1440.0;
 constexpr double jd_1950_jan0 = 2433281.5;  // Julian Date of 1950 Jan 0.0 UT
-constexpr double full_turn = 2.0 * 3.14159265358979323846;
 
 double epoch_days_1950(const ElementSet& set) {
     return sgp4::days_1950_to_year_start(set.epoch_year + century_base) + set.epoch_day;
@@ -49,16 +49,8 @@ sgp4::MeanElements sgp4_elements(const ElementSet& set) {
     return e;
 }
 
-double gmst_rad(int year_yy, double days) {
-    const double jd = jd_1950_jan0 + sgp4::days_1950_to_year_start(year_yy + century_base) + days;
-    // IAU 1982: GMST in seconds of time at the UT1 instant.
-    const double t = (jd - 2451545.0) / 36525.0;
-    const double seconds = -6.2e-6 * t * t * t + 0.093104 * t * t +
-                           (876600.0 * 3600.0 + 8640184.812866) * t + 67310.54841;
-    const double turns = seconds / 86400.0;
-    double angle = (turns - std::floor(turns)) * full_turn;
-    if (angle < 0.0) angle += full_turn;
-    return angle;
+double sgp4_earth_rotation_rad(int year_yy, double days) {
+    return gmst_rad(jd_1950_jan0 + sgp4::days_1950_to_year_start(year_yy + century_base) + days);
 }
 
 Sgp4Propagator::Sgp4Propagator(const ElementSet& set) : set_(set), model_(sgp4_elements(set)) {}
@@ -68,7 +60,7 @@ ModelStatus Sgp4Propagator::start_status() const {
 }
 
 double Sgp4Propagator::earth_rotation_angle(double days) const {
-    return gmst_rad(set_.epoch_year, days);
+    return sgp4_earth_rotation_rad(set_.epoch_year, days);
 }
 
 ModelStatus Sgp4Propagator::state_at(double days, OrbitState& state) const {
@@ -81,7 +73,7 @@ ModelStatus Sgp4Propagator::state_at(double days, OrbitState& state) const {
     o.radius_km =
         std::sqrt(s.position_km[0] * s.position_km[0] + s.position_km[1] * s.position_km[1] +
                   s.position_km[2] * s.position_km[2]);
-    o.orbit_real = set_.epoch_orbit + s.mean_anomaly_total_rad / full_turn;
+    o.orbit_real = set_.epoch_orbit + s.mean_anomaly_total_rad / full_two_pi;
     count_orbit(o);
     o.ecc_anomaly = s.ecc_anomaly_rad;
     o.sin_ecc_anomaly = s.sin_ecc_anomaly;

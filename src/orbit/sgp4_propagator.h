@@ -19,9 +19,9 @@ ModelStatus sgp4_status(sgp4::Failure failure);
 // as 0 when the set has none).
 sgp4::MeanElements sgp4_elements(const ElementSet& set);
 
-// Greenwich mean sidereal time (IAU 1982), radians 0 .. 2 pi, at a time in
-// days from Jan 0.0 UT of a year given as year - 1900.
-double gmst_rad(int year_yy, double days);
+// Greenwich mean sidereal time (IAU 1982, gmst_rad), radians 0 .. 2 pi, at
+// a time in days from Jan 0.0 UT of a year given as year - 1900.
+double sgp4_earth_rotation_rad(int year_yy, double days);
 
 class Sgp4Propagator final : public OrbitPropagator {
   public:

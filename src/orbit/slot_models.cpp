@@ -50,12 +50,13 @@ ModelStatus compute_table_pass(std::int16_t slot) {
     }
     if (!m.propagator) return m.start;
 
-    PassResult& r = pass_result;
+    PassResult& result = pass_result;
     OrbitState state;
-    const ModelStatus status = m.propagator->state_at(r.days, state);
+    const ModelStatus status = m.propagator->state_at(result.days, state);
     if (status != ModelStatus::ok) return status;
-    store_state(state, r);
-    store_look_angles(look_angles(state, station, m.propagator->earth_rotation_angle(r.days)), r);
+    store_state(state, result);
+    store_look_angles(look_angles(state, station, m.propagator->earth_rotation_angle(result.days)),
+                      result);
     return ModelStatus::ok;
 }
 

@@ -129,34 +129,34 @@ Vector3 propagate(std::int16_t slot) {
     return state.position;
 }
 
-void store_state(const OrbitState& state, PassResult& r) {
-    r.orbit_real = state.orbit_real;
-    r.orbit_number = state.orbit_number;
-    r.phase = state.phase;
-    r.mean_anomaly_rad = state.mean_anomaly_rad;
-    r.ecc_anomaly = state.ecc_anomaly;
-    r.sin_ecc_anomaly = state.sin_ecc_anomaly;
-    r.cos_ecc_anomaly = state.cos_ecc_anomaly;
-    r.radius_km = state.radius_km;
+void store_state(const OrbitState& state, PassResult& result) {
+    result.orbit_real = state.orbit_real;
+    result.orbit_number = state.orbit_number;
+    result.phase = state.phase;
+    result.mean_anomaly_rad = state.mean_anomaly_rad;
+    result.ecc_anomaly = state.ecc_anomaly;
+    result.sin_ecc_anomaly = state.sin_ecc_anomaly;
+    result.cos_ecc_anomaly = state.cos_ecc_anomaly;
+    result.radius_km = state.radius_km;
 }
 
-void store_look_angles(const LookAngles& look, PassResult& r) {
-    r.range_km = look.range_km;
-    r.elevation = look.elevation;
-    r.azimuth = look.azimuth;
-    r.sub_lon = look.sub_lon;
-    r.sub_lat = look.sub_lat;
+void store_look_angles(const LookAngles& look, PassResult& result) {
+    result.range_km = look.range_km;
+    result.elevation = look.elevation;
+    result.azimuth = look.azimuth;
+    result.sub_lon = look.sub_lon;
+    result.sub_lat = look.sub_lat;
 }
 
 void compute_pass(std::int16_t slot) {
     const Vector3 p = propagate(slot);
-    PassResult& r = pass_result;
+    PassResult& result = pass_result;
 
     OrbitState state;
     state.position = p;
-    state.radius_km = r.radius_km;
+    state.radius_km = result.radius_km;
     const double g0 = constants_of(slot).year_start_gmst_rev;
-    store_look_angles(look_angles(state, station, sidereal_angle_rad(g0, r.days)), r);
+    store_look_angles(look_angles(state, station, sidereal_angle_rad(g0, result.days)), result);
 }
 
 }  // namespace vistrak

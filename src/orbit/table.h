@@ -61,8 +61,8 @@ Vector3 propagate(std::int16_t slot);
 // The table's fields of a state (orbit number, phase, anomalies, radius)
 // and of look angles (range, elevation, azimuth, sub-satellite point),
 // written into a PassResult; days and the other fields left as they are.
-void store_state(const OrbitState& state, PassResult& r);
-void store_look_angles(const LookAngles& look, PassResult& r);
+void store_state(const OrbitState& state, PassResult& result);
+void store_look_angles(const LookAngles& look, PassResult& result);
 
 // compute_pass
 //   Given:    slot      as for propagate

@@ -14,6 +14,7 @@
 #include "passes/csv_writer.h"
 #include "passes/ical_writer.h"
 #include "passes/json_writer.h"
+#include "passes/pass_sky.h"
 #include "records/shown_text.h"
 
 namespace vistrak {
@@ -215,6 +216,51 @@ std::vector<PlannedSet> requested_sets(const PassListRequest& request) {
 
 namespace {
 
+// "SSe": sunlit (S) or in the earth's shadow (e) at rise, culmination, set.
+std::string lit_letters(const PassLight& light) {
+    std::string text;
+    for (bool lit : {light.sunlit_rise, light.sunlit_culmination, light.sunlit_set})
+        text += lit ? 'S' : 'e';
+    return text;
+}
+
+template <typename Clock>
+std::string span_list(const std::vector<TimeSpan>& list, const Clock& clock) {
+    std::string text;
+    for (const TimeSpan& s : list) {
+        if (!text.empty()) text += ", ";
+        text += clock(s.from_utc_s) + " to " + clock(s.to_utc_s);
+    }
+    return text;
+}
+
+// Under a pass of a masked list: where it crosses the flat horizon, and its
+// dips behind the mask.
+template <typename Clock>
+std::string flat_horizon_line(const Pass& p, double horizon_deg, const Clock& clock) {
+    std::string line = printed("    at %.1f degrees: ", horizon_deg);
+    if (p.above_flat_horizon)
+        line += "rise " + clock(p.flat_rise.utc_s) +
+                printed(" %.0f %s, set ", p.flat_rise.look.azimuth,
+                        compass_word(p.flat_rise.look.azimuth)) +
+                clock(p.flat_set.utc_s) +
+                printed(" %.0f %s", p.flat_set.look.azimuth, compass_word(p.flat_set.look.azimuth));
+    else
+        line += "never that high";
+    if (!p.behind_mask.empty()) line += "; behind the mask " + span_list(p.behind_mask, clock);
+    return line;
+}
+
+// Under a pass of a list of visible passes: when, and the shadow's edges.
+template <typename Clock>
+std::string visible_line(const Pass& p, const Clock& clock) {
+    const PassLight& light = p.light;
+    std::string line = "    visible " + span_list(light.visible, clock);
+    for (double t : light.enters_shadow) line += "; into the shadow " + clock(t);
+    for (double t : light.leaves_shadow) line += "; out of the shadow " + clock(t);
+    return line;
+}
+
 // The text of the list goes out through this, piece by piece, so that a
 // long track never stands in memory whole. False: the output has failed,
 // and nothing more need be made.
@@ -223,11 +269,11 @@ using TextSink = std::function<bool(std::string_view)>;
 // Whether the local time's offset from UTC changes within the list (a
 // clock change of the computer's time zone): then every shown time
 // carries its zone's name, or a repeated hour could not be told apart.
-bool offset_changes(const PassPlan& plan, const PassListRequest& r) {
+bool offset_changes(const PassPlan& plan, const PassListRequest& request) {
     const Station& site = plan.station;
-    if (!r.local || !site.utc_from_zone) return false;
-    const long first = shown_time(r.from_utc_s, true, site).offset_s;
-    if (shown_time(r.to_utc_s, true, site).offset_s != first) return true;
+    if (!request.local || !site.utc_from_zone) return false;
+    const long first = shown_time(request.from_utc_s, true, site).offset_s;
+    if (shown_time(request.to_utc_s, true, site).offset_s != first) return true;
     for (const ListEntry& l : plan.listed) {
         const Pass& p = *l.pass;
         for (double t : {p.rise.utc_s, p.culmination.utc_s, p.set.utc_s})
@@ -235,16 +281,15 @@ bool offset_changes(const PassPlan& plan, const PassListRequest& r) {
     }
     // A change and its return between two passes shows in no pass: the
     // period's hours are looked at too (a zone changes on the hour or half).
-    for (double t = r.from_utc_s; t < r.to_utc_s; t += 1800.0)
+    for (double t = request.from_utc_s; t < request.to_utc_s; t += 1800.0)
         if (shown_time(t, true, site).offset_s != first) return true;
     return false;
 }
 
 void write_table(const PassPlan& plan, const PassListRequest& request, const TextSink& out) {
-    const PassListRequest& r = request;
     const Station& site = plan.station;
-    const bool local = r.local;
-    const bool zoned = offset_changes(plan, r);
+    const bool local = request.local;
+    const bool zoned = offset_changes(plan, request);
     // "HH:MM:SS", and its zone where the offset changes within the list.
     const auto clock_of = [&](double utc_s) {
         const ShownTime t = shown_time(utc_s, local, site);
@@ -252,20 +297,28 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
     };
     std::string head;
     head += "Passes over " + shown_text(station_words(site)) + "\n";
-    const ShownTime from = shown_time(r.from_utc_s, local, site),
-                    to = shown_time(r.to_utc_s, local, site);
+    const ShownTime from = shown_time(request.from_utc_s, local, site),
+                    to = shown_time(request.to_utc_s, local, site);
     head += "From " + iso_date_text(from.fields) + " " + time_of_day_text(from.fields) +
             (zoned ? " " + from.zone : "") + " to " + iso_date_text(to.fields) + " " +
             time_of_day_text(to.fields) + (zoned ? " " + to.zone : "") +
             (local ? " local time" : " UTC") + "\n";
     head += "Times in " + scale_name(local, site) + "\n";
-    head +=
-        std::string("Orbit model: ") + (r.model == OrbitModel::sgp4 ? "SGP4" : "secular") + "\n";
+    head += std::string("Orbit model: ") +
+            (request.model == OrbitModel::sgp4 ? "SGP4" : "secular") + "\n";
     if (zoned) head += "The offset from UTC changes within the period: each time gives its zone\n";
-    head += printed("Rise and set at %.1f degrees elevation", r.horizon_deg);
-    if (r.min_elevation_deg > r.horizon_deg)
-        head += printed(", passes that climb to %.1f degrees", r.min_elevation_deg);
-    head += "\n\n";
+    if (request.mask.empty())
+        head += printed("Rise and set at %.1f degrees elevation", request.horizon_deg);
+    else
+        head += "Rise and set at the horizon mask " + shown_text(request.mask_name) +
+                printed(", at %.1f degrees on the line under each pass", request.horizon_deg);
+    if (request.min_elevation_deg > request.horizon_deg)
+        head += printed(", passes that climb to %.1f degrees", request.min_elevation_deg);
+    head += "\n";
+    if (request.visible_only)
+        head += printed("Visible passes: sunlit while the Sun is below %.1f degrees here\n",
+                        request.twilight_deg);
+    head += "\n";
     out(head);
 
     // Every column, as --wide shows them: readable in 100 columns with
@@ -300,7 +353,7 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
     std::vector<Column> columns;
     std::vector<bool> kept;
     for (const Field& f : fields) {
-        kept.push_back(r.wide || !f.wide_only);
+        kept.push_back(request.wide || !f.wide_only);
         if (kept.back()) columns.push_back(f.column);
     }
     // The cells of the columns shown, from a row of every column.
@@ -310,9 +363,15 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
             if (kept[c]) cells.push_back(std::move(all[c]));
         return cells;
     };
-    TextTable table(columns);
-    table.add(shown_cells({"Satellite", "Date", "Time", "", "Az", "", "Time", "El", "Az", "Time",
-                           "", "Az", "", "Dur", "Orbit", "Rise", "Set"}));
+    // Asked for sunlight: sunlit at rise, culmination and set, and V for a
+    // visible part, in both layouts.
+    if (request.light_column) columns.insert(columns.end(), {{" ", false}, {" ", false}});
+    TextTable table(std::move(columns));
+    std::vector<std::string> heading =
+        shown_cells({"Satellite", "Date", "Time", "", "Az", "", "Time", "El", "Az", "Time", "",
+                     "Az", "", "Dur", "Orbit", "Rise", "Set"});
+    if (request.light_column) heading.insert(heading.end(), {"Lit", ""});
+    table.add(std::move(heading));
     bool flagged = false;
     std::vector<std::string> dates;  // of each pass's rise, in the scale shown
     for (const ListEntry& l : plan.listed) {
@@ -323,7 +382,7 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
         flagged = flagged || p.rise_at_start || p.set_at_end;
         const double az_rise = p.rise.look.azimuth, az_top = p.culmination.look.azimuth,
                      az_set = p.set.look.azimuth;
-        table.add(shown_cells(
+        std::vector<std::string> cells = shown_cells(
             {shown_text(l.satellite->set.name), iso_date_text(rise), clock_of(p.rise.utc_s),
              p.rise_at_start ? "*" : "", printed("%.0f", az_rise), compass_word(az_rise),
              clock_of(p.culmination.utc_s), fixed(p.culmination.look.elevation, 1),
@@ -332,7 +391,10 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
              duration_text(whole_second(p.set.utc_s) - whole_second(p.rise.utc_s)),
              p.rise.orbit_number >= 0.0 ? printed("%.0f", p.rise.orbit_number) : "-",
              beacon != 0.0 ? kilohertz(beacon, p.rise.look.range_rate_km_s) : "-",
-             beacon != 0.0 ? kilohertz(beacon, p.set.look.range_rate_km_s) : "-"}));
+             beacon != 0.0 ? kilohertz(beacon, p.set.look.range_rate_km_s) : "-"});
+        if (request.light_column)
+            cells.insert(cells.end(), {lit_letters(p.light), p.light.visible.empty() ? "" : "V"});
+        table.add(std::move(cells));
     }
     const std::size_t pass_rows = table.rows();
     for (const auto& sat : plan.satellites) {
@@ -356,18 +418,21 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
     std::string piece;  // track lines gathered into pieces of some size
     for (std::size_t i = 0; i < plan.listed.size(); ++i) {
         const ListEntry& l = plan.listed[i];
-        if (!r.wide && (i == 0 || dates[i] != dates[i - 1])) out(dates[i] + "\n");
+        if (!request.wide && (i == 0 || dates[i] != dates[i - 1])) out(dates[i] + "\n");
         out(table.line(i + 1));
-        if (!(r.track_s > 0.0) || l.satellite->track == nullptr) continue;
+        if (!request.mask.empty())
+            out(flat_horizon_line(*l.pass, request.horizon_deg, clock_of) + "\n");
+        if (request.visible_only) out(visible_line(*l.pass, clock_of) + "\n");
+        if (!(request.track_s > 0.0) || l.satellite->track == nullptr) continue;
         const double beacon = l.satellite->set.beacon;
-        for_each_track_point(*l.satellite->track, *l.pass, r.track_s, [&](const SkyPoint& s) {
+        for_each_track_point(*l.satellite->track, *l.pass, request.track_s, [&](const SkyPoint& s) {
             piece += printed("    %s  az %3.0f %-3s  el %5s  range %8.1f km  rate %+7.3f km/s",
                              clock_of(s.utc_s).c_str(), s.look.azimuth,
                              compass_word(s.look.azimuth), fixed(s.look.elevation, 1).c_str(),
                              s.look.range_km, s.look.range_rate_km_s);
             if (beacon != 0.0)
                 piece += printed("  %.6f MHz", received_mhz(beacon, s.look.range_rate_km_s));
-            piece += '\n';
+            piece += sunlit_at(s) ? "  sunlit\n" : "  shadow\n";
             if (piece.size() < (std::size_t{1} << 16)) return true;
             const bool going = out(piece);
             piece.clear();
@@ -378,10 +443,11 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
     }
     for (std::size_t i = pass_rows; i < table.rows(); ++i) out(table.line(i));
     if (flagged) out("* under way at the start or at the end of the period\n");
+    if (request.light_column && !plan.listed.empty())
+        out("Lit: S sunlit, e in the earth's shadow at rise, culmination, set; V visible part\n");
 }
 
 void write_json(const PassPlan& plan, const PassListRequest& request, const TextSink& out) {
-    const PassListRequest& r = request;
     const Station& site = plan.station;
     JsonWriter j;
     j.begin_object();
@@ -389,13 +455,28 @@ void write_json(const PassPlan& plan, const PassListRequest& request, const Text
     j.key("id").string(site.id);
     j.key("latitude").number(site.latitude, 6);
     j.key("longitude_west").number(site.longitude, 6);
+    j.key("longitude_east").number(site.longitude == 0.0 ? 0.0 : -site.longitude, 6);
     j.key("height_m").number(site.height_m, 1);
     j.end_object();
-    j.key("from").string(iso_utc(r.from_utc_s));
-    j.key("to").string(iso_utc(r.to_utc_s));
-    j.key("horizon").number(r.horizon_deg, 3);
-    j.key("min_elevation").number(r.min_elevation_deg, 3);
-    j.key("model").string(r.model == OrbitModel::sgp4 ? "sgp4" : "secular");
+    j.key("from").string(iso_utc(request.from_utc_s));
+    j.key("to").string(iso_utc(request.to_utc_s));
+    j.key("horizon").number(request.horizon_deg, 3);
+    j.key("min_elevation").number(request.min_elevation_deg, 3);
+    j.key("model").string(request.model == OrbitModel::sgp4 ? "sgp4" : "secular");
+    j.key("twilight").number(request.twilight_deg, 3);
+    j.key("visible_only").boolean(request.visible_only);
+    j.key("mask");
+    if (request.mask.empty()) {
+        j.null();
+    } else {
+        j.begin_array();
+        for (const MaskPoint& m : request.mask.points()) {
+            j.begin_array();
+            j.number(m.azimuth_deg, 3).number(m.elevation_deg, 3);
+            j.end_array();
+        }
+        j.end_array();
+    }
     j.key("passes").begin_array();
     for (const ListEntry& l : plan.listed) {
         const Pass& p = *l.pass;
@@ -407,6 +488,11 @@ void write_json(const PassPlan& plan, const PassListRequest& request, const Text
         j.begin_object();
         j.key("satellite").string(l.satellite->set.name);
         j.key("slot").integer(l.satellite->slot);
+        j.key("catalogue");
+        if (l.satellite->set.catalogue < 0)
+            j.null();
+        else
+            j.integer(static_cast<long long>(l.satellite->set.catalogue));
         j.key("aos").string(iso_utc(p.rise.utc_s));
         j.key("tca").string(iso_utc(p.culmination.utc_s));
         j.key("los").string(iso_utc(p.set.utc_s));
@@ -436,9 +522,39 @@ void write_json(const PassPlan& plan, const PassListRequest& request, const Text
         doppler(p.culmination);
         j.key("los_doppler_hz");
         doppler(p.set);
-        if (r.track_s > 0.0 && l.satellite->track != nullptr) {
+        const auto time_or_null = [&](const char* name, bool known, double t) {
+            j.key(name);
+            if (known)
+                j.string(iso_utc(t));
+            else
+                j.null();
+        };
+        const auto text_or_null = [&](const char* name, const std::string& text) {
+            j.key(name);
+            if (text.empty())
+                j.null();
+            else
+                j.string(text);
+        };
+        const PassLight& light = p.light;
+        j.key("sunlit_aos").boolean(light.sunlit_rise);
+        j.key("sunlit_tca").boolean(light.sunlit_culmination);
+        j.key("sunlit_los").boolean(light.sunlit_set);
+        time_or_null("eclipse_enter", !light.enters_shadow.empty(),
+                     light.enters_shadow.empty() ? 0.0 : light.enters_shadow.front());
+        time_or_null("eclipse_leave", !light.leaves_shadow.empty(),
+                     light.leaves_shadow.empty() ? 0.0 : light.leaves_shadow.front());
+        const bool visible = !light.visible.empty();
+        time_or_null("visible_from", visible, visible ? light.visible.front().from_utc_s : 0.0);
+        time_or_null("visible_to", visible, visible ? light.visible.back().to_utc_s : 0.0);
+        text_or_null("visible_spans", iso_span_list(light.visible));
+        j.key("sun_elevation_tca").number(light.sun_elevation_culmination, 2);
+        time_or_null("horizon_aos", p.above_flat_horizon, p.flat_rise.utc_s);
+        time_or_null("horizon_los", p.above_flat_horizon, p.flat_set.utc_s);
+        text_or_null("behind_mask", iso_span_list(p.behind_mask));
+        if (request.track_s > 0.0 && l.satellite->track != nullptr) {
             j.key("track").begin_array();
-            for_each_track_point(*l.satellite->track, p, r.track_s, [&](const SkyPoint& s) {
+            for_each_track_point(*l.satellite->track, p, request.track_s, [&](const SkyPoint& s) {
                 j.begin_object();
                 j.key("time").string(iso_utc(s.utc_s));
                 j.key("azimuth").number(s.look.azimuth, 2);
@@ -450,6 +566,7 @@ void write_json(const PassPlan& plan, const PassListRequest& request, const Text
                     j.null();
                 else
                     j.number(received_mhz(beacon, s.look.range_rate_km_s), 6);
+                j.key("sunlit").boolean(sunlit_at(s));
                 j.end_object();
                 return j.text().size() < (std::size_t{1} << 16) || out(j.take());
             });
@@ -475,6 +592,15 @@ void write_json(const PassPlan& plan, const PassListRequest& request, const Text
 
 }  // namespace
 
+std::string iso_span_list(const std::vector<TimeSpan>& spans) {
+    std::string text;
+    for (const TimeSpan& s : spans) {
+        if (!text.empty()) text += ' ';
+        text += iso_utc(s.from_utc_s) + "/" + iso_utc(s.to_utc_s);
+    }
+    return text;
+}
+
 std::string pass_table_text(const PassPlan& plan, const PassListRequest& request) {
     std::string text;
     write_table(plan, request, [&](std::string_view piece) {
@@ -494,8 +620,14 @@ std::string pass_json_text(const PassPlan& plan, const PassListRequest& request)
 }
 
 PassPlan write_pass_list(const PassListRequest& request) {
-    const PassPeriod period{request.from_utc_s, request.to_utc_s, request.horizon_deg,
-                            request.min_elevation_deg};
+    PassPeriod period;
+    period.from_utc_s = request.from_utc_s;
+    period.to_utc_s = request.to_utc_s;
+    period.horizon_deg = request.horizon_deg;
+    period.min_elevation_deg = request.min_elevation_deg;
+    period.twilight_deg = request.twilight_deg;
+    period.mask = request.mask;
+    period.visible_only = request.visible_only;
     const std::vector<PlannedSet> sets = requested_sets(request);
     // Elements far from the period: the orbit they give is a guess.
     for (const PlannedSet& s : sets) {

@@ -40,10 +40,7 @@ class Elevation {
         SkyPoint p;
         const ModelStatus s = track_.at(t, p);
         if (s != ModelStatus::ok) {
-            if (status_ == ModelStatus::ok) {
-                status_ = s;
-                failed_at_ = t;
-            }
+            if (status_ == ModelStatus::ok) status_ = s;
             return -1000.0;
         }
         last_ = p;
@@ -52,14 +49,12 @@ class Elevation {
     bool failed() const { return status_ != ModelStatus::ok; }
     void clear() { status_ = ModelStatus::ok; }
     ModelStatus status() const { return status_; }
-    double failed_at() const { return failed_at_; }
     const SkyPoint& last() const { return last_; }
 
   private:
     const SkyTrack& track_;
     double horizon_;
     ModelStatus status_ = ModelStatus::ok;
-    double failed_at_ = 0.0;
     SkyPoint last_;
 };
 
@@ -211,7 +206,7 @@ struct Crossing {
 // The orbit's bounds over the window, for the step and the skip.
 struct ScanPlan {
     double step_s = 60.0;          // regular step
-    double visible_rad = M_PI;     // largest earth-central angle from which it can be up
+    double visible_rad = full_pi;  // largest earth-central angle from which it can be up
     double turn_rate_rad_s = 1.0;  // fastest turn of its direction, earth-fixed
 };
 
@@ -229,7 +224,7 @@ ScanPlan plan_scan(const SkyTrack& track, const PassWindow& window) {
         std::max(mean_motion_at(window.from_utc_s), mean_motion_at(window.to_utc_s));
     if (!(n_low > 0.0) || !std::isfinite(n_high)) {
         plan.step_s = 60.0;
-        plan.visible_rad = M_PI;  // no skipping: the model will say what is wrong
+        plan.visible_rad = full_pi;  // no skipping: the model will say what is wrong
         return plan;
     }
     const double n_rad_s = n_high * model_two_pi / seconds_per_day;

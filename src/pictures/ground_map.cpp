@@ -16,7 +16,7 @@ namespace vistrak {
 
 namespace {
 
-constexpr double radians_per_degree = 3.14159265358979323846 / 180.0;
+constexpr double radians_per_degree = full_deg_to_rad;
 // How much of a period the map draws. The first try draws up to 80 passes;
 // a period too rich for the size cap is drawn again with coarser tracks,
 // then fewer passes.
@@ -361,7 +361,7 @@ std::vector<GroundPoint> ground_circle(GroundPoint centre, double radius_deg, in
     const double lon0 = centre.longitude_east * radians_per_degree;
     const double rho = radius_deg * radians_per_degree;
     for (int k = 0; k < count; ++k) {
-        const double bearing = 2.0 * 3.14159265358979323846 * k / count;
+        const double bearing = full_two_pi * k / count;
         const double sin_lat =
             std::sin(lat0) * std::cos(rho) + std::cos(lat0) * std::sin(rho) * std::cos(bearing);
         const double lat = std::asin(std::clamp(sin_lat, -1.0, 1.0));

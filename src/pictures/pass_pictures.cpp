@@ -150,6 +150,12 @@ PicturesWritten write_pass_pictures(const PicturePlan& plan,
     period.scale = station_time_scale(plan.local, plan.window.from_utc_s);
     period.model = plan.model;
     std::vector<std::string> names;
+    for (const ListedPass& listed : passes) written.charts_wanted += listed.track != nullptr;
+    // A folder that cannot take them is said once, not once a picture.
+    if (std::string problem = prepare_picture_folder(plan.folder); !problem.empty()) {
+        written.problems.push_back(problem);
+        return written;
+    }
     for (const ListedPass& listed : passes) {
         if (listed.track == nullptr) continue;
         std::string problem;
@@ -163,6 +169,7 @@ PicturesWritten write_pass_pictures(const PicturePlan& plan,
         if (const std::string failed = write_picture(plan.folder, name, sky_chart_svg(sky));
             failed.empty()) {
             written.files.push_back(name);
+            ++written.charts_written;
         } else {
             written.problems.push_back(failed);
         }
@@ -174,6 +181,7 @@ PicturesWritten write_pass_pictures(const PicturePlan& plan,
             write_picture(plan.folder, map_name, ground_map_svg(period, built_in_land()));
         failed.empty()) {
         written.files.push_back(map_name);
+        written.map_written = true;
     } else {
         written.problems.push_back(failed);
     }

@@ -35,8 +35,11 @@ struct PicturePlan {
 // failure (a file that could not be written, or a model failure while
 // sampling a track; the picture is then drawn from the points before it).
 struct PicturesWritten {
-    std::vector<std::string> files;
-    std::vector<std::string> problems;
+    std::vector<std::string> files;     // written, in the order made
+    std::vector<std::string> problems;  // each once
+    std::size_t charts_wanted = 0;      // sky charts the passes asked for
+    std::size_t charts_written = 0;
+    bool map_written = false;
 };
 
 // write_pass_pictures

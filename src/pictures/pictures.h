@@ -156,11 +156,18 @@ std::string compact_utc(double utc_s);
 std::string sky_chart_file_name(std::string_view satellite, double rise_utc_s);
 std::string ground_map_file_name(double from_utc_s);
 
+// The folder of the pictures made when missing (with its parents); "" when
+// it is there to write into, else a message naming it and the reason.
+std::string prepare_picture_folder(const std::string& folder);
+
 // Writes text as the file name inside folder, creating the folder (and its
-// parents) when missing. An existing regular file of that name is replaced;
-// a symbolic link, a folder or any other kind of file there is refused, and
-// so is a folder path that is not a folder. Returns "" on success, else a
-// message naming the path and the reason.
+// parents) when missing: whole into a temporary file of the same folder,
+// then renamed into place, the temporary file removed on any failure and on
+// SIGINT or SIGTERM. An existing regular file of that name is replaced (a
+// hard link at the name is replaced by a file of its own, the file it
+// shared left as it was); a symbolic link, a folder or any other kind of
+// file there is refused, and so is a folder path that is not a folder.
+// Returns "" on success, else a message naming the path and the reason.
 std::string write_picture(const std::string& folder, const std::string& name,
                           const std::string& text);
 

@@ -15,7 +15,7 @@ namespace vistrak {
 
 namespace {
 
-constexpr double radians_per_degree = 3.14159265358979323846 / 180.0;
+constexpr double radians_per_degree = full_deg_to_rad;
 constexpr std::size_t max_track_points = 1500;  // keeps a long pass well under the size cap
 constexpr int max_ticks = 90;
 constexpr double lowest_drawn_elevation = -30.0;

@@ -120,7 +120,7 @@ std::string transmitter_line(const Transmitter& t) {
     std::string description;
     for (char c : t.description) {
         const unsigned char u = static_cast<unsigned char>(c);
-        description += (u < 0x20 || u == 0x7f) ? '?' : c;
+        description += c == '\t' ? ' ' : (u < 0x20 || u == 0x7f) ? '?' : c;
     }
     // Leading blanks would be lost on reading; so would a line past its room.
     while (!description.empty() && is_blank(description.front())) description.erase(0, 1);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "records/angles.h"  // pi
 #include "records/limits.h"
 
 namespace vistrak {
@@ -20,7 +21,6 @@ namespace vistrak {
 // ---------------------------------------------------------------------------
 // Constants of the orbit model.
 
-inline constexpr double pi = 3.1415926535;              // ten decimals, not M_PI
 inline constexpr double one_third = 1.0 / 3.0;          // semi-major axis exponent
 inline constexpr double earth_radius_km = 6378.16;      // equatorial radius, km
 inline constexpr double gm_over_4pi2 = 7.5369793e13;    // km^3/day^2 (n in rev/day)
@@ -77,6 +77,9 @@ struct ElementSet {
     // 1 / earth radii. Only --model sgp4 needs it.
     bool has_drag_term = false;
     double drag_term = 0.0;
+    // The catalogue number, where a comment of the file gives it
+    // ("; NAME: ..., catalogue 25544, ..."); -1 where none does.
+    std::int64_t catalogue = -1;
 };
 
 struct ElementTable {

@@ -23,8 +23,8 @@ ShadowLook shadow_look(const Vector3& satellite_km, const Vector3& sun_km) {
                     sun_km.z_km - satellite_km.z_km};
     const double d = length(s);
     look.earth_radius =
-        r > shadow_earth_radius_km ? std::asin(shadow_earth_radius_km / r) : 0.5 * M_PI;
-    look.sun_radius = d > sun_radius_km ? std::asin(sun_radius_km / d) : 0.5 * M_PI;
+        r > shadow_earth_radius_km ? std::asin(shadow_earth_radius_km / r) : 0.5 * full_pi;
+    look.sun_radius = d > sun_radius_km ? std::asin(sun_radius_km / d) : 0.5 * full_pi;
     const double cx = e.y_km * s.z_km - e.z_km * s.y_km;
     const double cy = e.z_km * s.x_km - e.x_km * s.z_km;
     const double cz = e.x_km * s.y_km - e.y_km * s.x_km;

@@ -8,7 +8,6 @@ namespace vistrak {
 
 namespace {
 
-constexpr double full_pi = 3.14159265358979323846;
 constexpr double radians = full_pi / 180.0;
 
 // An angle in degrees brought into 0 to below 360.

@@ -4,30 +4,28 @@
 #include <cmath>
 
 #include "orbit/sgp4/sgp4.h"
+#include "records/angles.h"
 
 namespace vistrak::sgp4 {
 
-inline constexpr double kPi = 3.14159265358979323846;
-inline constexpr double kTwoPi = 2.0 * kPi;
-inline constexpr double kDeg = kPi / 180.0;
-inline constexpr double kMinutesPerDay = 1440.0;
-inline constexpr double kJ3overJ2 = j3 / j2;
+inline constexpr double minutes_per_day = 1440.0;
+inline constexpr double j3_over_j2 = j3 / j2;
 // Stand-in for 1 + cos i on an orbit of inclination 180 degrees.
-inline constexpr double kSmallDenominator = 1.5e-12;
+inline constexpr double small_denominator = 1.5e-12;
 
 // sqrt(mu / R^3) in radians per minute: the model's unit of mean motion is
-// earth radii per time unit, and kXke converts it to minutes.
-inline const double kXke =
+// earth radii per time unit, and xke converts it to minutes.
+inline const double xke =
     60.0 / std::sqrt(earth_radius_km * earth_radius_km * earth_radius_km / earth_mu_km3_s2);
 // Earth radii per time unit to km/s.
-inline const double kVelocityKmS = earth_radius_km * kXke / 60.0;
+inline const double velocity_unit_km_s = earth_radius_km * xke / 60.0;
 
 // x less its whole turns, keeping its sign (as fmod(x, 2 pi) but without
 // fmod's exact division, which costs more than the rest of a step; the
 // difference is a few units in the last place of x).
-inline double less_whole_turns(double x) { return x - kTwoPi * std::trunc(x / kTwoPi); }
+inline double less_whole_turns(double x) { return x - full_two_pi * std::trunc(x / full_two_pi); }
 
 // Earth's rotation rate, radians per minute.
-inline constexpr double kEarthRotation = 4.37526908801129966e-3;
+inline constexpr double earth_rotation_rad_min = 4.37526908801129966e-3;
 
 }  // namespace vistrak::sgp4

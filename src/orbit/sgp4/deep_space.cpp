@@ -13,31 +13,31 @@ namespace vistrak::sgp4 {
 namespace {
 
 // The sun's and the moon's mean orbits as the theory sees them.
-constexpr double kSunEcc = 0.01675;
-constexpr double kMoonEcc = 0.05490;
-constexpr double kSunRate = 1.19459e-5;     // sun's mean motion, radians per minute
-constexpr double kMoonRate = 1.5835218e-4;  // moon's mean motion, radians per minute
-constexpr double kSunCoupling = 2.9864797e-6;
-constexpr double kMoonCoupling = 4.7968065e-7;
+constexpr double sun_ecc = 0.01675;
+constexpr double moon_ecc = 0.05490;
+constexpr double sun_rate = 1.19459e-5;     // sun's mean motion, radians per minute
+constexpr double moon_rate = 1.5835218e-4;  // moon's mean motion, radians per minute
+constexpr double sun_coupling = 2.9864797e-6;
+constexpr double moon_coupling = 4.7968065e-7;
 // Ecliptic seen from the equator: sine and cosine of the obliquity, and of
 // the sun's argument of perigee.
-constexpr double kSinObliquity = 0.39785416;
-constexpr double kCosObliquity = 0.91744867;
-constexpr double kCosSunPerigee = 0.1945905;
-constexpr double kSinSunPerigee = -0.98088458;
+constexpr double sin_obliquity = 0.39785416;
+constexpr double cos_obliquity = 0.91744867;
+constexpr double cos_sun_perigee = 0.1945905;
+constexpr double sin_sun_perigee = -0.98088458;
 // Within 3 degrees of the equator the node rates of the third bodies are
 // dropped: sin i divides them.
-constexpr double kNearEquatorial = 5.2359877e-2;
+constexpr double near_equatorial_rad = 5.2359877e-2;
 
 // Tesseral harmonic coefficients and phases of the resonance terms.
-constexpr double kQ22 = 1.7891679e-6, kQ31 = 2.1460748e-6, kQ33 = 2.2123015e-7;
-constexpr double kRoot22 = 1.7891679e-6, kRoot32 = 3.7393792e-7, kRoot44 = 7.3636953e-9;
-constexpr double kRoot52 = 1.1428639e-7, kRoot54 = 2.1765803e-9;
-constexpr double kFasx2 = 0.13130908, kFasx4 = 2.8843198, kFasx6 = 0.37448087;
-constexpr double kG22 = 5.7686396, kG32 = 0.95240898, kG44 = 1.8014998;
-constexpr double kG52 = 1.0508330, kG54 = 4.4108898;
-constexpr double kStep = 720.0;  // integration step, minutes
-constexpr double kHalfStepSquared = kStep * kStep / 2.0;
+constexpr double q22 = 1.7891679e-6, q31 = 2.1460748e-6, q33 = 2.2123015e-7;
+constexpr double root22 = 1.7891679e-6, root32 = 3.7393792e-7, root44 = 7.3636953e-9;
+constexpr double root52 = 1.1428639e-7, root54 = 2.1765803e-9;
+constexpr double fasx2 = 0.13130908, fasx4 = 2.8843198, fasx6 = 0.37448087;
+constexpr double g22 = 5.7686396, g32 = 0.95240898, g44 = 1.8014998;
+constexpr double g52 = 1.0508330, g54 = 4.4108898;
+constexpr double integration_step_min = 720.0;  // integration step, minutes
+constexpr double half_step_squared = integration_step_min * integration_step_min / 2.0;
 
 // The coupling of one perturbing body with the satellite's orbit: the
 // s and z coefficients of the theory, from the body's orbit orientation
@@ -137,7 +137,7 @@ void Model::init_deep_space() {
     // The moon's orbit at the epoch: its node regresses along the ecliptic,
     // which tilts its inclination to the equator between 18 and 29 degrees.
     const double day = epoch_ + 18261.5;  // days since 1900 Jan 0.5
-    const double moon_node = std::fmod(4.5236020 - 9.2422029e-4 * day, kTwoPi);
+    const double moon_node = std::fmod(4.5236020 - 9.2422029e-4 * day, full_two_pi);
     const double stem = std::sin(moon_node);
     const double ctem = std::cos(moon_node);
     const double cos_il = 0.91375164 - 0.03568096 * ctem;
@@ -151,16 +151,16 @@ void Model::init_deep_space() {
     zx = moon_perigee + zx - moon_node;
 
     // Orientations relative to the satellite's node.
-    const Orientation sun{kCosSunPerigee, kSinSunPerigee, kCosObliquity,
-                          kSinObliquity,  cos_node,       sin_node};
+    const Orientation sun{cos_sun_perigee, sin_sun_perigee, cos_obliquity,
+                          sin_obliquity,   cos_node,        sin_node};
     const Orientation moon{std::cos(zx),
                            std::sin(zx),
                            cos_il,
                            sin_il,
                            cos_hl * cos_node + sin_hl * sin_node,
                            sin_node * cos_hl - cos_node * sin_hl};
-    const Coupling cs = couple(sun, sat, kSunCoupling);
-    const Coupling cm = couple(moon, sat, kMoonCoupling);
+    const Coupling cs = couple(sun, sat, sun_coupling);
+    const Coupling cm = couple(moon, sat, moon_coupling);
 
     auto periodics = [&](const Coupling& c, double body_ecc, double phase0) {
         Periodics p;
@@ -179,13 +179,15 @@ void Model::init_deep_space() {
         p.phase0 = phase0;
         return p;
     };
-    sun_ = periodics(cs, kSunEcc, std::fmod(6.2565837 + 0.017201977 * day, kTwoPi));
-    moon_ = periodics(cm, kMoonEcc, std::fmod(4.7199672 + 0.22997150 * day - moon_perigee, kTwoPi));
+    sun_ = periodics(cs, sun_ecc, std::fmod(6.2565837 + 0.017201977 * day, full_two_pi));
+    moon_ = periodics(cm, moon_ecc,
+                      std::fmod(4.7199672 + 0.22997150 * day - moon_perigee, full_two_pi));
 
     // Secular rates of the third bodies.
-    const bool near_equatorial = inclo_ < kNearEquatorial || inclo_ > kPi - kNearEquatorial;
-    const Rates rs = rates(cs, sat.ecc2, kSunRate);
-    const Rates rm = rates(cm, sat.ecc2, kMoonRate);
+    const bool near_equatorial =
+        inclo_ < near_equatorial_rad || inclo_ > full_pi - near_equatorial_rad;
+    const Rates rs = rates(cs, sat.ecc2, sun_rate);
+    const Rates rm = rates(cm, sat.ecc2, moon_rate);
     double sun_node = near_equatorial ? 0.0 : rs.node;
     const double moon_node_rate = near_equatorial ? 0.0 : rm.node;
     if (sat.sin_i != 0.0) sun_node = sun_node / sat.sin_i;
@@ -207,8 +209,8 @@ void Model::init_deep_space() {
     }
     if (resonance_ == 0) return;
 
-    const double theta = std::fmod(gsto_, kTwoPi);
-    const double aonv = std::pow(no_ / kXke, 2.0 / 3.0);
+    const double theta = std::fmod(gsto_, full_two_pi);
+    const double aonv = std::pow(no_ / xke, 2.0 / 3.0);
     const double cosi = sat.cos_i, sini = sat.sin_i;
     const double e = ecco_, e2 = sat.ecc2, e3 = e * e2;
     const double xpidot = argpdot_ + nodedot_;
@@ -223,11 +225,11 @@ void Model::init_deep_space() {
         double f330 = 1.0 + cosi;
         f330 = 1.875 * f330 * f330 * f330;
         const double base = 3.0 * no_ * no_ * aonv * aonv;
-        del2_ = 2.0 * base * f220 * g200 * kQ22;
-        del3_ = 3.0 * base * f330 * g300 * kQ33 * aonv;
-        del1_ = base * f311 * g310 * kQ31 * aonv;
-        xlamo_ = std::fmod(mo_ + nodeo_ + argpo_ - theta, kTwoPi);
-        xfact_ = mdot_ + xpidot - kEarthRotation + dmdt_ + domdt_ + dnodt_ - no_;
+        del2_ = 2.0 * base * f220 * g200 * q22;
+        del3_ = 3.0 * base * f330 * g300 * q33 * aonv;
+        del1_ = base * f311 * g310 * q31 * aonv;
+        xlamo_ = std::fmod(mo_ + nodeo_ + argpo_ - theta, full_two_pi);
+        xfact_ = mdot_ + xpidot - earth_rotation_rad_min + dmdt_ + domdt_ + dnodt_ - no_;
         return;
     }
 
@@ -284,26 +286,26 @@ void Model::init_deep_space() {
         29.53125 * sini * (-2.0 - 8.0 * cosi + c2 * (12.0 + 8.0 * cosi - 10.0 * c2));
 
     double scale = 3.0 * no_ * no_ * aonv * aonv;
-    double temp = scale * kRoot22;
+    double temp = scale * root22;
     d2201_ = temp * f220 * g201;
     d2211_ = temp * f221 * g211;
     scale = scale * aonv;
-    temp = scale * kRoot32;
+    temp = scale * root32;
     d3210_ = temp * f321 * g310;
     d3222_ = temp * f322 * g322;
     scale = scale * aonv;
-    temp = 2.0 * scale * kRoot44;
+    temp = 2.0 * scale * root44;
     d4410_ = temp * f441 * g410;
     d4422_ = temp * f442 * g422;
     scale = scale * aonv;
-    temp = scale * kRoot52;
+    temp = scale * root52;
     d5220_ = temp * f522 * g520;
     d5232_ = temp * f523 * g532;
-    temp = 2.0 * scale * kRoot54;
+    temp = 2.0 * scale * root54;
     d5421_ = temp * f542 * g521;
     d5433_ = temp * f543 * g533;
-    xlamo_ = std::fmod(mo_ + nodeo_ + nodeo_ - theta - theta, kTwoPi);
-    xfact_ = mdot_ + dmdt_ + 2.0 * (nodedot_ + dnodt_ - kEarthRotation) - no_;
+    xlamo_ = std::fmod(mo_ + nodeo_ + nodeo_ - theta - theta, full_two_pi);
+    xfact_ = mdot_ + dmdt_ + 2.0 * (nodedot_ + dnodt_ - earth_rotation_rad_min) - no_;
 }
 
 void Model::integrate_resonance(double t, Mean& m) const {
@@ -315,7 +317,7 @@ void Model::integrate_resonance(double t, Mean& m) const {
     m.anomaly = m.anomaly + dmdt_ * t;
     if (resonance_ == 0) return;
 
-    const double theta = less_whole_turns(gsto_ + t * kEarthRotation);
+    const double theta = less_whole_turns(gsto_ + t * earth_rotation_rad_min);
 
     // Mean longitude xli and mean motion xni, with their first and second
     // derivatives, stepped from the epoch toward t.
@@ -332,42 +334,42 @@ void Model::integrate_resonance(double t, Mean& m) const {
         xni = step_cache_.xni;
         atime = step_cache_.atime;
     }
-    const double delt = t > 0.0 ? kStep : -kStep;
+    const double delt = t > 0.0 ? integration_step_min : -integration_step_min;
     double xndt = 0.0, xnddt = 0.0, xldot = 0.0;
     double ft = 0.0;
     for (;;) {
         if (resonance_ == 1) {
-            xndt = del1_ * std::sin(xli - kFasx2) + del2_ * std::sin(2.0 * (xli - kFasx4)) +
-                   del3_ * std::sin(3.0 * (xli - kFasx6));
+            xndt = del1_ * std::sin(xli - fasx2) + del2_ * std::sin(2.0 * (xli - fasx4)) +
+                   del3_ * std::sin(3.0 * (xli - fasx6));
             xldot = xni + xfact_;
-            xnddt = del1_ * std::cos(xli - kFasx2) + 2.0 * del2_ * std::cos(2.0 * (xli - kFasx4)) +
-                    3.0 * del3_ * std::cos(3.0 * (xli - kFasx6));
+            xnddt = del1_ * std::cos(xli - fasx2) + 2.0 * del2_ * std::cos(2.0 * (xli - fasx4)) +
+                    3.0 * del3_ * std::cos(3.0 * (xli - fasx6));
             xnddt = xnddt * xldot;
         } else {
             const double xomi = argpo_ + argpdot_ * atime;
             const double x2omi = xomi + xomi;
             const double x2li = xli + xli;
-            xndt = d2201_ * std::sin(x2omi + xli - kG22) + d2211_ * std::sin(xli - kG22) +
-                   d3210_ * std::sin(xomi + xli - kG32) + d3222_ * std::sin(-xomi + xli - kG32) +
-                   d4410_ * std::sin(x2omi + x2li - kG44) + d4422_ * std::sin(x2li - kG44) +
-                   d5220_ * std::sin(xomi + xli - kG52) + d5232_ * std::sin(-xomi + xli - kG52) +
-                   d5421_ * std::sin(xomi + x2li - kG54) + d5433_ * std::sin(-xomi + x2li - kG54);
+            xndt = d2201_ * std::sin(x2omi + xli - g22) + d2211_ * std::sin(xli - g22) +
+                   d3210_ * std::sin(xomi + xli - g32) + d3222_ * std::sin(-xomi + xli - g32) +
+                   d4410_ * std::sin(x2omi + x2li - g44) + d4422_ * std::sin(x2li - g44) +
+                   d5220_ * std::sin(xomi + xli - g52) + d5232_ * std::sin(-xomi + xli - g52) +
+                   d5421_ * std::sin(xomi + x2li - g54) + d5433_ * std::sin(-xomi + x2li - g54);
             xldot = xni + xfact_;
-            xnddt = d2201_ * std::cos(x2omi + xli - kG22) + d2211_ * std::cos(xli - kG22) +
-                    d3210_ * std::cos(xomi + xli - kG32) + d3222_ * std::cos(-xomi + xli - kG32) +
-                    d5220_ * std::cos(xomi + xli - kG52) + d5232_ * std::cos(-xomi + xli - kG52) +
-                    2.0 * (d4410_ * std::cos(x2omi + x2li - kG44) + d4422_ * std::cos(x2li - kG44) +
-                           d5421_ * std::cos(xomi + x2li - kG54) +
-                           d5433_ * std::cos(-xomi + x2li - kG54));
+            xnddt = d2201_ * std::cos(x2omi + xli - g22) + d2211_ * std::cos(xli - g22) +
+                    d3210_ * std::cos(xomi + xli - g32) + d3222_ * std::cos(-xomi + xli - g32) +
+                    d5220_ * std::cos(xomi + xli - g52) + d5232_ * std::cos(-xomi + xli - g52) +
+                    2.0 * (d4410_ * std::cos(x2omi + x2li - g44) + d4422_ * std::cos(x2li - g44) +
+                           d5421_ * std::cos(xomi + x2li - g54) +
+                           d5433_ * std::cos(-xomi + x2li - g54));
             xnddt = xnddt * xldot;
         }
-        if (std::fabs(t - atime) < kStep) {
+        if (std::fabs(t - atime) < integration_step_min) {
             ft = t - atime;
             step_cache_ = {atime, xli, xni};
             break;
         }
-        xli = xli + xldot * delt + xndt * kHalfStepSquared;
-        xni = xni + xndt * delt + xnddt * kHalfStepSquared;
+        xli = xli + xldot * delt + xndt * half_step_squared;
+        xni = xni + xndt * delt + xnddt * half_step_squared;
         atime = atime + delt;
     }
 
@@ -395,8 +397,8 @@ void Model::apply_lunar_solar_periodics(double t, double& ecc, double& incl, dou
                      p.l2 * f2 + p.l3 * f3 + p.l4 * sinzf, p.gh2 * f2 + p.gh3 * f3 + p.gh4 * sinzf,
                      p.h2 * f2 + p.h3 * f3};
     };
-    const Terms s = body(sun_, kSunRate, kSunEcc);
-    const Terms l = body(moon_, kMoonRate, kMoonEcc);
+    const Terms s = body(sun_, sun_rate, sun_ecc);
+    const Terms l = body(moon_, moon_rate, moon_ecc);
     const double pe = s.e + l.e;
     const double pinc = s.i + l.i;
     const double pl = s.l + l.l;
@@ -425,15 +427,15 @@ void Model::apply_lunar_solar_periodics(double t, double& ecc, double& incl, dou
     const double alfdp = sinip * sinop + (ph * cosop + pinc * cosip * sinop);
     const double betdp = sinip * cosop + (-ph * sinop + pinc * cosip * cosop);
     node = less_whole_turns(node);
-    if (node < 0.0 && mode_ == Mode::afspc) node += kTwoPi;
+    if (node < 0.0 && mode_ == Mode::afspc) node += full_two_pi;
     double xls = anomaly + argp + cosip * node;
     const double dls = pl + pgh - pinc * node * sinip;
     xls = xls + dls;
     const double old_node = node;
     node = std::atan2(alfdp, betdp);
-    if (node < 0.0 && mode_ == Mode::afspc) node += kTwoPi;
-    if (std::fabs(old_node - node) > kPi) {
-        node = node < old_node ? node + kTwoPi : node - kTwoPi;
+    if (node < 0.0 && mode_ == Mode::afspc) node += full_two_pi;
+    if (std::fabs(old_node - node) > full_pi) {
+        node = node < old_node ? node + full_two_pi : node - full_two_pi;
     }
     anomaly = anomaly + pl;
     argp = xls - anomaly - cosip * node;

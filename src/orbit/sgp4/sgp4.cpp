@@ -34,13 +34,19 @@ double days_1950_to_year_start(int year) {
 
 namespace {
 
-// Greenwich mean sidereal time, IAU 1982, at a UT1 Julian date; radians.
-double gmst_iau82(double jd_ut1) {
+// Greenwich mean sidereal time at the epoch, IAU 1982 (the expression of
+// clock/sidereal.h), radians, as the theory's initialisation evaluates it:
+// in degrees of turn, reduced by fmod. The shared gmst_rad() reduces whole
+// turns of time instead; the two differ in the last bits, and the theory's
+// deep-space terms carry this angle into every later state (moved to the
+// shared form, a geostationary set's culmination in the pass list moves by
+// a second), so the theory keeps its own evaluation.
+double epoch_gmst_rad(double jd_ut1) {
     const double t = (jd_ut1 - 2451545.0) / 36525.0;
     double seconds = -6.2e-6 * t * t * t + 0.093104 * t * t +
                      (876600.0 * 3600.0 + 8640184.812866) * t + 67310.54841;
-    double angle = std::fmod(seconds * (kPi / 180.0) / 240.0, kTwoPi);
-    if (angle < 0.0) angle += kTwoPi;
+    double angle = std::fmod(seconds * (full_pi / 180.0) / 240.0, full_two_pi);
+    if (angle < 0.0) angle += full_two_pi;
     return angle;
 }
 
@@ -52,10 +58,10 @@ double gmst_afspc(double epoch_1950) {
     const double rate = 1.72027916940703639e-2;  // radians per day beyond whole turns
     const double at_1970 = 1.7321343856509374;
     const double quadratic = 5.07551419432269442e-15;
-    double angle = std::fmod(
-        at_1970 + rate * whole + (rate + kTwoPi) * fraction + days_1970 * days_1970 * quadratic,
-        kTwoPi);
-    if (angle < 0.0) angle += kTwoPi;
+    double angle = std::fmod(at_1970 + rate * whole + (rate + full_two_pi) * fraction +
+                                 days_1970 * days_1970 * quadratic,
+                             full_two_pi);
+    if (angle < 0.0) angle += full_two_pi;
     return angle;
 }
 
@@ -64,12 +70,12 @@ double gmst_afspc(double epoch_1950) {
 Model::Model(const MeanElements& el, Mode mode) : mode_(mode) {
     epoch_ = el.epoch_days_1950;
     ecco_ = el.eccentricity;
-    inclo_ = el.inclination_deg * kDeg;
-    nodeo_ = el.raan_deg * kDeg;
-    argpo_ = el.arg_perigee_deg * kDeg;
-    mo_ = el.mean_anomaly_deg * kDeg;
+    inclo_ = el.inclination_deg * full_deg_to_rad;
+    nodeo_ = el.raan_deg * full_deg_to_rad;
+    argpo_ = el.arg_perigee_deg * full_deg_to_rad;
+    mo_ = el.mean_anomaly_deg * full_deg_to_rad;
     bstar_ = el.bstar;
-    const double n_kozai = el.mean_motion * kTwoPi / kMinutesPerDay;
+    const double n_kozai = el.mean_motion * full_two_pi / minutes_per_day;
 
     if (!(n_kozai > 0.0) || !std::isfinite(n_kozai)) {
         init_failure_ = Failure::mean_motion;
@@ -89,7 +95,7 @@ Model::Model(const MeanElements& el, Mode mode) : mode_(mode) {
     const double cosi2 = cosi * cosi;
     const double sini = std::sin(inclo_);
     {
-        const double a1 = std::pow(kXke / n_kozai, 2.0 / 3.0);
+        const double a1 = std::pow(xke / n_kozai, 2.0 / 3.0);
         const double d1 = 0.75 * j2 * (3.0 * cosi2 - 1.0) / (beta * beta2);
         double delta = d1 / (a1 * a1);
         const double a0 =
@@ -97,7 +103,7 @@ Model::Model(const MeanElements& el, Mode mode) : mode_(mode) {
         delta = d1 / (a0 * a0);
         no_ = n_kozai / (1.0 + delta);
     }
-    const double ao = std::pow(kXke / no_, 2.0 / 3.0);
+    const double ao = std::pow(xke / no_, 2.0 / 3.0);
     ao_ = ao;
     const double po = ao * beta2;
     const double posq = po * po;
@@ -107,7 +113,7 @@ Model::Model(const MeanElements& el, Mode mode) : mode_(mode) {
     x1mth2_ = 1.0 - cosi2;
     x7thm1_ = 7.0 * cosi2 - 1.0;
 
-    gsto_ = mode_ == Mode::afspc ? gmst_afspc(epoch_) : gmst_iau82(epoch_ + 2433281.5);
+    gsto_ = mode_ == Mode::afspc ? gmst_afspc(epoch_) : epoch_gmst_rad(epoch_ + 2433281.5);
 
     // Below 220 km perigee the drag series is cut to its first terms.
     simple_drag_ = perigee_er < 220.0 / earth_radius_km + 1.0;
@@ -137,7 +143,7 @@ Model::Model(const MeanElements& el, Mode mode) : mode_(mode) {
                         0.375 * j2 * tsi / psisq * con41_ * (8.0 + 3.0 * etasq * (8.0 + etasq)));
     cc1_ = bstar_ * cc2;
     double cc3 = 0.0;
-    if (ecco_ > 1.0e-4) cc3 = -2.0 * coef * tsi * kJ3overJ2 * no_ * sini / ecco_;
+    if (ecco_ > 1.0e-4) cc3 = -2.0 * coef * tsi * j3_over_j2 * no_ * sini / ecco_;
     cc4_ = 2.0 * no_ * coef1 * ao * beta2 *
            (eta_ * (2.0 + 0.5 * etasq) + ecco_ * (0.5 + 2.0 * etasq) -
             j2 * tsi / (ao * psisq) *
@@ -164,15 +170,15 @@ Model::Model(const MeanElements& el, Mode mode) : mode_(mode) {
 
     // Long-period terms of J3 (the 1 + cos i denominator kept off zero).
     const double one_plus_cosi =
-        std::fabs(cosi + 1.0) > kSmallDenominator ? 1.0 + cosi : kSmallDenominator;
-    xlcof_ = -0.25 * kJ3overJ2 * sini * (3.0 + 5.0 * cosi) / one_plus_cosi;
-    aycof_ = -0.5 * kJ3overJ2 * sini;
+        std::fabs(cosi + 1.0) > small_denominator ? 1.0 + cosi : small_denominator;
+    xlcof_ = -0.25 * j3_over_j2 * sini * (3.0 + 5.0 * cosi) / one_plus_cosi;
+    aycof_ = -0.5 * j3_over_j2 * sini;
 
     const double delm = 1.0 + eta_ * std::cos(mo_);
     delmo_ = delm * delm * delm;
     sinmao_ = std::sin(mo_);
 
-    if (kTwoPi / no_ >= 225.0) {
+    if (full_two_pi / no_ >= 225.0) {
         deep_ = true;
         simple_drag_ = true;
         init_deep_space();
@@ -235,9 +241,9 @@ State Model::propagate(double t) const {
     }
     // Semi-major axis from the mean motion: the epoch's unless the resonance
     // has changed it.
-    const double base_a = m.motion == no_ ? ao_ : std::cbrt((kXke / m.motion) * (kXke / m.motion));
+    const double base_a = m.motion == no_ ? ao_ : std::cbrt((xke / m.motion) * (xke / m.motion));
     const double am = base_a * tempa * tempa;
-    const double nm = kXke / (am * std::sqrt(am));
+    const double nm = xke / (am * std::sqrt(am));
     double em = m.ecc - tempe;
     if (!(em < 1.0 && em >= -0.001)) {
         out.failure = Failure::mean_eccentricity;
@@ -252,11 +258,11 @@ State Model::propagate(double t) const {
     m.anomaly = less_whole_turns(xlm - m.argp - m.node);
 
     out.mean_motion_rad_min = nm;
-    out.mean_anomaly_rad = m.anomaly < 0.0 ? m.anomaly + kTwoPi : m.anomaly;
+    out.mean_anomaly_rad = m.anomaly < 0.0 ? m.anomaly + full_two_pi : m.anomaly;
     counted_anomaly += no_ * templ;
     out.mean_anomaly_total_rad =
         out.mean_anomaly_rad +
-        kTwoPi * std::round((counted_anomaly - out.mean_anomaly_rad) / kTwoPi);
+        full_two_pi * std::round((counted_anomaly - out.mean_anomaly_rad) / full_two_pi);
     out.mean_eccentricity = em;
 
     // Osculating-free elements with the lunar-solar periodics.
@@ -267,8 +273,8 @@ State Model::propagate(double t) const {
         apply_lunar_solar_periodics(t, ep, incl, node, argp, anomaly);
         if (incl < 0.0) {
             incl = -incl;
-            node += kPi;
-            argp -= kPi;
+            node += full_pi;
+            argp -= full_pi;
         }
         if (ep < 0.0 || ep > 1.0) {
             out.failure = Failure::perturbed_eccentricity;
@@ -278,10 +284,10 @@ State Model::propagate(double t) const {
     const double sinip = std::sin(incl);
     const double cosip = std::cos(incl);
     if (deep_) {
-        aycof = -0.5 * kJ3overJ2 * sinip;
+        aycof = -0.5 * j3_over_j2 * sinip;
         const double one_plus_cosi =
-            std::fabs(cosip + 1.0) > kSmallDenominator ? 1.0 + cosip : kSmallDenominator;
-        xlcof = -0.25 * kJ3overJ2 * sinip * (3.0 + 5.0 * cosip) / one_plus_cosi;
+            std::fabs(cosip + 1.0) > small_denominator ? 1.0 + cosip : small_denominator;
+        xlcof = -0.25 * j3_over_j2 * sinip * (3.0 + 5.0 * cosip) / one_plus_cosi;
         const double cosisq = cosip * cosip;
         con41 = 3.0 * cosisq - 1.0;
         x1mth2 = 1.0 - cosisq;
@@ -341,8 +347,8 @@ State Model::propagate(double t) const {
     su = su - 0.25 * temp2 * x7thm1 * sin2u;
     const double xnode = node + 1.5 * temp2 * cosip * sin2u;
     const double xinc = incl + 1.5 * temp2 * cosip * sinip * cos2u;
-    const double mvt = rdotl - nm * temp1 * x1mth2 * sin2u / kXke;
-    const double rvdot = rvdotl + nm * temp1 * (x1mth2 * cos2u + 1.5 * con41) / kXke;
+    const double mvt = rdotl - nm * temp1 * x1mth2 * sin2u / xke;
+    const double rvdot = rvdotl + nm * temp1 * (x1mth2 * cos2u + 1.5 * con41) / xke;
 
     // Orientation vectors and the state.
     const double sinsu = std::sin(su), cossu = std::cos(su);
@@ -358,9 +364,9 @@ State Model::propagate(double t) const {
     const double vz = sini * cossu;
     out.position_km = {mrt * ux * earth_radius_km, mrt * uy * earth_radius_km,
                        mrt * uz * earth_radius_km};
-    out.velocity_km_s = {(mvt * ux + rvdot * vx) * kVelocityKmS,
-                         (mvt * uy + rvdot * vy) * kVelocityKmS,
-                         (mvt * uz + rvdot * vz) * kVelocityKmS};
+    out.velocity_km_s = {(mvt * ux + rvdot * vx) * velocity_unit_km_s,
+                         (mvt * uy + rvdot * vy) * velocity_unit_km_s,
+                         (mvt * uz + rvdot * vz) * velocity_unit_km_s};
     if (mrt < 1.0) out.failure = Failure::decayed;
     return out;
 }

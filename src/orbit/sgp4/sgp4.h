@@ -86,11 +86,6 @@ class Model {
     State propagate(double minutes) const;
 
     bool deep_space() const { return deep_; }
-    // Mean motion at the epoch after the recovery of the original
-    // (Brouwer) value, radians per minute.
-    double epoch_mean_motion() const { return no_; }
-    // Greenwich sidereal angle at the epoch, radians.
-    double epoch_sidereal_angle() const { return gsto_; }
 
   private:
     // Lunar and solar periodic coefficients for one body.

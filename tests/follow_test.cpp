@@ -1,0 +1,250 @@
+// The live view's plain lines at a fixed clock in a rehearsal: one line a
+// second of the follow clock, each agreeing at that second with a look
+// computed without vistrak's code (tests/reference/follow_look_angles.py:
+// the reference model's secular orbit, or python3-sgp4 with its own look
+// angles; the range rate as a difference of ranges), the beacon's
+// Doppler-corrected downlink worked from that range rate, the countdown to
+// the rise and the set of the pass list's pass, the end with --once; and
+// the command lines that the view refuses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "follow_support.h"
+
+namespace {
+
+using namespace vistrak_test;
+
+// The example's ISS pass of 2026-12-22: rises 06:48:07 at azimuth 292,
+// sets 06:57:50 (the README's pass list).
+const char* const kClock = "2026-12-22 06:46:30";
+
+constexpr const char* kPython = "/usr/bin/python3";
+
+// The reference's look at each second from start on, by the second.
+std::map<long, TrackPoint> reference_looks(const std::string& model, long start, int count) {
+    // The station and the ISS set of examples/vistrak.dat, by their fields.
+    std::istringstream file(source_file("examples/vistrak.dat"));
+    std::string line, station, iss;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == ';' || line[0] == '|') continue;
+        if (station.empty())
+            station = line;
+        else if (line.rfind("ISS ", 0) == 0)
+            iss = line;
+    }
+    const std::vector<std::string> s = words_of(station), e = words_of(iss);
+    std::string command = std::string(kPython) + " " + VISTRAK_TEST_REFERENCE +
+                          "/follow_look_angles.py " + model + " " + s[0] + " " + s[1] + " " + s[2];
+    for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}) command += " " + e[i];
+    command += " " + std::to_string(start) + " " + std::to_string(count);
+    std::map<long, TrackPoint> looks;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return looks;
+    long t = 0;
+    TrackPoint p;
+    while (std::fscanf(pipe, "%ld %lf %lf %lf %lf", &t, &p.az, &p.el, &p.range, &p.rate) == 5)
+        looks[t] = p;
+    pclose(pipe);
+    return looks;
+}
+
+struct ModelCase {
+    const char* what;
+    std::vector<std::string> model_args;
+};
+
+TEST(FollowView, PlainLinesAgreeWithAnIndependentLookSecondBySecond) {
+    const std::string probe = std::string(kPython) + " -c 'import sgp4.api' 2>/dev/null";
+    const bool have_sgp4 = std::system(probe.c_str()) == 0;
+    const ModelCase models[] = {{"secular", {"--model", "secular"}}, {"sgp4", {"--model", "sgp4"}}};
+    for (const ModelCase& m : models) {
+        SCOPED_TRACE(m.what);
+        if (std::string(m.what) == "sgp4" && !have_sgp4) {
+            std::printf("SGP4 case left out: python3-sgp4 is not installed for %s\n", kPython);
+            continue;
+        }
+        TempFolder folder;
+        folder.write("vistrak.dat", source_file("examples/vistrak.dat"));
+        Child child = fixed_clock_child(kClock);
+        child.env = {"TZ=UTC"};
+        std::vector<std::string> args = {"--follow", "ISS", "--speed", "600", "--once"};
+        args.insert(args.end(), m.model_args.begin(), m.model_args.end());
+        const Outcome view = run_vistrak(folder, args, "", child);
+        ASSERT_EQ(view.status, 0) << view.err;
+
+        std::vector<std::string> list_args = {
+            "--passes", "--json", "--track",     "1",  "--from", "2026-12-22 06:46:30",
+            "--hours",  "1",      "--satellite", "ISS"};
+        list_args.insert(list_args.end(), m.model_args.begin(), m.model_args.end());
+        const Outcome list = run_vistrak(folder, list_args, "", child);
+        ASSERT_EQ(list.status, 0) << list.err;
+        const std::vector<ListedPass> passes = listed_passes(nlohmann::json::parse(list.out));
+        ASSERT_FALSE(passes.empty());
+        const ListedPass& pass = passes[0];
+        const long aos = iso_seconds(pass.aos), los = iso_seconds(pass.los);
+
+        const std::vector<FollowLine> lines = follow_lines(view.out);
+        ASSERT_FALSE(lines.empty());
+        const long start = iso_seconds("2026-12-22T06:46:30Z");
+        const std::map<long, TrackPoint> looks =
+            reference_looks(m.what, start, static_cast<int>(lines.size()));
+        ASSERT_EQ(looks.size(), lines.size());
+        int compared = 0;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            const FollowLine& f = lines[k];
+            SCOPED_TRACE(f.text);
+            ASSERT_FALSE(f.time.empty());
+            const long t = iso_seconds(f.time);
+            EXPECT_EQ(t, start + static_cast<long>(k));  // every second, none left out
+            EXPECT_EQ(f.local, f.time.substr(11, 8));    // TZ=UTC, station "auto"
+            EXPECT_EQ(f.name, "ISS");
+            // The list gives rise and set to the nearest second; in the
+            // second they were rounded to either word is right.
+            if (t < aos || (t == aos && f.event == "rise-in")) {
+                EXPECT_EQ(f.event, "rise-in");
+                EXPECT_EQ(span_seconds(f.event_time), aos - t);
+            } else if (t < los || (t == los && f.event == "set-in")) {
+                EXPECT_EQ(f.event, "set-in");
+                EXPECT_EQ(span_seconds(f.event_time), los - t);
+            } else {
+                EXPECT_EQ(k + 1, lines.size());  // the line of the set ends the run
+            }
+            const auto at = looks.find(t);
+            ASSERT_NE(at, looks.end());
+            const TrackPoint& p = at->second;
+            // The line's decimals, and the reference's own: 0.01 degree and
+            // 0.1 km as the SGP4 comparison holds them, the rate to 0.0005
+            // km/s (0.25 Hz at 145.8 MHz).
+            EXPECT_NEAR(f.az, p.az, 0.011);
+            EXPECT_NEAR(f.el, p.el, 0.011);
+            EXPECT_NEAR(f.range, p.range, 0.11);
+            EXPECT_NEAR(f.rate, p.rate, 0.0005);
+            // The beacon of vistrak.dat, 145.800 MHz, heard at f (1 - rr/c).
+            ASSERT_EQ(f.tx.size(), 1u);
+            EXPECT_NEAR(std::stod(f.tx[0].first) * 1e6, 145.8e6 * (1.0 - p.rate / 299792.458), 1.0);
+            EXPECT_EQ(f.tx[0].second, "-");
+            ++compared;
+        }
+        EXPECT_EQ(compared, static_cast<int>(lines.size()));
+        // With once the run ends at the set: the last line is the first
+        // second past it.
+        EXPECT_GE(iso_seconds(lines.back().time), los);
+        EXPECT_LE(iso_seconds(lines.back().time), los + 1);
+    }
+}
+
+TEST(FollowView, TheCommandLinesItRefuses) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--speed", "60"}, 2, "--speed belongs to the live view"},
+        {{"--radio", "localhost"}, 2, "--radio belongs to the live view"},
+        {{"--follow", "ISS", "--passes"}, 2, "--passes and --follow do not go together"},
+        {{"--follow", "ISS", "--speed", "0"}, 2, "is not a speed above 0"},
+        {{"--follow", "ISS", "--speed", "fast"}, 2, "is not a number"},
+        {{"--follow", "ISS", "--radio", "localhost:0"}, 2, "--radio"},
+        {{"--follow", "ISS", "--radio-step", "0.5"}, 2, "least step of 1 Hz"},
+        {{"--follow", "0"}, 2, "is not a satellite number"},
+        {{"--follow", "21"}, 2, "no satellite of that number"},
+        {{"--follow", "12"}, 2, "no satellite of that number"},
+        {{"--follow", "NOSUCH"}, 2, "no satellite of that name"},
+        {{"--follow", "ISS", "--transmitter", "3"}, 2, "there is no transmitter 3"},
+        {{"--follow", "ISS", "--transmitter", "SSTV"}, 2, "no transmitter's description"},
+        {{"--follow", "ISS", "--local"}, 2, "--local belongs to the pass list"},
+    };
+    TempFolder folder;
+    folder.write("vistrak.dat", source_file("examples/vistrak.dat"));
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        Child child = fixed_clock_child(kClock);
+        child.env = {"TZ=UTC"};
+        child.time_limit = std::chrono::milliseconds(10000);
+        const Outcome r = run_vistrak(folder, c.args, "", child);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+TEST(FollowView, QuitsOnQAndAtTheEndOfInputWithoutOnce) {
+    struct Case {
+        const char* what;
+        std::string input;
+        std::vector<std::string> extra;
+        bool ends_early;  // before the pass
+    };
+    const Case cases[] = {
+        {"end of input", "", {}, true},
+        {"q", "q", {}, true},
+        {"q under once", "xq\n", {"--once"}, true},
+        {"end of input under once goes on to the set", "", {"--once"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        folder.write("vistrak.dat", source_file("examples/vistrak.dat"));
+        Child child = fixed_clock_child(kClock);
+        child.env = {"TZ=UTC"};
+        // The secular model: the set time below is its own.
+        std::vector<std::string> args = {"--follow", "ISS", "--speed", "600", "--model", "secular"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const Outcome r = run_vistrak(folder, args, c.input, child);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::vector<FollowLine> lines = follow_lines(r.out);
+        if (c.ends_early) {
+            // The first line is drawn, then the input is read at the first wait.
+            EXPECT_GE(lines.size(), 1u);
+            EXPECT_LE(lines.size(), 20u);
+        } else {
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back().time, "2026-12-22T06:57:50Z");
+        }
+    }
+}
+
+TEST(FollowView, TransmittersOfTheFileAndTheirDoppler) {
+    // Two transmitters from vistrak.trx for SO-50 replace its beacon: an FM
+    // repeater (downlink and uplink) and a linear transponder worked at the
+    // middle of its passband. Each line's frequencies follow from its own
+    // range rate: f (1 - rr/c) down, f / (1 - rr/c) up.
+    TempFolder folder;
+    folder.write("vistrak.dat", source_file("examples/vistrak.dat"));
+    folder.write("vistrak.trx",
+                 "; test transmitters\n"
+                 "SO-50 436.795 145.850 FM FM - alive FM repeater\n"
+                 "SO-50 435.610-435.670 145.935-145.995 USB LSB inverting alive Transponder\n"
+                 "SO-50 436.79q 145.850 FM FM - alive broken\n");
+    Child child = fixed_clock_child(kClock);
+    child.env = {"TZ=UTC"};
+    const Outcome r =
+        run_vistrak(folder, {"--follow", "SO-50", "--speed", "600", "--once"}, "", child);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("vistrak.trx:4: the downlink \"436.79q\""), std::string::npos) << r.err;
+    const std::vector<FollowLine> lines = follow_lines(r.out);
+    ASSERT_FALSE(lines.empty());
+    for (const FollowLine& f : lines) {
+        SCOPED_TRACE(f.text);
+        ASSERT_EQ(f.tx.size(), 2u);
+        const double k = 1.0 - f.rate / 299792.458;
+        // The rate has four decimals: 0.00005 km/s is 0.07 Hz at 436 MHz.
+        EXPECT_NEAR(std::stod(f.tx[0].first) * 1e6, 436.795e6 * k, 1.0);
+        EXPECT_NEAR(std::stod(f.tx[0].second) * 1e6, 145.850e6 / k, 1.0);
+        EXPECT_NEAR(std::stod(f.tx[1].first) * 1e6, 435.640e6 * k, 1.0);
+        EXPECT_NEAR(std::stod(f.tx[1].second) * 1e6, 145.965e6 / k, 1.0);
+    }
+}
+
+}  // namespace
