@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "clock/clock.h"
+#include "clock/station_zone.h"
 #include "console/console.h"
 #include "console/terminal.h"
 #include "driver/follow_mode.h"
@@ -372,6 +373,9 @@ int vistrak_main(int argc, char** argv) {
     advance_clock();
     if (station.utc_from_zone)
         say("UTC comes from the computer's time zone, %s.\n\n", zone_description());
+    const std::string zone_note = station_zone_note(station.longitude, station.utc_from_zone,
+                                                    station.utc_offset, zone_offset_seconds());
+    if (!zone_note.empty()) say("vistrak: %s\n", zone_note.c_str());
     build_sidereal_table();
     require_drag_term(line.options.model_given && line.options.model == OrbitModel::sgp4);
     set_table_model(line.options.model);

@@ -11,11 +11,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
+#include <string>
 
 #include "assembly.h"
+#include "clock/station_zone.h"
 #include "options.h"
 #include "output.h"
+#include "transmitters.h"
 #include "update.h"
 
 namespace vistrak::tle {
@@ -82,6 +86,28 @@ bool output_allowed(Options& o, std::string& problem) {
     return true;
 }
 
+// The station of --station against the computer's time zone on the
+// conversion date (noon UTC): a longitude typed east-positive, or a fixed
+// correction that the zone does not match, gets a note on standard error.
+void note_station_zone(const Options& o) {
+    double longitude = 0.0;
+    char correction[16] = {};
+    if (std::sscanf(o.station_line.c_str(), "%*s %lf %*s %*s %15s", &longitude, correction) != 2)
+        return;
+    std::tm noon{};
+    noon.tm_year = o.now.year - 1900;
+    noon.tm_mon = o.now.month - 1;
+    noon.tm_mday = o.now.day;
+    noon.tm_hour = 12;
+    const std::time_t instant = timegm(&noon);
+    std::tm local{};
+    if (localtime_r(&instant, &local) == nullptr) return;
+    const bool from_zone = std::strcmp(correction, "auto") == 0;
+    const std::string note = station_zone_note(
+        longitude, from_zone, from_zone ? 0 : std::atoi(correction), local.tm_gmtoff);
+    if (!note.empty()) std::fprintf(stderr, "vistrak-tle: %s\n", note.c_str());
+}
+
 // The whole program; returns the exit status. Only this function decides it.
 int run(int argc, char** argv) {
     Options o;
@@ -118,11 +144,54 @@ int run(int argc, char** argv) {
     }
 
     if (!o.update.empty()) return run_update(o, known);
+    if (o.whole_file) note_station_zone(o);
+
+    // The transmitters, before any set is given its beacon: a set that no
+    // --beacon names takes its first alive downlink (a --beacon given
+    // comes later in the list and wins).
+    TransmitterList transmitters;
+    bool transmitters_refused = false;
+    std::string trx_path;
+    if (!o.transmitters.empty()) {
+        trx_path = transmitter_path(o.output);
+        struct stat info;
+        if (!o.force && lstat(trx_path.c_str(), &info) == 0) {
+            std::fprintf(stderr, "vistrak-tle: %s exists; use --force to replace it\n",
+                         printable(trx_path, 200).c_str());
+            return exit_usage;
+        }
+        std::string text, reason;
+        if (!read_whole(o.transmitters, o.transmitters_is_url, o.limits, text, reason)) {
+            std::fprintf(stderr, "vistrak-tle: error: --transmitters %s: %s\n",
+                         printable(o.transmitters, 200).c_str(), printable(reason, 400).c_str());
+            transmitters_refused = true;
+        } else {
+            transmitters = read_transmitter_list(text, printable(o.transmitters, 200));
+        }
+        for (const std::string& problem : transmitters.problems)
+            std::fprintf(stderr, "%s\n", problem.c_str());
+        transmitters_refused = transmitters_refused || !transmitters.problems.empty();
+        std::vector<Assignment> from_list;
+        for (const auto& [catalogue, list] : transmitters.by_catalogue) {
+            const std::string beacon = beacon_of(list);
+            if (beacon.empty()) continue;
+            Assignment a;
+            a.key.is_catalogue = true;
+            a.key.catalogue = catalogue;
+            a.key.text = std::to_string(catalogue);
+            a.value = beacon;
+            a.used = true;  // never warned of: the list speaks of many satellites
+            from_list.push_back(std::move(a));
+        }
+        o.beacons.insert(o.beacons.begin(), from_list.begin(), from_list.end());
+    }
+    std::vector<std::pair<std::int64_t, std::string>> names_written;
 
     // The lines go out as the sets are read, unless --select orders them
     // or --station puts comments on all of them before the first line.
     Output out(o.output, o.force);
     LineMaker lines(o.names, o.beacons, o.now, o.whole_file, out, expected_sets(o.inputs), known);
+    if (!o.transmitters.empty()) lines.keep_names_written(&names_written);
     const bool direct = !o.select_given && !o.whole_file;
     Inputs in = read_sets(o.inputs, o.limits, direct ? &lines : nullptr);
     bool refused = in.refused;
@@ -140,7 +209,16 @@ int run(int argc, char** argv) {
     if (!check_count(lines.entries())) return exit_refused;
     if (o.whole_file) write_whole_file(o, in.sources, in.sets, order, lines.entries(), out, known);
     if (!out.finish()) return exit_refused;
-    return refused ? exit_refused : exit_ok;
+    if (!o.transmitters.empty()) {
+        std::string reason;
+        if (!write_transmitter_file(trx_path, transmitters, names_written, o.transmitters,
+                                    reason)) {
+            std::fprintf(stderr, "vistrak-tle: error: %s: %s\n", printable(trx_path, 200).c_str(),
+                         reason.c_str());
+            return exit_refused;
+        }
+    }
+    return refused || transmitters_refused ? exit_refused : exit_ok;
 }
 
 }  // namespace
