@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "horizon/horizon_mask.h"
 #include "passes/pass_search.h"
 #include "passes/plan.h"
 #include "pictures/pictures.h"
@@ -29,6 +30,7 @@ struct PicturePlan {
     double chart_step_s = 5.0;  // sky track: one point this often
     double map_step_s = 30.0;   // ground track: one point this often (at least)
     std::string model;          // the orbit model's name, said in every picture
+    HorizonMask mask;           // the terrain's horizon of the list; empty: none
 };
 
 // What was written: the file names in the order written, and one line per
