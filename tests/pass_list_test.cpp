@@ -132,7 +132,8 @@ const char* const fixed_clock_text = "2026-12-22 06:00:00";
 
 Outcome run_passes(const TempFolder& folder, std::vector<std::string> args,
                    std::vector<std::string> env = {}) {
-    args.insert(args.begin(), "--passes");
+    // Every column of the text list, which these tests read.
+    args.insert(args.begin(), {"--passes", "--wide"});
     Child child = vistrak_test::fixed_clock_child(fixed_clock_text);
     child.env = std::move(env);
     return run_vistrak(folder, args, "", child);
@@ -371,6 +372,28 @@ TEST(PassListRunTest, TrackPointsAreExactAtTheirPrintedSeconds) {
     EXPECT_GE(compared, 6);
 }
 
+// With a fractional --hours the period ends inside a second: the last
+// point of a pass still up at the end is computed at the second it shows,
+// as a list that starts there has it. (It was the exact end, 0.36 s later
+// here, near the top of a pass of 64 degrees.)
+TEST(PassListRunTest, TheLastTrackPointOfAFractionalPeriodIsExactAtItsSecond) {
+    TempFolder folder;
+    folder.write("vistrak.dat", station_line + set_lines);
+    const Outcome r = run_passes(folder, {"--from", "2026-12-22 05:31:19", "--hours", "1.0001",
+                                          "--satellite", "ISS", "--track", "10", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json last_pass = json::parse(r.out)["passes"].back();
+    ASSERT_TRUE(last_pass["los_at_end"].get<bool>());
+    const json last = last_pass["track"].back();
+    EXPECT_EQ(last["time"], "2026-12-22T06:31:19Z");
+    const Outcome at = run_passes(
+        folder, {"--from", "2026-12-22 06:31:19", "--hours", "1", "--satellite", "ISS", "--json"});
+    ASSERT_EQ(at.status, 0) << at.err;
+    const json first = json::parse(at.out)["passes"].at(0);
+    EXPECT_EQ(first["aos"], "2026-12-22T06:31:19Z");
+    EXPECT_NEAR(first["aos_azimuth"].get<double>(), last["azimuth"].get<double>(), 0.011);
+}
+
 TEST(PassListRunTest, SatellitesByNumberOrNameAndTheLeastElevation) {
     TempFolder folder;
     folder.write("vistrak.dat", station_line + set_lines);
@@ -480,7 +503,9 @@ TEST(PassListRunTest, AConvertedCatalogueGivesItsPasses) {
     ASSERT_EQ(converted.status, 0) << converted.err;
 
     Child child = vistrak_test::fixed_clock_child("2008-09-21 00:00:00");
-    const Outcome r = run_vistrak(folder, {"--passes", "--json"}, "", child);
+    // The secular model, held against its own dense sampling; the
+    // converter's drag term would make SGP4 the default.
+    const Outcome r = run_vistrak(folder, {"--passes", "--json", "--model", "secular"}, "", child);
     ASSERT_EQ(r.status, 0) << r.err;
     const json doc = json::parse(r.out);
     // The set as the converter writes it, written out here from the TLE:
