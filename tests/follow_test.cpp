@@ -64,7 +64,7 @@ struct ModelCase {
 TEST(FollowView, PlainLinesAgreeWithAnIndependentLookSecondBySecond) {
     const std::string probe = std::string(kPython) + " -c 'import sgp4.api' 2>/dev/null";
     const bool have_sgp4 = std::system(probe.c_str()) == 0;
-    const ModelCase models[] = {{"secular", {}}, {"sgp4", {"--model", "sgp4"}}};
+    const ModelCase models[] = {{"secular", {"--model", "secular"}}, {"sgp4", {"--model", "sgp4"}}};
     for (const ModelCase& m : models) {
         SCOPED_TRACE(m.what);
         if (std::string(m.what) == "sgp4" && !have_sgp4) {
@@ -198,7 +198,8 @@ TEST(FollowView, QuitsOnQAndAtTheEndOfInputWithoutOnce) {
         folder.write("vistrak.dat", source_file("examples/vistrak.dat"));
         Child child = fixed_clock_child(kClock);
         child.env = {"TZ=UTC"};
-        std::vector<std::string> args = {"--follow", "ISS", "--speed", "600"};
+        // The secular model: the set time below is its own.
+        std::vector<std::string> args = {"--follow", "ISS", "--speed", "600", "--model", "secular"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         const Outcome r = run_vistrak(folder, args, c.input, child);
         EXPECT_EQ(r.status, 0) << r.err;

@@ -285,6 +285,12 @@ bool element_set_is_sound(long slot, ElementSet& set, const LineScan& scan, long
             return true;
         }
     }
+    // Where the model is still to be chosen, a drag term that SGP4 cannot
+    // take counts as none, so that the choice falls to the secular model.
+    if (!drag_term_required && set.has_drag_term &&
+        (scan.drag_term.fault != FieldFault::none ||
+         !limits::drag_term_per_earth_radius.holds(set.drag_term)))
+        set.has_drag_term = false;
     return true;
 }
 
