@@ -84,8 +84,16 @@ TEST(Fetch, EveryFailureSaysWhatWentWrongAndTheOtherSetsAreStillWritten) {
     LocalHttpServer server(route);
     LocalHttpServer plain([](const std::string&) { return LocalHttpServer::ok("plain text"); },
                           true);
+    // A server that answers without a status line, and one that takes the
+    // connection and says nothing (a TLS handshake stalls on it).
+    LocalHttpServer no_status([](const std::string&) {
+        return HttpReply{"ISS\n1 25544U 98067A\n", false};
+    });
+    LocalHttpServer mute([](const std::string&) { return HttpReply{"", true}; }, true);
     ASSERT_NE(server.port(), 0);
     ASSERT_NE(plain.port(), 0);
+    ASSERT_NE(no_status.port(), 0);
+    ASSERT_NE(mute.port(), 0);
     // A port that nothing listens on: one the system just gave and took back.
     int closed_port = 0;
     {
@@ -115,6 +123,13 @@ TEST(Fetch, EveryFailureSaysWhatWentWrongAndTheOtherSetsAreStillWritten) {
         {"http://127.0.0.1:" + std::to_string(closed_port) + "/",
          {},
          "no connection to the server"},
+        {no_status.url("/"),
+         {},
+         "the server's answer has no HTTP status line (it does not speak HTTP)"},
+        {"https://127.0.0.1:" + std::to_string(mute.port()) + "/",
+         {"--timeout", "0.5"},
+         "the server took the connection but no TLS handshake came within 0.5 s (is it an "
+         "https server on that port?)"},
     };
     for (const auto& c : cases) {
         TempFolder dir;

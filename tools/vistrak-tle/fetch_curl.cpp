@@ -8,9 +8,12 @@
 #include <curl/curl.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "fetch.h"
@@ -82,7 +85,19 @@ struct Sink {
     std::string* body = nullptr;
     std::size_t max_bytes = 0;
     bool too_large = false;
+    bool connected = false;  // the server took the connection (TCP, before any TLS)
 };
+
+// libcurl's account of the transfer, read for one thing: whether the
+// connection itself was made, which tells a server that is not there from
+// one that takes the connection and then says nothing (or no TLS).
+int watch_transfer(CURL*, curl_infotype type, char* text, std::size_t size, void* user) {
+    if (type != CURLINFO_TEXT) return 0;
+    const std::string_view line(text, size);
+    if (line.rfind("Connected to ", 0) == 0 || line.find("Established connection") == 0)
+        static_cast<Sink*>(user)->connected = true;
+    return 0;
+}
 
 // libcurl's write callback: keeps the body, and stops the transfer (by
 // taking fewer bytes than offered) once it would pass the size limit.
@@ -161,6 +176,12 @@ std::string failure(CURLcode code, CURL* curl, const std::string& url, const Fet
         case CURLE_OPERATION_TIMEDOUT: {
             curl_off_t connect_us = 0;
             lib.easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect_us);
+            // Connected, but the secure connection never came: a server that
+            // speaks no TLS on that port, or one that stalls.
+            if (connect_us == 0 && sink.connected && url.rfind("https://", 0) == 0)
+                return "the server took the connection but no TLS handshake came within " +
+                       seconds_text(std::min(limits.connect_s, limits.total_s)) +
+                       " s (is it an https server on that port?)";
             if (connect_us == 0)
                 return "no connection within " + seconds_text(limits.connect_s) + " s" + more;
             return "no complete answer within " + seconds_text(limits.total_s) + " s (--timeout)" +
@@ -197,6 +218,10 @@ std::string failure(CURLcode code, CURL* curl, const std::string& url, const Fet
         case CURLE_TOO_MANY_REDIRECTS:
             return "more than " + std::to_string(max_redirections) + " redirections";
         case CURLE_UNSUPPORTED_PROTOCOL:
+            // The address was http or https (the options see to that): an
+            // answer without a status line is a server that speaks no HTTP.
+            if (curl_text.find("HTTP/0.9") != std::string::npos)
+                return "the server's answer has no HTTP status line (it does not speak HTTP)";
             return "only http:// and https:// addresses are fetched" + more;
         case CURLE_URL_MALFORMAT:
             return "not an address that can be fetched" + more;
@@ -250,6 +275,9 @@ bool fetch_url(const std::string& url, const FetchLimits& limits, std::string& b
     lib.easy_setopt(curl, CURLOPT_USERAGENT, "vistrak-tle");
     lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, take_bytes);
     lib.easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    lib.easy_setopt(curl, CURLOPT_DEBUGFUNCTION, watch_transfer);
+    lib.easy_setopt(curl, CURLOPT_DEBUGDATA, &sink);
+    lib.easy_setopt(curl, CURLOPT_VERBOSE, 1L);
     CURLcode code = lib.easy_perform(curl);
     long status = 0;
     lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
