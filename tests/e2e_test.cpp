@@ -421,13 +421,25 @@ TEST(Realtime, AutoTakesUtcThroughTheTimeZone) {
         const char* local;  // VISTRAK_CLOCK
         const char* utc;    // the same instant in UTC
         const char* zone;   // as the start-up line names it
+        // The note on a station west of Greenwich (0.12 W) under a zone
+        // far to the east; nullptr where there is none.
+        const char* note = nullptr;
     };
+    const char* const india =
+        "vistrak: note: longitude 0.12 reads as 0.12 W (longitudes are positive to the west), "
+        "but the computer's time zone is UTC+05:30, east of Greenwich: for 0.12 E write -0.12\n";
+    const char* const nepal =
+        "vistrak: note: longitude 0.12 reads as 0.12 W (longitudes are positive to the west), "
+        "but the computer's time zone is UTC+05:45, east of Greenwich: for 0.12 E write -0.12\n";
     const Case cases[] = {
         {"UTC", "1988-02-01 22:30:15", "1988-02-01 22:30:15", "UTC (now UTC, UTC+00:00)"},
-        {"IST-5:30", "1988-02-01 06:00:00", "1988-02-01 00:30:00", "IST-5:30 (now IST, UTC+05:30)"},
+        {"IST-5:30", "1988-02-01 06:00:00", "1988-02-01 00:30:00", "IST-5:30 (now IST, UTC+05:30)",
+         india},
         // Back over midnight and the end of January.
-        {"IST-5:30", "1988-02-01 03:10:20", "1988-01-31 21:40:20", "IST-5:30 (now IST, UTC+05:30)"},
-        {"NPT-5:45", "1988-03-01 00:00:00", "1988-02-29 18:15:00", "NPT-5:45 (now NPT, UTC+05:45)"},
+        {"IST-5:30", "1988-02-01 03:10:20", "1988-01-31 21:40:20", "IST-5:30 (now IST, UTC+05:30)",
+         india},
+        {"NPT-5:45", "1988-03-01 00:00:00", "1988-02-29 18:15:00", "NPT-5:45 (now NPT, UTC+05:45)",
+         nepal},
         {"EST5EDT,M3.2.0,M11.1.0", "1988-02-01 22:30:15", "1988-02-02 03:30:15",
          "EST5EDT,M3.2.0,M11.1.0 (now EST, UTC-05:00)"},
         // Summer time: four hours, not five.
@@ -463,9 +475,9 @@ TEST(Realtime, AutoTakesUtcThroughTheTimeZone) {
         EXPECT_EQ(run.out, expected.out);
         const std::string confirmed = "Earth location data entered for 'G4TST'.\n\n";
         EXPECT_EQ(run.err.substr(0, confirmed.size()), confirmed) << run.err;
-        EXPECT_EQ(run.err.substr(confirmed.size()), "UTC comes from the computer's time zone, " +
-                                                        std::string(c.zone) + ".\n\n" +
-                                                        expected.err.substr(confirmed.size()));
+        EXPECT_EQ(run.err.substr(confirmed.size()),
+                  "UTC comes from the computer's time zone, " + std::string(c.zone) + ".\n\n" +
+                      (c.note ? c.note : "") + expected.err.substr(confirmed.size()));
     }
 }
 
@@ -490,7 +502,11 @@ TEST(StartUp, TheUtcCorrectionIsWholeHoursOrAuto) {
         {"auto5", 1, "Error reading file vistrak.dat for earth station information!"},
         {"AUTO", 0, "UTC comes from the computer's time zone, UTC (now UTC, UTC+00:00).\n\n"},
         {"auto ; a comment after the fields", 0, "UTC comes from the computer's time zone"},
-        {"5x", 0, "Earth location data entered for 'G4TST'.\n\nData for  1 satellite  read."},
+        // 5 hours added to a clock that runs on UTC: the note says so.
+        {"5x", 0,
+         "Earth location data entered for 'G4TST'.\n\nvistrak: note: the UTC correction 5 makes "
+         "the local clock UTC-05:00, but the computer's time zone is UTC+00:00: for it write 0, "
+         "or auto\nData for  1 satellite  read."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.correction);

@@ -206,6 +206,14 @@ const char* zone_description() {
     return zone_buffer;
 }
 
+long zone_offset_seconds() {
+    std::tm utc_parts = parts_of(utc_clock_source());
+    std::time_t instant = timegm(&utc_parts);
+    std::tm local{};
+    if (localtime_r(&instant, &local) == nullptr) return 0;
+    return local.tm_gmtoff;
+}
+
 bool read_clock_text(const char* text, DateTime& reading) {
     // YYYY-MM-DD HH:MM:SS
     if (std::strlen(text) != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||

@@ -38,6 +38,10 @@ DateTime local_to_utc(const DateTime& local);
 // UTC-05:00)". Static buffer, valid until the next call.
 const char* zone_description();
 
+// The offset of that time zone from UTC at the same instant, in seconds
+// east of UTC (7200 for UTC+02:00); 0 when the zone cannot be read.
+long zone_offset_seconds();
+
 // The environment variable that stands in for the computer's clock.
 inline constexpr const char* clock_variable = "VISTRAK_CLOCK";
 

@@ -269,6 +269,23 @@ bool take_svg(Options& o, const char* v, std::string& why) {
     return true;
 }
 
+bool take_twilight(Options& o, const char* v, std::string& why) {
+    if (!number_in(v, -90.0, 0.0, o.twilight_deg, why, "-90 to 0 degrees")) return false;
+    o.twilight_given = true;
+    return true;
+}
+
+bool take_visible(Options& o, const char*, std::string&) { return o.visible = true; }
+
+bool take_mask(Options& o, const char* v, std::string& why) {
+    if (*v == '\0') {
+        why = "is not a file name";
+        return false;
+    }
+    o.mask_file = v;
+    return true;
+}
+
 // Every option of vistrak, in the order --help shows them.
 const OptionRow option_table[] = {
     {"--help", nullptr, anywhere, Request::help, take_nothing, "show this help and end"},
@@ -302,6 +319,12 @@ const OptionRow option_table[] = {
      "a track line every SECONDS (1 to 3600) under each pass"},
     {"--svg", "DIR", passes_only, Request::run, take_svg,
      "SVG sky charts of the passes and a ground map into DIR"},
+    {"--twilight", "DEG", passes_only, Request::run, take_twilight,
+     "the sky is dark with the Sun below DEG (default -6)"},
+    {"--visible", nullptr, passes_only, Request::run, take_visible,
+     "only passes seen sunlit in a dark sky, with the times"},
+    {"--mask", "FILE", passes_only, Request::run, take_mask,
+     "rise and set at this terrain horizon (az el lines)"},
     {"--follow", "N|NAME", anywhere, Request::run, take_follow,
      "the live view of this slot or satellite"},
     {"--speed", "X", follow_only, Request::run, take_speed,
@@ -374,7 +397,7 @@ std::string help_text() {
         text += left + row.description + "\n";
     }
     text +=
-        "The options from --from to --svg go with --passes (--horizon and\n"
+        "The options from --from to --mask go with --passes (--horizon and\n"
         "--min-elevation also with --follow), those after --follow with it only.\n"
         "\n"
         "Any key pressed during a run (standard input a terminal) opens the\n"

@@ -77,6 +77,17 @@ struct Options {
     // --svg DIR: one SVG chart per pass written into this folder; empty: none.
     std::string svg_dir;
 
+    // --twilight DEG: the sky is dark while the Sun is below DEG, -90 to 0.
+    bool twilight_given = false;
+    double twilight_deg = -6.0;
+
+    // --visible: only the passes with a visible part, each with its times.
+    bool visible = false;
+
+    // --mask FILE: the terrain's horizon, azimuth and elevation pairs; empty:
+    // the flat horizon.
+    std::string mask_file;
+
     // --follow N|NAME: the live view of one satellite instead of the table.
     bool follow = false;
     SatelliteChoice followed;

@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "clock/clock.h"
+#include "clock/station_zone.h"
 #include "console/console.h"
 #include "console/terminal.h"
 #include "driver/follow_mode.h"
 #include "elements/elements.h"
+#include "horizon/horizon_mask.h"
 #include "orbit/table.h"
 #include "passes/pass_list.h"
 #include "passes/pass_search.h"
@@ -234,6 +236,24 @@ int run_pass_list(const Options& options, const std::vector<ElementSet>& sets) {
     request.jobs = options.jobs == 0 ? hardware_jobs() : std::min(options.jobs, hardware_jobs());
     request.track_s = options.track_s;
     request.model = options.model;
+    request.twilight_deg = options.twilight_deg;
+    request.visible_only = options.visible;
+    request.light_column = options.visible || options.twilight_given;
+    if (!options.mask_file.empty()) {
+        const MaskReading mask = read_horizon_mask_file(options.mask_file);
+        for (const std::string& line : mask.shown) say("%s\n", shown_text(line).c_str());
+        if (!mask.ok) {
+            if (mask.line > 0)
+                say("vistrak: --mask %s: line %ld %s\n", shown_text(options.mask_file).c_str(),
+                    mask.line, mask.problem.c_str());
+            else
+                say("vistrak: --mask %s %s\n", shown_text(options.mask_file).c_str(),
+                    mask.problem.c_str());
+            return exit_usage;
+        }
+        request.mask = mask.mask;
+        request.mask_name = options.mask_file;
+    }
     const PassPlan plan = write_pass_list(request);
     if (output_failed()) return exit_output;
     if (options.svg_dir.empty()) return exit_normal;
@@ -325,6 +345,9 @@ int vistrak_main(int argc, char** argv) {
     advance_clock();
     if (station.utc_from_zone)
         say("UTC comes from the computer's time zone, %s.\n\n", zone_description());
+    const std::string zone_note = station_zone_note(station.longitude, station.utc_from_zone,
+                                                    station.utc_offset, zone_offset_seconds());
+    if (!zone_note.empty()) say("vistrak: %s\n", zone_note.c_str());
     build_sidereal_table();
     require_drag_term(line.options.model == OrbitModel::sgp4);
     set_table_model(line.options.model);

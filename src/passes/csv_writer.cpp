@@ -42,7 +42,19 @@ const char* const columns[] = {"satellite",
                                "beacon",
                                "aos_doppler_hz",
                                "tca_doppler_hz",
-                               "los_doppler_hz"};
+                               "los_doppler_hz",
+                               "sunlit_aos",
+                               "sunlit_tca",
+                               "sunlit_los",
+                               "eclipse_enter",
+                               "eclipse_leave",
+                               "visible_from",
+                               "visible_to",
+                               "visible_spans",
+                               "sun_elevation_tca",
+                               "horizon_aos",
+                               "horizon_los",
+                               "behind_mask"};
 
 std::vector<std::string> pass_row(const ListEntry& entry) {
     const Pass& p = *entry.pass;
@@ -53,6 +65,11 @@ std::vector<std::string> pass_row(const ListEntry& entry) {
     };
     const double whole_rise = std::floor(p.rise.utc_s + 0.5),
                  whole_set = std::floor(p.set.utc_s + 0.5);
+    const PassLight& light = p.light;
+    const auto first = [](const std::vector<double>& times) {
+        return times.empty() ? std::string() : iso_utc(times.front());
+    };
+    const bool visible = !light.visible.empty();
     return {csv_name_field(entry.satellite->set.name),
             std::to_string(entry.satellite->slot),
             entry.satellite->set.catalogue < 0
@@ -72,7 +89,19 @@ std::vector<std::string> pass_row(const ListEntry& entry) {
             beacon == 0.0 ? std::string() : decimal(beacon, 6),
             doppler(p.rise),
             doppler(p.culmination),
-            doppler(p.set)};
+            doppler(p.set),
+            truth(light.sunlit_rise),
+            truth(light.sunlit_culmination),
+            truth(light.sunlit_set),
+            first(light.enters_shadow),
+            first(light.leaves_shadow),
+            visible ? iso_utc(light.visible.front().from_utc_s) : std::string(),
+            visible ? iso_utc(light.visible.back().to_utc_s) : std::string(),
+            iso_span_list(light.visible),
+            decimal(light.sun_elevation_culmination, 2),
+            p.above_flat_horizon ? iso_utc(p.flat_rise.utc_s) : std::string(),
+            p.above_flat_horizon ? iso_utc(p.flat_set.utc_s) : std::string(),
+            iso_span_list(p.behind_mask)};
 }
 
 void append_row(std::string& out, const std::vector<std::string>& cells) {

@@ -14,6 +14,7 @@
 #include "passes/csv_writer.h"
 #include "passes/ical_writer.h"
 #include "passes/json_writer.h"
+#include "passes/pass_sky.h"
 #include "records/shown_text.h"
 
 namespace vistrak {
@@ -215,6 +216,51 @@ std::vector<PlannedSet> requested_sets(const PassListRequest& request) {
 
 namespace {
 
+// "SSe": sunlit (S) or in the earth's shadow (e) at rise, culmination, set.
+std::string lit_letters(const PassLight& light) {
+    std::string text;
+    for (bool lit : {light.sunlit_rise, light.sunlit_culmination, light.sunlit_set})
+        text += lit ? 'S' : 'e';
+    return text;
+}
+
+template <typename Clock>
+std::string span_list(const std::vector<TimeSpan>& list, const Clock& clock) {
+    std::string text;
+    for (const TimeSpan& s : list) {
+        if (!text.empty()) text += ", ";
+        text += clock(s.from_utc_s) + " to " + clock(s.to_utc_s);
+    }
+    return text;
+}
+
+// Under a pass of a masked list: where it crosses the flat horizon, and its
+// dips behind the mask.
+template <typename Clock>
+std::string flat_horizon_line(const Pass& p, double horizon_deg, const Clock& clock) {
+    std::string line = printed("    at %.1f degrees: ", horizon_deg);
+    if (p.above_flat_horizon)
+        line += "rise " + clock(p.flat_rise.utc_s) +
+                printed(" %.0f %s, set ", p.flat_rise.look.azimuth,
+                        compass_word(p.flat_rise.look.azimuth)) +
+                clock(p.flat_set.utc_s) +
+                printed(" %.0f %s", p.flat_set.look.azimuth, compass_word(p.flat_set.look.azimuth));
+    else
+        line += "never that high";
+    if (!p.behind_mask.empty()) line += "; behind the mask " + span_list(p.behind_mask, clock);
+    return line;
+}
+
+// Under a pass of a list of visible passes: when, and the shadow's edges.
+template <typename Clock>
+std::string visible_line(const Pass& p, const Clock& clock) {
+    const PassLight& light = p.light;
+    std::string line = "    visible " + span_list(light.visible, clock);
+    for (double t : light.enters_shadow) line += "; into the shadow " + clock(t);
+    for (double t : light.leaves_shadow) line += "; out of the shadow " + clock(t);
+    return line;
+}
+
 // The text of the list goes out through this, piece by piece, so that a
 // long track never stands in memory whole. False: the output has failed,
 // and nothing more need be made.
@@ -259,33 +305,48 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
             (local ? " local time" : " UTC") + "\n";
     head += "Times in " + scale_name(local, site) + "\n";
     if (zoned) head += "The offset from UTC changes within the period: each time gives its zone\n";
-    head += printed("Rise and set at %.1f degrees elevation", request.horizon_deg);
+    if (request.mask.empty())
+        head += printed("Rise and set at %.1f degrees elevation", request.horizon_deg);
+    else
+        head += "Rise and set at the horizon mask " + shown_text(request.mask_name) +
+                printed(", at %.1f degrees on the line under each pass", request.horizon_deg);
     if (request.min_elevation_deg > request.horizon_deg)
         head += printed(", passes that climb to %.1f degrees", request.min_elevation_deg);
-    head += "\n\n";
+    head += "\n";
+    if (request.visible_only)
+        head += printed("Visible passes: sunlit while the Sun is below %.1f degrees here\n",
+                        request.twilight_deg);
+    head += "\n";
     out(head);
 
     // Readable in 100 columns with 9-character names and 6-digit orbits:
     // the groups of rise, culmination and set two blanks apart, the rest one.
-    TextTable table({{"", false},    // satellite
-                     {" ", false},   // date
-                     {"  ", false},  // rise time
-                     {"", false},    // * already up at the start
-                     {" ", true},    // azimuth
-                     {" ", false},   // compass word
-                     {"  ", false},  // culmination time
-                     {" ", true},    // elevation
-                     {" ", true},    // azimuth
-                     {"  ", false},  // set time
-                     {"", false},    // * still up at the end
-                     {" ", true},    // azimuth
-                     {" ", false},   // compass word
-                     {" ", true},    // duration
-                     {" ", true},    // orbit
-                     {" ", true},    // Doppler at rise
-                     {" ", true}});  // Doppler at set
-    table.add({"Satellite", "Date", "Time", "", "Az", "", "Time", "El", "Az", "Time", "", "Az", "",
-               "Dur", "Orbit", "Rise", "Set"});
+    std::vector<Column> columns({{"", false},    // satellite
+                                 {" ", false},   // date
+                                 {"  ", false},  // rise time
+                                 {"", false},    // * already up at the start
+                                 {" ", true},    // azimuth
+                                 {" ", false},   // compass word
+                                 {"  ", false},  // culmination time
+                                 {" ", true},    // elevation
+                                 {" ", true},    // azimuth
+                                 {"  ", false},  // set time
+                                 {"", false},    // * still up at the end
+                                 {" ", true},    // azimuth
+                                 {" ", false},   // compass word
+                                 {" ", true},    // duration
+                                 {" ", true},    // orbit
+                                 {" ", true},    // Doppler at rise
+                                 {" ", true}});  // Doppler at set
+    // Asked for sunlight: sunlit at rise, culmination and set, and V for a
+    // visible part.
+    if (request.light_column) columns.insert(columns.end(), {{" ", false}, {" ", false}});
+    TextTable table(std::move(columns));
+    std::vector<std::string> heading{"Satellite", "Date", "Time",  "",     "Az", "",
+                                     "Time",      "El",   "Az",    "Time", "",   "Az",
+                                     "",          "Dur",  "Orbit", "Rise", "Set"};
+    if (request.light_column) heading.insert(heading.end(), {"Lit", ""});
+    table.add(std::move(heading));
     bool flagged = false;
     for (const ListEntry& l : plan.listed) {
         const Pass& p = *l.pass;
@@ -294,15 +355,27 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
         flagged = flagged || p.rise_at_start || p.set_at_end;
         const double az_rise = p.rise.look.azimuth, az_top = p.culmination.look.azimuth,
                      az_set = p.set.look.azimuth;
-        table.add({shown_text(l.satellite->set.name), iso_date_text(rise), clock_of(p.rise.utc_s),
-                   p.rise_at_start ? "*" : "", printed("%.0f", az_rise), compass_word(az_rise),
-                   clock_of(p.culmination.utc_s), fixed(p.culmination.look.elevation, 1),
-                   printed("%.0f", az_top), clock_of(p.set.utc_s), p.set_at_end ? "*" : "",
-                   printed("%.0f", az_set), compass_word(az_set),
-                   duration_text(whole_second(p.set.utc_s) - whole_second(p.rise.utc_s)),
-                   p.rise.orbit_number >= 0.0 ? printed("%.0f", p.rise.orbit_number) : "-",
-                   beacon != 0.0 ? kilohertz(beacon, p.rise.look.range_rate_km_s) : "-",
-                   beacon != 0.0 ? kilohertz(beacon, p.set.look.range_rate_km_s) : "-"});
+        std::vector<std::string> cells{
+            shown_text(l.satellite->set.name),
+            iso_date_text(rise),
+            clock_of(p.rise.utc_s),
+            p.rise_at_start ? "*" : "",
+            printed("%.0f", az_rise),
+            compass_word(az_rise),
+            clock_of(p.culmination.utc_s),
+            fixed(p.culmination.look.elevation, 1),
+            printed("%.0f", az_top),
+            clock_of(p.set.utc_s),
+            p.set_at_end ? "*" : "",
+            printed("%.0f", az_set),
+            compass_word(az_set),
+            duration_text(whole_second(p.set.utc_s) - whole_second(p.rise.utc_s)),
+            p.rise.orbit_number >= 0.0 ? printed("%.0f", p.rise.orbit_number) : "-",
+            beacon != 0.0 ? kilohertz(beacon, p.rise.look.range_rate_km_s) : "-",
+            beacon != 0.0 ? kilohertz(beacon, p.set.look.range_rate_km_s) : "-"};
+        if (request.light_column)
+            cells.insert(cells.end(), {lit_letters(p.light), p.light.visible.empty() ? "" : "V"});
+        table.add(std::move(cells));
     }
     const std::size_t pass_rows = table.rows();
     for (const auto& sat : plan.satellites) {
@@ -327,6 +400,9 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
     for (std::size_t i = 0; i < plan.listed.size(); ++i) {
         const ListEntry& l = plan.listed[i];
         out(table.line(i + 1));
+        if (!request.mask.empty())
+            out(flat_horizon_line(*l.pass, request.horizon_deg, clock_of) + "\n");
+        if (request.visible_only) out(visible_line(*l.pass, clock_of) + "\n");
         if (!(request.track_s > 0.0) || l.satellite->track == nullptr) continue;
         const double beacon = l.satellite->set.beacon;
         for_each_track_point(*l.satellite->track, *l.pass, request.track_s, [&](const SkyPoint& s) {
@@ -336,7 +412,7 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
                              s.look.range_km, s.look.range_rate_km_s);
             if (beacon != 0.0)
                 piece += printed("  %.6f MHz", received_mhz(beacon, s.look.range_rate_km_s));
-            piece += '\n';
+            piece += sunlit_at(s) ? "  sunlit\n" : "  shadow\n";
             if (piece.size() < (std::size_t{1} << 16)) return true;
             const bool going = out(piece);
             piece.clear();
@@ -347,6 +423,8 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
     }
     for (std::size_t i = pass_rows; i < table.rows(); ++i) out(table.line(i));
     if (flagged) out("* under way at the start or at the end of the period\n");
+    if (request.light_column && !plan.listed.empty())
+        out("Lit: S sunlit, e in the earth's shadow at rise, culmination, set; V visible part\n");
 }
 
 void write_json(const PassPlan& plan, const PassListRequest& request, const TextSink& out) {
@@ -365,6 +443,20 @@ void write_json(const PassPlan& plan, const PassListRequest& request, const Text
     j.key("horizon").number(request.horizon_deg, 3);
     j.key("min_elevation").number(request.min_elevation_deg, 3);
     j.key("model").string(request.model == OrbitModel::sgp4 ? "sgp4" : "secular");
+    j.key("twilight").number(request.twilight_deg, 3);
+    j.key("visible_only").boolean(request.visible_only);
+    j.key("mask");
+    if (request.mask.empty()) {
+        j.null();
+    } else {
+        j.begin_array();
+        for (const MaskPoint& m : request.mask.points()) {
+            j.begin_array();
+            j.number(m.azimuth_deg, 3).number(m.elevation_deg, 3);
+            j.end_array();
+        }
+        j.end_array();
+    }
     j.key("passes").begin_array();
     for (const ListEntry& l : plan.listed) {
         const Pass& p = *l.pass;
@@ -410,6 +502,36 @@ void write_json(const PassPlan& plan, const PassListRequest& request, const Text
         doppler(p.culmination);
         j.key("los_doppler_hz");
         doppler(p.set);
+        const auto time_or_null = [&](const char* name, bool known, double t) {
+            j.key(name);
+            if (known)
+                j.string(iso_utc(t));
+            else
+                j.null();
+        };
+        const auto text_or_null = [&](const char* name, const std::string& text) {
+            j.key(name);
+            if (text.empty())
+                j.null();
+            else
+                j.string(text);
+        };
+        const PassLight& light = p.light;
+        j.key("sunlit_aos").boolean(light.sunlit_rise);
+        j.key("sunlit_tca").boolean(light.sunlit_culmination);
+        j.key("sunlit_los").boolean(light.sunlit_set);
+        time_or_null("eclipse_enter", !light.enters_shadow.empty(),
+                     light.enters_shadow.empty() ? 0.0 : light.enters_shadow.front());
+        time_or_null("eclipse_leave", !light.leaves_shadow.empty(),
+                     light.leaves_shadow.empty() ? 0.0 : light.leaves_shadow.front());
+        const bool visible = !light.visible.empty();
+        time_or_null("visible_from", visible, visible ? light.visible.front().from_utc_s : 0.0);
+        time_or_null("visible_to", visible, visible ? light.visible.back().to_utc_s : 0.0);
+        text_or_null("visible_spans", iso_span_list(light.visible));
+        j.key("sun_elevation_tca").number(light.sun_elevation_culmination, 2);
+        time_or_null("horizon_aos", p.above_flat_horizon, p.flat_rise.utc_s);
+        time_or_null("horizon_los", p.above_flat_horizon, p.flat_set.utc_s);
+        text_or_null("behind_mask", iso_span_list(p.behind_mask));
         if (request.track_s > 0.0 && l.satellite->track != nullptr) {
             j.key("track").begin_array();
             for_each_track_point(*l.satellite->track, p, request.track_s, [&](const SkyPoint& s) {
@@ -424,6 +546,7 @@ void write_json(const PassPlan& plan, const PassListRequest& request, const Text
                     j.null();
                 else
                     j.number(received_mhz(beacon, s.look.range_rate_km_s), 6);
+                j.key("sunlit").boolean(sunlit_at(s));
                 j.end_object();
                 return j.text().size() < (std::size_t{1} << 16) || out(j.take());
             });
@@ -449,6 +572,15 @@ void write_json(const PassPlan& plan, const PassListRequest& request, const Text
 
 }  // namespace
 
+std::string iso_span_list(const std::vector<TimeSpan>& spans) {
+    std::string text;
+    for (const TimeSpan& s : spans) {
+        if (!text.empty()) text += ' ';
+        text += iso_utc(s.from_utc_s) + "/" + iso_utc(s.to_utc_s);
+    }
+    return text;
+}
+
 std::string pass_table_text(const PassPlan& plan, const PassListRequest& request) {
     std::string text;
     write_table(plan, request, [&](std::string_view piece) {
@@ -468,8 +600,14 @@ std::string pass_json_text(const PassPlan& plan, const PassListRequest& request)
 }
 
 PassPlan write_pass_list(const PassListRequest& request) {
-    const PassPeriod period{request.from_utc_s, request.to_utc_s, request.horizon_deg,
-                            request.min_elevation_deg};
+    PassPeriod period;
+    period.from_utc_s = request.from_utc_s;
+    period.to_utc_s = request.to_utc_s;
+    period.horizon_deg = request.horizon_deg;
+    period.min_elevation_deg = request.min_elevation_deg;
+    period.twilight_deg = request.twilight_deg;
+    period.mask = request.mask;
+    period.visible_only = request.visible_only;
     const std::vector<PlannedSet> sets = requested_sets(request);
     // Elements far from the period: the orbit they give is a guess.
     for (const PlannedSet& s : sets) {

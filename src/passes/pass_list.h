@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "clock/date_text.h"  // iso_utc
+#include "horizon/horizon_mask.h"
 #include "orbit/propagator.h"
 #include "passes/plan.h"
 
@@ -37,8 +38,17 @@ struct PassListRequest {
     double stamp_utc_s = 0.0;  // when the calendar is made (its DTSTAMP)
     double track_s = 0.0;      // a track line every track_s seconds; 0: none
     OrbitModel model = OrbitModel::secular;
-    int jobs = 1;  // threads of the search
+    int jobs = 1;                // threads of the search
+    double twilight_deg = -6.0;  // the sky is dark while the Sun is below this
+    bool visible_only = false;   // only passes with a visible part, each with its times
+    bool light_column = false;   // the table's Lit and V columns (always in the JSON)
+    HorizonMask mask;            // rise and set at this terrain's horizon; empty: none
+    std::string mask_name;       // the mask's file, as the header names it
 };
+
+// Spans of time as ISO 8601 intervals, "2026-12-22T06:41:31Z/2026-12-22T06:44:02Z",
+// one blank between two; "" for none.
+std::string iso_span_list(const std::vector<TimeSpan>& spans);
 
 // Doppler at a beacon in MHz (0: none): the received frequency
 // f (1 - range_rate / c) and its shift from f, in Hz.

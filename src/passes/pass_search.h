@@ -50,12 +50,40 @@ class SkyTrack {
     mutable long evaluations_ = 0;
 };
 
+// A stretch of time, seconds since 1970-01-01 00:00 UTC.
+struct TimeSpan {
+    double from_utc_s = 0.0;
+    double to_utc_s = 0.0;
+};
+
+// Sunlight on the satellite and darkness at the station over a pass (see
+// passes/pass_sky.h): sunlit means outside the earth's umbra.
+struct PassLight {
+    bool sunlit_rise = false;
+    bool sunlit_culmination = false;
+    bool sunlit_set = false;
+    std::vector<double> enters_shadow;       // into the umbra, between rise and set
+    std::vector<double> leaves_shadow;       // out of it, between rise and set
+    std::vector<TimeSpan> visible;           // sunlit, in view, the sky dark; in order
+    double sun_elevation_culmination = 0.0;  // degrees, the Sun at the station
+};
+
 struct Pass {
     SkyPoint rise;               // rise through the horizon, or the window's start
     SkyPoint culmination;        // the highest elevation of the pass
     SkyPoint set;                // set through the horizon, or the window's end
     bool rise_at_start = false;  // already up at the window's start
     bool set_at_end = false;     // still up at the window's end
+
+    // Under a horizon mask, rise and set above are at the mask, and the
+    // pass is one from its first rise over the mask to its last set behind
+    // it; these are where it crosses the flat horizon (the same points
+    // without a mask), when it climbs above that at all.
+    bool above_flat_horizon = true;
+    SkyPoint flat_rise, flat_set;
+    std::vector<TimeSpan> behind_mask;  // dips behind the mask between rise and set
+
+    PassLight light;
 };
 
 struct PassWindow {

@@ -5,14 +5,29 @@
 #include <cmath>
 #include <thread>
 
+#include "passes/pass_sky.h"
+
 namespace vistrak {
+
+void keep_passes(const SkyTrack& track, const std::vector<Pass>& found, const PassPeriod& period,
+                 std::vector<Pass>& kept) {
+    for (const Pass& p : found) {
+        Pass shaped;
+        if (!shape_pass(track, p, period.mask, period.horizon_deg, shaped)) continue;
+        if (!(shaped.culmination.look.elevation >= period.min_elevation_deg)) continue;
+        light_pass(track, period.twilight_deg, shaped);
+        if (period.visible_only && shaped.light.visible.empty()) continue;
+        kept.push_back(std::move(shaped));
+    }
+}
 
 namespace {
 
 // One satellite's search, from nothing but its inputs.
 std::unique_ptr<SatellitePasses> plan_one(const Station& site, const PlannedSet& planned,
                                           const PassPeriod& period, OrbitModel model) {
-    const PassWindow window{period.from_utc_s, period.to_utc_s, period.horizon_deg};
+    const PassWindow window{period.from_utc_s, period.to_utc_s,
+                            search_horizon_deg(period.mask, period.horizon_deg)};
     auto sat = std::make_unique<SatellitePasses>();
     sat->slot = planned.slot;
     sat->set = planned.set;
@@ -31,8 +46,7 @@ std::unique_ptr<SatellitePasses> plan_one(const Station& site, const PlannedSet&
         sat->track = std::make_unique<SkyTrack>(*sat->model, site);
         std::vector<Pass> found;
         sat->status = find_passes(*sat->track, window, found);
-        for (const Pass& p : found)
-            if (p.culmination.look.elevation >= period.min_elevation_deg) sat->passes.push_back(p);
+        keep_passes(*sat->track, found, period, sat->passes);
     }
     return sat;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "horizon/horizon_mask.h"
 #include "orbit/propagator.h"
 #include "passes/pass_search.h"
 #include "records/records.h"
@@ -22,6 +23,9 @@ struct PassPeriod {
     double to_utc_s = 0.0;           // end
     double horizon_deg = 0.0;        // elevation of rise and set
     double min_elevation_deg = 0.0;  // keep only passes that climb this high
+    double twilight_deg = -6.0;      // the sky is dark while the Sun is below this
+    HorizonMask mask;                // the terrain's horizon; empty: the flat one
+    bool visible_only = false;       // keep only passes with a visible part
 };
 
 // The farthest that SGP4 is taken from a set's epoch, days: 10 years. Its
@@ -82,6 +86,18 @@ struct PassPlan {
 //             order, for any number of jobs.
 PassPlan plan_passes(const Station& site, const std::vector<PlannedSet>& sets,
                      const PassPeriod& period, OrbitModel model, int jobs = 1);
+
+// keep_passes
+//   Given:    track   a satellite and its station
+//             found   its passes at search_horizon_deg(period's mask, horizon)
+//             period  the horizon, the mask, the least culmination, the
+//                     twilight and whether only visible passes count
+//   Returned: kept    the passes that stand over the mask (each rising and
+//                     setting at it, see shape_pass) and climb to the least
+//                     culmination, with their light (light_pass); only
+//                     those with a visible part when asked (appended)
+void keep_passes(const SkyTrack& track, const std::vector<Pass>& found, const PassPeriod& period,
+                 std::vector<Pass>& kept);
 
 // The threads that --jobs may ask for at most: the machine's hardware
 // threads (1 when the system does not say).

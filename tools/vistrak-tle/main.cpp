@@ -11,9 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
+#include <string>
 
 #include "assembly.h"
+#include "clock/station_zone.h"
 #include "options.h"
 #include "output.h"
 #include "update.h"
@@ -82,6 +85,28 @@ bool output_allowed(Options& o, std::string& problem) {
     return true;
 }
 
+// The station of --station against the computer's time zone on the
+// conversion date (noon UTC): a longitude typed east-positive, or a fixed
+// correction that the zone does not match, gets a note on standard error.
+void note_station_zone(const Options& o) {
+    double longitude = 0.0;
+    char correction[16] = {};
+    if (std::sscanf(o.station_line.c_str(), "%*s %lf %*s %*s %15s", &longitude, correction) != 2)
+        return;
+    std::tm noon{};
+    noon.tm_year = o.now.year - 1900;
+    noon.tm_mon = o.now.month - 1;
+    noon.tm_mday = o.now.day;
+    noon.tm_hour = 12;
+    const std::time_t instant = timegm(&noon);
+    std::tm local{};
+    if (localtime_r(&instant, &local) == nullptr) return;
+    const bool from_zone = std::strcmp(correction, "auto") == 0;
+    const std::string note = station_zone_note(
+        longitude, from_zone, from_zone ? 0 : std::atoi(correction), local.tm_gmtoff);
+    if (!note.empty()) std::fprintf(stderr, "vistrak-tle: %s\n", note.c_str());
+}
+
 // The whole program; returns the exit status. Only this function decides it.
 int run(int argc, char** argv) {
     Options o;
@@ -118,6 +143,7 @@ int run(int argc, char** argv) {
     }
 
     if (!o.update.empty()) return run_update(o, known);
+    if (o.whole_file) note_station_zone(o);
 
     // The lines go out as the sets are read, unless --select orders them
     // or --station puts comments on all of them before the first line.

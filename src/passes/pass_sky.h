@@ -1,0 +1,67 @@
+// What a pass looks like from the ground: the terrain's horizon that it
+// rises and sets behind, the sunlight on the satellite and the darkness of
+// the sky at the station, and from those when it can be seen.
+//
+// A pass is visible while the satellite is sunlit (outside the earth's
+// umbra), in view (above the horizon, or the mask when there is one) and
+// the Sun stands below the twilight elevation at the station. Every
+// crossing is found as a bracketed root to a millisecond, from scan points
+// a few seconds apart whose local extrema are searched as well, so a short
+// dip or a grazing touch between two points is not lost.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "horizon/horizon_mask.h"
+#include "passes/pass_search.h"
+
+namespace vistrak {
+
+// The Sun below this, degrees, makes a dark sky unless asked otherwise: the
+// end of civil twilight.
+inline constexpr double default_twilight_deg = -6.0;
+
+// positive_spans
+//   Given:    g        a function of time, continuous (a kink is fine)
+//             from, to the stretch searched, from <= to
+//             step_s   scan points this far apart at most, > 0
+//   Returned: (value)  the maximal spans inside [from, to] where g > 0, in
+//                      order; a span reaching from or to starts or ends
+//                      there. Crossings to 0.001 s; a sign change between
+//                      scan points that leaves no trace at them (a dip below
+//                      0 and back, a touch above it) is found where the scan
+//                      points show a local extremum.
+std::vector<TimeSpan> positive_spans(const std::function<double(double)>& g, double from, double to,
+                                     double step_s);
+
+// Whether a look at the satellite finds it outside the umbra.
+bool sunlit_at(const SkyPoint& point);
+
+// shape_pass
+//   Given:    track      the satellite that made the pass
+//             pass       a pass found at or below every elevation of the
+//                        mask and of horizon_deg (see search_horizon_deg)
+//             mask       the terrain's horizon; empty: the flat one
+//             horizon_deg the flat horizon
+//   Returned: shaped     the pass rising and setting at the mask, with its
+//                        dips behind it, its culmination the highest point
+//                        between, and its flat-horizon crossings; without a
+//                        mask the pass as it is
+//             (value)    false when the pass never climbs over the mask
+bool shape_pass(const SkyTrack& track, const Pass& pass, const HorizonMask& mask,
+                double horizon_deg, Pass& shaped);
+
+// The horizon to search passes at so that shape_pass sees every part of
+// them above the mask and above the flat horizon.
+double search_horizon_deg(const HorizonMask& mask, double horizon_deg);
+
+// light_pass
+//   Given:    track        the satellite, its station
+//             twilight_deg the sky is dark while the Sun is below this
+//   Returned: pass.light   sunlight at rise, culmination and set, the umbra's
+//                          crossings between them, the Sun's elevation at
+//                          the culmination, and the visible spans
+void light_pass(const SkyTrack& track, double twilight_deg, Pass& pass);
+
+}  // namespace vistrak
