@@ -553,6 +553,7 @@ void LineMaker::add(const SetView& s) {
     }
     text += '\n';
     ++entries_.count;
+    if (written_) written_->emplace_back(s.catalogue, name);
     if (whole_file_)
         entries_.written.push_back(given);
     else

@@ -84,6 +84,11 @@ class LineMaker final : public SetSink {
     void add(const SetView& set) override;
     void print_messages();
     bool refused() const { return refused_; }
+    // Each set written, by its catalogue number and the name it was written
+    // with, is added here in the order written (nullptr: not kept).
+    void keep_names_written(std::vector<std::pair<std::int64_t, std::string>>* written) {
+        written_ = written;
+    }
     const Entries& entries() const { return entries_; }
 
   private:
@@ -95,6 +100,7 @@ class LineMaker final : public SetSink {
     std::int64_t jan0_days_ = 0;
 
     const SatelliteList* satellites_;
+    std::vector<std::pair<std::int64_t, std::string>>* written_ = nullptr;
     std::vector<Assignment>& names_;
     std::vector<Assignment>& beacons_;
     Date now_;

@@ -19,6 +19,7 @@
 #include "clock/station_zone.h"
 #include "options.h"
 #include "output.h"
+#include "transmitters.h"
 #include "update.h"
 
 namespace vistrak::tle {
@@ -145,10 +146,52 @@ int run(int argc, char** argv) {
     if (!o.update.empty()) return run_update(o, known);
     if (o.whole_file) note_station_zone(o);
 
+    // The transmitters, before any set is given its beacon: a set that no
+    // --beacon names takes its first alive downlink (a --beacon given
+    // comes later in the list and wins).
+    TransmitterList transmitters;
+    bool transmitters_refused = false;
+    std::string trx_path;
+    if (!o.transmitters.empty()) {
+        trx_path = transmitter_path(o.output);
+        struct stat info;
+        if (!o.force && lstat(trx_path.c_str(), &info) == 0) {
+            std::fprintf(stderr, "vistrak-tle: %s exists; use --force to replace it\n",
+                         printable(trx_path, 200).c_str());
+            return exit_usage;
+        }
+        std::string text, reason;
+        if (!read_whole(o.transmitters, o.transmitters_is_url, o.limits, text, reason)) {
+            std::fprintf(stderr, "vistrak-tle: error: --transmitters %s: %s\n",
+                         printable(o.transmitters, 200).c_str(), printable(reason, 400).c_str());
+            transmitters_refused = true;
+        } else {
+            transmitters = read_transmitter_list(text, printable(o.transmitters, 200));
+        }
+        for (const std::string& problem : transmitters.problems)
+            std::fprintf(stderr, "%s\n", problem.c_str());
+        transmitters_refused = transmitters_refused || !transmitters.problems.empty();
+        std::vector<Assignment> from_list;
+        for (const auto& [catalogue, list] : transmitters.by_catalogue) {
+            const std::string beacon = beacon_of(list);
+            if (beacon.empty()) continue;
+            Assignment a;
+            a.key.is_catalogue = true;
+            a.key.catalogue = catalogue;
+            a.key.text = std::to_string(catalogue);
+            a.value = beacon;
+            a.used = true;  // never warned of: the list speaks of many satellites
+            from_list.push_back(std::move(a));
+        }
+        o.beacons.insert(o.beacons.begin(), from_list.begin(), from_list.end());
+    }
+    std::vector<std::pair<std::int64_t, std::string>> names_written;
+
     // The lines go out as the sets are read, unless --select orders them
     // or --station puts comments on all of them before the first line.
     Output out(o.output, o.force);
     LineMaker lines(o.names, o.beacons, o.now, o.whole_file, out, expected_sets(o.inputs), known);
+    if (!o.transmitters.empty()) lines.keep_names_written(&names_written);
     const bool direct = !o.select_given && !o.whole_file;
     Inputs in = read_sets(o.inputs, o.limits, direct ? &lines : nullptr);
     bool refused = in.refused;
@@ -166,7 +209,16 @@ int run(int argc, char** argv) {
     if (!check_count(lines.entries())) return exit_refused;
     if (o.whole_file) write_whole_file(o, in.sources, in.sets, order, lines.entries(), out, known);
     if (!out.finish()) return exit_refused;
-    return refused ? exit_refused : exit_ok;
+    if (!o.transmitters.empty()) {
+        std::string reason;
+        if (!write_transmitter_file(trx_path, transmitters, names_written, o.transmitters,
+                                    reason)) {
+            std::fprintf(stderr, "vistrak-tle: error: %s: %s\n", printable(trx_path, 200).c_str(),
+                         reason.c_str());
+            return exit_refused;
+        }
+    }
+    return refused || transmitters_refused ? exit_refused : exit_ok;
 }
 
 }  // namespace

@@ -39,6 +39,9 @@ const char* const usage_text =
     "  --satellites FILE|URL   a list of satellites (SatNOGS DB JSON) whose amateur\n"
     "                          designations (the OSCAR number first) name the sets\n"
     "                          and are KEYs too\n"
+    "  --transmitters FILE|URL the transmitters (SatNOGS DB JSON): vistrak.trx is\n"
+    "                          written beside -o FILE, and a set without --beacon\n"
+    "                          takes its first alive downlink as its beacon\n"
     "  --update VISTRAK.DAT    refresh the element sets of an existing vistrak.dat\n"
     "                          from the inputs, keeping everything else of it\n"
     "  --now YYYY-MM-DD        conversion date for the age warnings, the year rule\n"
@@ -211,14 +214,16 @@ std::vector<Key> keys_from(const std::string& value) {
 }
 
 // Every option, for the suggestion that a mistyped one gets.
-const std::vector<std::string> option_names = {
-    "-o",    "--force", "--station", "--name",     "--beacon", "--select", "--satellites",
-    "--now", "--url",   "--timeout", "--max-size", "--update", "--help",   "--version"};
+const std::vector<std::string> option_names = {"-o",       "--force",   "--station",     "--name",
+                                               "--beacon", "--select",  "--satellites",  "--now",
+                                               "--url",    "--timeout", "--max-size",    "--update",
+                                               "--help",   "--version", "--transmitters"};
 
 bool takes_value(const std::string& name) {
     return name == "-o" || name == "--station" || name == "--name" || name == "--beacon" ||
            name == "--select" || name == "--now" || name == "--url" || name == "--timeout" ||
-           name == "--max-size" || name == "--satellites" || name == "--update";
+           name == "--max-size" || name == "--satellites" || name == "--update" ||
+           name == "--transmitters";
 }
 
 // "unknown option '--satelite'", and the nearest options when there are.
@@ -392,6 +397,11 @@ Options parse_options(int argc, char** argv) {
             o.satellites_is_url = is_http_address(value);
             if (o.satellites_is_url) url_from(value);
             o.satellites = value;
+        } else if (name == "--transmitters") {
+            if (value.empty()) throw UsageError{"--transmitters needs a file name or an address"};
+            o.transmitters_is_url = is_http_address(value);
+            if (o.transmitters_is_url) url_from(value);
+            o.transmitters = value;
         } else if (name == "--update") {
             if (value.empty()) throw UsageError{"--update needs the vistrak.dat to refresh"};
             o.update = value;
@@ -402,6 +412,10 @@ Options parse_options(int argc, char** argv) {
         throw UsageError{"--update keeps the station, the names, the beacons and the sets of " +
                          printable(o.update, 200) +
                          "; --station, --select, --name and --beacon do not go with it"};
+    if (!o.transmitters.empty() && o.output.empty())
+        throw UsageError{"--transmitters writes vistrak.trx beside the element file: give -o FILE"};
+    if (!o.transmitters.empty() && !o.update.empty())
+        throw UsageError{"--transmitters does not go with --update"};
     if (!now_given) o.now = today_utc();
     if (o.inputs.empty()) o.inputs.push_back({"-", false});
     return o;

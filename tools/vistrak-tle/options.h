@@ -43,6 +43,10 @@ struct Input {
 };
 
 struct Options {
+    // --transmitters FILE|URL: SatNOGS DB's transmitters, for vistrak.trx
+    // beside -o and the beacons that --beacon does not give.
+    std::string transmitters;
+    bool transmitters_is_url = false;
     bool help = false;        // -h or --help: print the usage text, nothing else
     bool version = false;     // --version: print the version, nothing else
     std::string output;       // -o FILE; empty: standard output
