@@ -201,17 +201,21 @@ bool chosen_slots(const Options& options, const std::vector<ElementSet>& sets,
     return true;
 }
 
+// The start of the pass list's period: --from, or the clock start-up set.
+double pass_list_start_s(const Options& options) {
+    if (options.from_given) {
+        const DateTime& f = options.from_utc;
+        return utc_seconds_of(f.year, f.month, f.day, f.hour, f.minute, f.second);
+    }
+    return utc_seconds_of(sim_clock.year, sim_clock.month, sim_clock.day, sim_clock.hour,
+                          sim_clock.minute, sim_clock.second);
+}
+
 // The pass list in place of the table: the period from --from (or the
 // clock start-up set) for --hours.
 int run_pass_list(const Options& options, const std::vector<ElementSet>& sets) {
     PassListRequest request;
-    if (options.from_given) {
-        const DateTime& f = options.from_utc;
-        request.from_utc_s = utc_seconds_of(f.year, f.month, f.day, f.hour, f.minute, f.second);
-    } else {
-        request.from_utc_s = utc_seconds_of(sim_clock.year, sim_clock.month, sim_clock.day,
-                                            sim_clock.hour, sim_clock.minute, sim_clock.second);
-    }
+    request.from_utc_s = pass_list_start_s(options);
     request.to_utc_s = request.from_utc_s + options.hours * 3600.0;
     // The dates have four-digit years, as the table's clock has: the
     // period ends with the last second of the last year at the latest.
@@ -373,6 +377,16 @@ int vistrak_main(int argc, char** argv) {
                 max_sets, element_file_name, left_out);
     }
 
+    // Old elements are named at the start of what they predict: the pass
+    // list's period, or the clock of the table at start-up.
+    if (line.options.passes) {
+        warn_old_element_sets(every_set.data(), every_set.size(), pass_list_start_s(line.options));
+    } else {
+        warn_old_element_sets(&element_table.sets[1],
+                              static_cast<std::size_t>(element_table.next_slot - 1),
+                              utc_seconds_of(sim_clock.year, sim_clock.month, sim_clock.day,
+                                             sim_clock.hour, sim_clock.minute, sim_clock.second));
+    }
     if (line.options.passes) return finish(run_pass_list(line.options, every_set), element_file);
     if (line.options.follow) return finish(run_follow_mode(line.options), element_file);
     return finish(run_passes(line), element_file);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "clock/calendar.h"
 #include "clock/clock.h"
 #include "elements/element_file.h"
 #include "records/limits.h"
@@ -445,6 +446,43 @@ std::FILE* read_station() {
         return nullptr;
     }
     return file;
+}
+
+std::size_t warn_old_element_sets(const ElementSet* sets, std::size_t count, double at_utc_s) {
+    // Past two weeks the elements of a low orbit put a pass minutes off.
+    constexpr double old_after_days = 14.0;
+    constexpr std::size_t named_one_by_one = 3;
+    constexpr const char* drift = "predictions from old elements drift by minutes a day";
+    auto age_days = [&](const ElementSet& set) {
+        const double epoch_s = utc_seconds_of(century_base + set.epoch_year, 1, 1, 0, 0, 0.0) +
+                               (set.epoch_day - 1.0) * 86400.0;
+        return (at_utc_s - epoch_s) / 86400.0;
+    };
+    std::size_t old = 0, oldest = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!(age_days(sets[i]) > old_after_days)) continue;
+        if (old == 0 || age_days(sets[i]) > age_days(sets[oldest])) oldest = i;
+        ++old;
+    }
+    if (old == 0) return 0;
+    // The instant as the messages name it.
+    const DateTime t = utc_fields_of(at_utc_s);
+    char when[64];
+    std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d UTC", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+    if (old > named_one_by_one) {
+        say("vistrak: %zu of the %zu element sets are older than 14 days on %s, the oldest %s "
+            "at %.1f days; %s.\n",
+            old, count, when, sets[oldest].name, age_days(sets[oldest]), drift);
+        return old;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const double age = age_days(sets[i]);
+        if (age > old_after_days)
+            say("vistrak: the elements of %s are %.1f days old on %s; %s.\n", sets[i].name, age,
+                when, drift);
+    }
+    return old;
 }
 
 void reset_element_reader() {

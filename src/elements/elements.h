@@ -46,6 +46,17 @@ bool read_element_sets(std::FILE* file);
 //   Notes:    for the pass list; the table keeps read_element_sets.
 bool read_every_element_set(std::FILE* file, std::vector<ElementSet>& sets);
 
+// warn_old_element_sets
+//   Given:    sets, count  element sets
+//             at_utc_s     the instant they are used from, in UTC seconds
+//                          since 1970 (the clock at start-up, the start of
+//                          the pass list's period)
+//   Returned: (value) how many are older than 14 days at that instant
+//   Notes:    on streams.err, one line a set naming its age, or, when more
+//             than three are old, one line for them all naming the oldest;
+//             sets whose epoch lies after the instant are not old.
+std::size_t warn_old_element_sets(const ElementSet* sets, std::size_t count, double at_utc_s);
+
 // The element sets of the file past limits::max_listed_sets that the last
 // read_every_element_set left out (element lines up to the end of the file
 // or the first data line that is not one); 0 when it took them all.
