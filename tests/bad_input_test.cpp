@@ -1198,6 +1198,14 @@ std::vector<PassCase> pass_cases() {
          status_normal_end, "", "\"reason\": \"perigee below the earth's surface\"", ""},
         {"the same under SGP4", pass_file + pass_inside, with({"--model", "sgp4"}),
          status_normal_end, "", "INSIDE    no passes: perigee below the earth's surface", ""},
+        {"the same in the follow mode",
+         pass_station + pass_inside,
+         {"--follow", "INSIDE", "--once"},
+         status_file_failure,
+         "vistrak: --follow INSIDE: the orbit model takes no state from its elements: perigee "
+         "below the earth's surface",
+         "",
+         ""},
         // A decay part way: the passes before it, and a line for the rest.
         {"an SGP4 decay part way says so in the text list",
          pass_station + pass_doomed,

@@ -135,7 +135,11 @@ namespace {
 
 FollowEnd follow_until_end(const FollowSetup& s, std::vector<std::unique_ptr<FollowPart>>& parts) {
     ModelStatus status = ModelStatus::ok;
-    const std::unique_ptr<OrbitPropagator> model = make_propagator(s.model, s.set, status);
+    // An orbit through the earth is no satellite: its "passes" every few
+    // seconds mean nothing, whichever the model.
+    const std::unique_ptr<OrbitPropagator> model =
+        perigee_inside_earth(s.set) ? nullptr : make_propagator(s.model, s.set, status);
+    if (perigee_inside_earth(s.set)) status = ModelStatus::perigee_inside_earth;
     if (model == nullptr) {
         std::fprintf(streams.err,
                      "vistrak: --follow %s: the orbit model takes no state from "
