@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "clock/clock.h"
+#include "passes/pass_sky.h"
 #include "records/records.h"
 
 namespace vistrak {
@@ -17,7 +18,9 @@ namespace {
 constexpr std::size_t max_chart_samples = 20000;  // a few seconds apart over a long pass
 constexpr std::size_t max_orbit_samples = 400;
 
-ChartPoint chart_point(const SkyPoint& p) { return {p.utc_s, p.look.azimuth, p.look.elevation}; }
+ChartPoint chart_point(const SkyPoint& p) {
+    return {p.utc_s, p.look.azimuth, p.look.elevation, sunlit_at(p)};
+}
 
 // The sub-satellite point, longitude turned from west-positive to east.
 GroundPoint ground_point(const SkyPoint& p) { return {p.look.sub_lat, -p.look.sub_lon}; }
@@ -58,6 +61,7 @@ PicturesWritten write_list_pictures(const std::string& folder, const PassPlan& p
     pictures.station_point = {plan.station.latitude, -plan.station.longitude};
     pictures.window = {plan.period.from_utc_s, plan.period.to_utc_s, plan.period.horizon_deg};
     pictures.local = local;
+    pictures.mask = plan.period.mask;
     std::vector<ListedPass> passes;
     passes.reserve(plan.listed.size());
     for (const ListEntry& entry : plan.listed) {
@@ -102,6 +106,8 @@ SkyPass sky_pass_of(const ListedPass& listed, const PicturePlan& plan, std::stri
     sky.set = chart_point(pass.set);
     sky.rise_at_start = pass.rise_at_start;
     sky.set_at_end = pass.set_at_end;
+    for (const MaskPoint& m : plan.mask.points())
+        sky.mask.push_back({m.azimuth_deg, m.elevation_deg});
     const double duration = pass.set.utc_s - pass.rise.utc_s;
     const double step = std::max(plan.chart_step_s, duration / max_chart_samples);
     sample(listed, pass.rise.utc_s, pass.set.utc_s, step, chart_point, sky.track, problem);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "horizon/horizon_mask.h"
 #include "passes/pass_search.h"
 #include "passes/plan.h"
 #include "pictures/pictures.h"
@@ -28,6 +29,7 @@ struct PicturePlan {
     bool local = false;         // times in the station's local time, as the list shows them
     double chart_step_s = 5.0;  // sky track: one point this often
     double map_step_s = 30.0;   // ground track: one point this often (at least)
+    HorizonMask mask;           // the terrain's horizon of the list; empty: none
 };
 
 // What was written: the file names in the order written, and one line per

@@ -22,6 +22,13 @@ struct ChartPoint {
     double utc_s = 0.0;
     double azimuth = 0.0;
     double elevation = 0.0;
+    bool sunlit = true;  // outside the earth's umbra
+};
+
+// One point of the terrain's horizon: degrees, linear between points.
+struct ChartMaskPoint {
+    double azimuth = 0.0;
+    double elevation = 0.0;
 };
 
 // How the times of a picture are shown: UTC, or a fixed offset from it.
@@ -40,6 +47,8 @@ struct SkyPass {
     bool set_at_end = false;        // still up when the period ends
     std::vector<ChartPoint> track;  // rise to set, in time order
     TimeScale scale;
+    // The horizon mask, drawn as a filled band at the edge; empty: none.
+    std::vector<ChartMaskPoint> mask;
 };
 
 // A point on the ground: geocentric latitude north positive, longitude
@@ -106,6 +115,8 @@ inline constexpr const char* sky_rise_colour = "#2e7d32";
 inline constexpr const char* sky_culmination_colour = "#c62828";
 inline constexpr const char* sky_set_colour = "#6a1b9a";
 inline constexpr const char* station_colour = "#000000";
+inline constexpr const char* sky_eclipsed_colour = "#757575";  // dashed: in the shadow
+inline constexpr const char* sky_mask_colour = "#8d6e63";      // the mask's band
 
 // ---------------------------------------------------------------------------
 // Writers.

@@ -170,16 +170,74 @@ void draw_grid(svg::Document& doc, double horizon) {
     }
 }
 
+// The mask's elevation at an azimuth, linear between its points round the
+// circle (the points sorted by azimuth).
+double mask_at(const std::vector<ChartMaskPoint>& mask, double azimuth) {
+    if (mask.size() == 1) return mask.front().elevation;
+    for (std::size_t k = 0; k < mask.size(); ++k) {
+        const ChartMaskPoint& lo = mask[k];
+        const ChartMaskPoint& hi = mask[(k + 1) % mask.size()];
+        double span = hi.azimuth - lo.azimuth, into = azimuth - lo.azimuth;
+        if (span <= 0.0) span += 360.0;
+        if (into < 0.0) into += 360.0;
+        if (into <= span) return lo.elevation + (hi.elevation - lo.elevation) * (into / span);
+    }
+    return 0.0;
+}
+
+// The band between the horizon circle and the mask's profile, filled.
+void draw_mask(svg::Document& doc, std::vector<ChartMaskPoint> mask) {
+    if (mask.empty()) return;
+    std::sort(mask.begin(), mask.end(), [](const ChartMaskPoint& a, const ChartMaskPoint& b) {
+        return a.azimuth < b.azimuth;
+    });
+    doc.raw("<path fill=\"").raw(sky_mask_colour);
+    doc.raw("\" fill-opacity=\"0.45\" fill-rule=\"evenodd\" stroke=\"").raw(sky_mask_colour);
+    doc.raw("\" stroke-width=\"1\" d=\"");
+    for (int ring = 0; ring < 2; ++ring) {
+        for (int az = 0; az < 360; ++az) {
+            const Xy p = sky_xy(az, ring == 0 ? 0.0 : mask_at(mask, az));
+            doc.raw(az == 0 ? "M" : "L").num(p.x).raw(",").num(p.y).raw(" ");
+        }
+        doc.raw("Z ");
+    }
+    doc.raw("\"/>\n");
+}
+
+void polyline(svg::Document& doc, const std::vector<Xy>& xy, std::size_t from, std::size_t to,
+              const std::string& style) {
+    doc.raw("<polyline fill=\"none\" ").raw(style).raw(" points=\"");
+    const std::size_t stride =
+        std::max<std::size_t>((to - from + max_track_points - 1) / max_track_points, 1);
+    for (std::size_t i = from; i < to; i += stride) doc.num(xy[i].x).raw(",").num(xy[i].y).raw(" ");
+    doc.num(xy[to].x).raw(",").num(xy[to].y).raw("\"/>\n");
+}
+
 void draw_track(svg::Document& doc, const SkyPass& pass, const std::vector<ChartPoint>& track,
                 const std::vector<Xy>& xy, Placed& placed) {
     std::string colour = sky_track_colour;
-    doc.raw("<polyline fill=\"none\" stroke=\"").raw(colour);
-    doc.raw("\" stroke-width=\"3\" stroke-linejoin=\"round\" stroke-linecap=\"round\" points=\"");
-    const std::size_t stride = (xy.size() + max_track_points - 1) / max_track_points;
-    for (std::size_t i = 0; i < xy.size(); i += std::max<std::size_t>(stride, 1)) {
-        doc.num(xy[i].x).raw(",").num(xy[i].y).raw(" ");
+    polyline(doc, xy, 0, xy.size() - 1,
+             "stroke=\"" + colour +
+                 "\" stroke-width=\"3\" stroke-linejoin=\"round\" stroke-linecap=\"round\"");
+    // The stretches in the earth's shadow: the line blanked, then dashed grey.
+    for (std::size_t i = 0; i < track.size();) {
+        if (track[i].sunlit) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j + 1 < track.size() && !track[j + 1].sunlit) ++j;
+        const std::size_t from = i > 0 ? i - 1 : i, to = j + 1 < track.size() ? j + 1 : j;
+        if (to > from) {
+            polyline(doc, xy, from, to,
+                     "stroke=\"#f3f6fa\" stroke-width=\"5\" stroke-linejoin=\"round\"");
+            polyline(
+                doc, xy, from, to,
+                std::string("stroke=\"") + sky_eclipsed_colour +
+                    "\" stroke-width=\"3\" stroke-dasharray=\"7 5\" stroke-linejoin=\"round\"");
+        }
+        i = j + 1;
     }
-    doc.num(xy.back().x).raw(",").num(xy.back().y).raw("\"/>\n");
 
     // Ticks on the whole minutes (or longer steps) of the shown clock.
     const double start = track.front().utc_s, end = track.back().utc_s;
@@ -278,7 +336,11 @@ std::string sky_chart_svg(const SkyPass& pass) {
     const double offset = pass.scale.offset_s;
     const DateTime rise_shown = shown_time(pass.rise.utc_s, offset);
     const std::string title = pass.satellite + " over " + pass.station;
-    svg::Document doc(sky_width_px, sky_height_px, title + ", " + iso_date_text(rise_shown));
+    bool eclipsed = false;
+    for (const ChartPoint& p : pass.track) eclipsed = eclipsed || !p.sunlit;
+    const int notes = (eclipsed ? 1 : 0) + (pass.mask.empty() ? 0 : 1);
+    svg::Document doc(sky_width_px, sky_height_px + 20.0 * notes,
+                      title + ", " + iso_date_text(rise_shown));
 
     doc.text(sky_width_px / 2.0, 42.0,
              "font-size=\"24\" font-weight=\"bold\" text-anchor=\"middle\"", title);
@@ -287,6 +349,7 @@ std::string sky_chart_svg(const SkyPass& pass) {
                  ", highest " + degrees_text(pass.culmination.elevation, 1));
 
     draw_grid(doc, pass.horizon);
+    draw_mask(doc, pass.mask);
 
     // The track from rise to set; a pass with no samples is drawn through
     // its three events.
@@ -353,6 +416,16 @@ std::string sky_chart_svg(const SkyPass& pass) {
     ticks += " of the shown time";
     if (pass.horizon != 0.0) ticks += "; dashed: the horizon of the pass list";
     doc.text(44.0, y, "font-size=\"14\" fill=\"#444444\"", ticks + ".");
+    if (eclipsed) {
+        y += 20.0;
+        doc.text(44.0, y, std::string("font-size=\"14\" fill=\"") + sky_eclipsed_colour + "\"",
+                 "Dashed grey: in the earth's shadow (eclipsed, not lit by the Sun).");
+    }
+    if (!pass.mask.empty()) {
+        y += 20.0;
+        doc.text(44.0, y, std::string("font-size=\"14\" fill=\"") + sky_mask_colour + "\"",
+                 "Shaded at the edge: the horizon mask; the pass rises and sets at it.");
+    }
     return doc.finish();
 }
 
