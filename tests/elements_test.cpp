@@ -624,7 +624,8 @@ TEST_F(ElementFile, SetsAfterTheTablesTwentyAreCountedNotLoaded) {
         SCOPED_TRACE(c.what);
         fresh_case();
         std::string text = station_line;
-        for (int line = 1; line <= c.sets; ++line) text += named_line("S" + std::to_string(line));
+        for (int line = 1; line <= c.sets; ++line)
+            text += named_line(std::string("S").append(std::to_string(line)));
         ASSERT_TRUE(load(text + c.tail));
         EXPECT_EQ(element_table.next_slot, std::min(c.sets, 20) + 1);
         EXPECT_EQ(count_sets_after_table(file_), c.left_out);

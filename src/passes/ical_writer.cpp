@@ -137,7 +137,7 @@ std::string pass_uid(const ListEntry& entry, int repeat) {
     char orbit[48];
     std::snprintf(orbit, sizeof orbit, "%.0f", entry.pass->rise.orbit_number);
     std::string uid = uid_word(entry.satellite->set.name) + "." + orbit;
-    if (repeat > 0) uid += "-" + std::to_string(repeat + 1);
+    if (repeat > 0) uid.append("-").append(std::to_string(repeat + 1));
     return uid + "." + uid_word(station.id) + "@vistrak";
 }
 
