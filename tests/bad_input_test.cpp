@@ -1157,7 +1157,8 @@ struct PassCase {
 };
 
 std::vector<PassCase> pass_cases() {
-    const std::vector<std::string> from = {"--passes", "--from", "2026-12-22 00:00"};
+    // Every column of the text list, which the cases below read.
+    const std::vector<std::string> from = {"--passes", "--from", "2026-12-22 00:00", "--wide"};
     const auto with = [&](std::vector<std::string> more) {
         std::vector<std::string> args = from;
         args.insert(args.end(), more.begin(), more.end());
@@ -1209,7 +1210,7 @@ std::vector<PassCase> pass_cases() {
         // A decay part way: the passes before it, and a line for the rest.
         {"an SGP4 decay part way says so in the text list",
          pass_station + pass_doomed,
-         {"--passes", "--from", "2026-03-01 00:00", "--hours", "48", "--model", "sgp4"},
+         {"--passes", "--from", "2026-03-01 00:00", "--hours", "48", "--model", "sgp4", "--wide"},
          status_normal_end,
          "its later passes are left out",
          "DOOMED    its later passes are left out: orbit decayed (inside the earth)",
@@ -1226,7 +1227,7 @@ std::vector<PassCase> pass_cases() {
         {"words after -- with --passes", pass_file, with({"--", "ISS"}), status_usage,
          "\"ISS\" is not taken with --passes", "", ""},
         {"--satellite -1", pass_file, with({"--satellite", "-1"}), status_usage,
-         "\"-1\" for --satellite is not a satellite number (1 to 20)", "", ""},
+         "\"-1\" for --satellite is not a satellite number (1 to 100000)", "", ""},
         {"a satellite name with a line end is shown on one line", pass_file,
          with({"--satellite", "IS\nS"}), status_usage,
          "vistrak: --satellite \"IS\\nS\": vistrak.dat has no satellite of that name", "", ""},
@@ -1245,7 +1246,7 @@ std::vector<PassCase> pass_cases() {
         // is left out; never a negative orbit number.
         {"a period in 1900 warns and counts no orbit below 0",
          pass_station + pass_still,
-         {"--passes", "--from", "1900-01-01 00:00"},
+         {"--passes", "--from", "1900-01-01 00:00", "--model", "secular", "--wide"},
          status_normal_end,
          // 1900-01-01 to 2026 day 355.5 (21 December, 12:00) is 46,375.5 days.
          "vistrak: warning: satellite #1 (STILL): the period starts 46376 days (127.0 years) "
@@ -1254,14 +1255,14 @@ std::vector<PassCase> pass_cases() {
          ""},
         {"in 1900 the JSON has no orbit number below 0",
          pass_station + pass_still,
-         {"--passes", "--from", "1900-01-01 00:00", "--json"},
+         {"--passes", "--from", "1900-01-01 00:00", "--json", "--model", "secular"},
          status_normal_end,
          "",
          "\"orbit\": null",
          "\"orbit\": -"},
         {"the same under SGP4 leaves the set out",
          pass_station + pass_still,
-         {"--passes", "--from", "1900-01-01 00:00", "--model", "sgp4"},
+         {"--passes", "--from", "1900-01-01 00:00", "--model", "sgp4", "--wide"},
          status_normal_end,
          "more than 10 years from its elements' epoch",
          "STILL     no passes: more than 10 years from its elements' epoch",

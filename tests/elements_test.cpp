@@ -296,15 +296,31 @@ TEST_F(ElementFile, BadStationLinesShowWhatWasRead) {
     struct Case {
         std::string file;
         std::string values;
+        std::string field = "";  // the line that names the field at fault
     };
+    const std::string four_fields = "Line 1 has 4 fields: the UTC correction is missing.\n";
     const Case cases[] = {
-        {"\n" + station_line, "0.000000 0.000000 0.000000  0\n"},           // blank line
-        {"41.5 72.7 30 W1AW\n", "41.500000 72.700000 30.000000 W1AW 0\n"},  // four fields
-        {"41.5 abc 30 W1AW 5\n", "41.500000 0.000000 0.000000  0\n"},       // stops at abc
-        {";only\n|comments\n", "0.000000 0.000000 0.000000  0\n"},          // no data line
-        {"", "0.000000 0.000000 0.000000  0\n"},                            // empty file
-        {"41.5 nan 30 W1AW\n", "41.500000 nan 30.000000 W1AW 0\n"},
-        {"41.5 72.7 30 W1AW +\n", "41.500000 72.700000 30.000000 W1AW 0\n"},
+        {"\n" + station_line, "0.000000 0.000000 0.000000  0\n",  // blank line
+         "Line 1 has 0 fields: the latitude, the longitude, the height, the station ID and the "
+         "UTC correction are missing.\n"},
+        {"41.5 72.7 30 W1AW\n", "41.500000 72.700000 30.000000 W1AW 0\n", four_fields},
+        {"41.5 abc 30 W1AW 5\n", "41.500000 0.000000 0.000000  0\n",  // stops at abc
+         "The longitude on line 1, 'abc', is not a number (degrees west, such as -24.94 for "
+         "24.94 E).\n"},
+        {";only\n|comments\n", "0.000000 0.000000 0.000000  0\n"},  // no data line
+        {"", "0.000000 0.000000 0.000000  0\n"},                    // empty file
+        {"41.5 nan 30 W1AW\n", "41.500000 nan 30.000000 W1AW 0\n", four_fields},
+        {"41.5 72.7 30 W1AW +\n", "41.500000 72.700000 30.000000 W1AW 0\n",
+         "The UTC correction on line 1, '+', is not a whole number of hours or auto.\n"},
+        // A unit or a compass letter glued to a number stops the scan at the
+        // next field; the line names the field it is glued to.
+        {"60.17N 24.94 10 HELSINKI auto\n", "60.170000 0.000000 0.000000  0\n",
+         "The latitude on line 1, '60.17N', is not a number (degrees north, such as 60.17).\n"},
+        {"60.17 -24.94 10m HELSINKI auto\n", "60.170000 -24.940000 10.000000 m 0\n",
+         "The height on line 1, '10m', is not a number (metres, such as 20).\n"},
+        {";a\n60.17 24.94E 10 HELSINKI auto\n", "60.170000 24.940000 0.000000  0\n",
+         "The longitude on line 2, '24.94E', is not a number (degrees west, such as -24.94 for "
+         "24.94 E).\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -313,7 +329,7 @@ TEST_F(ElementFile, BadStationLinesShowWhatWasRead) {
         EXPECT_FALSE(load(c.file));
         EXPECT_FALSE(station_loaded_);
         EXPECT_EQ(lowest_free_descriptor(), free_before);  // the file is closed
-        EXPECT_EQ(err(), head + c.values);
+        EXPECT_EQ(err(), head + c.values + c.field);
     }
 }
 

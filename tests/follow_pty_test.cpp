@@ -149,7 +149,8 @@ std::string example_folder_file() { return source_file("examples/vistrak.dat"); 
 TEST(FollowTerminal, DrawnInPlaceAndQuitWithQ) {
     TempFolder folder;
     folder.write("vistrak.dat", example_folder_file());
-    FollowTerminal t(folder, {"--follow", "ISS"});
+    // The secular model, whose times the view below shows.
+    FollowTerminal t(folder, {"--follow", "ISS", "--model", "secular"});
     ASSERT_TRUE(t.ready());
     // The first drawing: home, then the view, each line cleared to its end.
     ASSERT_TRUE(t.wait_until([&] { return t.screen().find("q quits") != std::string::npos; }))

@@ -64,7 +64,7 @@ struct ModelCase {
 TEST(FollowView, PlainLinesAgreeWithAnIndependentLookSecondBySecond) {
     const std::string probe = std::string(kPython) + " -c 'import sgp4.api' 2>/dev/null";
     const bool have_sgp4 = std::system(probe.c_str()) == 0;
-    const ModelCase models[] = {{"secular", {}}, {"sgp4", {"--model", "sgp4"}}};
+    const ModelCase models[] = {{"secular", {"--model", "secular"}}, {"sgp4", {"--model", "sgp4"}}};
     for (const ModelCase& m : models) {
         SCOPED_TRACE(m.what);
         if (std::string(m.what) == "sgp4" && !have_sgp4) {
@@ -198,7 +198,8 @@ TEST(FollowView, QuitsOnQAndAtTheEndOfInputWithoutOnce) {
         folder.write("vistrak.dat", source_file("examples/vistrak.dat"));
         Child child = fixed_clock_child(kClock);
         child.env = {"TZ=UTC"};
-        std::vector<std::string> args = {"--follow", "ISS", "--speed", "600"};
+        // The secular model: the set time below is its own.
+        std::vector<std::string> args = {"--follow", "ISS", "--speed", "600", "--model", "secular"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         const Outcome r = run_vistrak(folder, args, c.input, child);
         EXPECT_EQ(r.status, 0) << r.err;
@@ -244,6 +245,31 @@ TEST(FollowView, TransmittersOfTheFileAndTheirDoppler) {
         EXPECT_NEAR(std::stod(f.tx[1].first) * 1e6, 435.640e6 * k, 1.0);
         EXPECT_NEAR(std::stod(f.tx[1].second) * 1e6, 145.965e6 / k, 1.0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FollowView, ANameFromTheFileIsShownHarmless) {
+    // A name that holds an escape sequence (it would clear a terminal) is
+    // shown with its control byte as "?", on the plain line and in messages.
+    TempFolder folder;
+    folder.write("vistrak.dat",
+                 "41.7147 72.7272 50 W1AW 0\n"
+                 "IS\x1b[2JS 126 348.60000000 51.6400 75.3000 0.0005000 30.7000 329.4000 "
+                 "15.50110000 0.00008000 158500 145.800 2.70e-4\n");
+    Child child = fixed_clock_child("2026-12-22 06:57:48");
+    child.env = {"TZ=UTC"};
+    const Outcome r = run_vistrak(folder, {"--follow", "1", "--speed", "600", "--once"}, "", child);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    const std::vector<FollowLine> lines = follow_lines(r.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].name, "IS?[2JS");
+    const Outcome missing = run_vistrak(folder, {"--follow", "NOSUCH"}, "", child);
+    EXPECT_EQ(missing.err.find('\x1b'), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("1 IS?[2JS"), std::string::npos) << missing.err;
 }
 
 }  // namespace

@@ -169,8 +169,9 @@ TEST(Sgp4Passes, AFailingSatelliteIsToldOnceAndTheOthersAreListed) {
     TempFolder folder;
     folder.write("vistrak.dat", station + iss + " 1e-4\n" + doomed + " 0.9\n" + noaa + " 1e-4\n");
     const Outcome run = run_vistrak(
-        folder, {"--passes", "--model", "sgp4", "--from", "2026-03-05 00:00", "--hours", "24"}, "",
-        at("2026-03-05 06:00:00"));
+        folder,
+        {"--passes", "--model", "sgp4", "--from", "2026-03-05 00:00", "--hours", "24", "--wide"},
+        "", at("2026-03-05 06:00:00"));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(count_of(run.err, "satellite #2 (DOOMED)"), 1) << run.err;
     EXPECT_EQ(count_of(run.out, "DOOMED    no passes: eccentricity out of range (0 to below 1)"), 1)
@@ -188,7 +189,7 @@ TEST(Sgp4Passes, PicturesOfThePassesHaveOnlyFiniteCoordinates) {
     const std::string charts = folder.file("charts");
     const Outcome run = run_vistrak(folder,
                                     {"--passes", "--model", "sgp4", "--from", "2026-03-05 00:00",
-                                     "--hours", "12", "--svg", charts},
+                                     "--hours", "12", "--wide", "--svg", charts},
                                     "", at("2026-03-05 06:00:00"));
     EXPECT_EQ(run.status, 0) << run.err;
     const int listed = count_of(run.out, "\nISS       2026-03-05");

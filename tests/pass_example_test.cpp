@@ -31,7 +31,10 @@ std::string read_file(const std::string& path) { return test_support::whole_file
 
 // The command of the README, run in examples/: 01:00 in New York is 06:00 UTC.
 const char* const kLocalClock = "2026-12-22 01:00:00";
-const std::vector<std::string> kArgs = {"--passes", "--hours", "6", "--min-elevation", "10"};
+// The secular model of the table, which the dense sampling below holds every
+// line to, and every column.
+const std::vector<std::string> kArgs = {"--passes", "--hours", "6",       "--min-elevation",
+                                        "10",       "--model", "secular", "--wide"};
 const char* const kGolden = "pass_list_example.txt";
 
 TEST(PassListExample, TheReadmeShowsWhatTheProgramPrints) {

@@ -132,7 +132,8 @@ const char* const fixed_clock_text = "2026-12-22 06:00:00";
 
 Outcome run_passes(const TempFolder& folder, std::vector<std::string> args,
                    std::vector<std::string> env = {}) {
-    args.insert(args.begin(), "--passes");
+    // Every column of the text list, which these tests read.
+    args.insert(args.begin(), {"--passes", "--wide"});
     Child child = vistrak_test::fixed_clock_child(fixed_clock_text);
     child.env = std::move(env);
     return run_vistrak(folder, args, "", child);
@@ -480,7 +481,9 @@ TEST(PassListRunTest, AConvertedCatalogueGivesItsPasses) {
     ASSERT_EQ(converted.status, 0) << converted.err;
 
     Child child = vistrak_test::fixed_clock_child("2008-09-21 00:00:00");
-    const Outcome r = run_vistrak(folder, {"--passes", "--json"}, "", child);
+    // The secular model, held against its own dense sampling; the
+    // converter's drag term would make SGP4 the default.
+    const Outcome r = run_vistrak(folder, {"--passes", "--json", "--model", "secular"}, "", child);
     ASSERT_EQ(r.status, 0) << r.err;
     const json doc = json::parse(r.out);
     // The set as the converter writes it, written out here from the TLE:

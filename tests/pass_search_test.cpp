@@ -328,3 +328,51 @@ TEST(PassSearchTest, UtcSecondsFollowTheCalendar) {
 }
 
 }  // namespace
+
+namespace {
+
+// The search's work grows at most linearly with the period, whatever the
+// orbit: for orbits at the edges of what a set may be (skimming the
+// surface, near parabolic, the slowest, up all the time), ten times the
+// period costs at most twelve times the orbit model evaluations. (An
+// orbit through the earth once cost the square of the period; such a set
+// is left out of every list now.)
+TEST(PassSearchTest, EvaluationsGrowLinearlyWithThePeriodOnDegenerateOrbits) {
+    using test_orbits::make_set;
+    const struct {
+        const char* what;
+        ElementSet set;
+        double horizon_deg;
+    } orbits[] = {
+        // a = 6,392 km: perigee 6 km above the equator.
+        {"skimming, 17 rev/day",
+         make_set("SKIM", 126, 355.5, 51.6, 10.0, 0.001, 60.0, 300.0, 17.0, 0.0, 100.0), 0.0},
+        // a = 149,600 km: perigee 7,480 km from the centre.
+        {"near parabolic, e 0.95",
+         make_set("NEARPARAB", 126, 355.5, 63.4, 10.0, 0.95, 270.0, 10.0, 0.15, 0.0, 100.0), 0.0},
+        {"the slowest, 0.01 rev/day, e 0.9",
+         make_set("SLOW", 126, 355.5, 30.0, 10.0, 0.9, 90.0, 180.0, 0.01, 0.0, 1.0), 0.0},
+        {"up all the time", test_orbits::geostationary, -90.0},
+        {"a twelve-hour orbit low on the horizon", test_orbits::twelve_hour, 5.0},
+    };
+    const Station site = test_orbits::station_at(test_orbits::cambridge);
+    const double from = utc({2026, 12, 22, 0, 0, 0});
+    for (const auto& c : orbits) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(perigee_inside_earth(c.set));
+        long evaluations[2] = {0, 0};
+        const double hours[2] = {24.0, 240.0};
+        for (int k = 0; k < 2; ++k) {
+            const SecularPropagator model(c.set);
+            const SkyTrack track(model, site);
+            std::vector<Pass> found;
+            find_passes(track, {from, from + hours[k] * 3600.0, c.horizon_deg}, found);
+            evaluations[k] = track.evaluations();
+        }
+        EXPECT_GT(evaluations[0], 0);
+        EXPECT_LE(evaluations[1], 12 * evaluations[0])
+            << evaluations[0] << " then " << evaluations[1];
+    }
+}
+
+}  // namespace

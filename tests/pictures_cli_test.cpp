@@ -22,10 +22,11 @@ using vistrak_test::TempFolder;
 
 const std::string source_root = std::string(VISTRAK_TEST_DATA) + "/../..";
 
-// The README's example: the shipped file at a fixed clock, ISS alone.
+// The README's example: the shipped file at a fixed clock, ISS alone, on
+// the secular model of the table.
 constexpr const char* example_clock = "2026-12-22 00:00:00";
-const std::vector<std::string> docs_arguments = {"--passes", "--from", "2026-12-22 00:00",
-                                                 "--satellite", "ISS"};
+const std::vector<std::string> docs_arguments = {
+    "--passes", "--from", "2026-12-22 00:00", "--satellite", "ISS", "--model", "secular"};
 // The two pictures the README shows, as docs/ holds them.
 const std::vector<std::string> docs_pictures = {"ISS-20261222T100219Z.svg",
                                                 "ground-track-20261222T000000Z.svg"};
@@ -35,6 +36,8 @@ Outcome run_in(const TempFolder& folder, std::vector<std::string> args,
     vistrak_test::Child child = vistrak_test::fixed_clock_child(example_clock);
     child.folder = folder.path();
     child.env = std::move(env);
+    // Every column of the text list, which listed_rises() reads.
+    args.push_back("--wide");
     return vistrak_test::run_child(vistrak_test::vistrak_binary, args, child);
 }
 
@@ -198,13 +201,37 @@ TEST(PicturesCommandLine, PicturesFollowTheChosenOrbitModel) {
                 vistrak_test::read_xml(vistrak_test::read_bytes(out + "/" + name)).texts;
             EXPECT_NE(std::find(texts.begin(), texts.end(), culminations[i]), texts.end())
                 << name << " should show the culmination " << culminations[i];
+            // Each picture names the model it was drawn on.
+            const std::string said =
+                std::string(", ") + (model == std::string("sgp4") ? "SGP4" : "secular") + " model";
+            EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+                return t.find(said) != std::string::npos;
+            })) << name;
         }
+        const auto map_texts =
+            vistrak_test::read_xml(
+                vistrak_test::read_bytes(out + "/ground-track-20261222T000000Z.svg"))
+                .texts;
+        EXPECT_TRUE(std::any_of(map_texts.begin(), map_texts.end(), [&](const std::string& t) {
+            return t.find(model == std::string("sgp4") ? ", SGP4 model" : ", secular model") !=
+                   std::string::npos;
+        }));
         names_by_model.push_back(names);
         expect_pictures_read_and_render(folder, model);
     }
     // The two models put the passes at other seconds, so the charts above
     // came from each run's own model.
     EXPECT_NE(names_by_model[0], names_by_model[1]);
+    // A set with its drag term: without --model the list and its pictures
+    // are SGP4's.
+    const Outcome plain =
+        run_in(folder, {"--passes", "--from", "2026-12-22 00:00", "--svg", folder.file("plain")});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    std::vector<std::string> names;
+    for (const auto& [name, rise] : listed_rises(plain.out))
+        names.push_back(name + "-" + rise + "Z.svg");
+    EXPECT_EQ(names, names_by_model[1]);
+    EXPECT_NE(plain.out.find("Orbit model: SGP4\n"), std::string::npos) << plain.out;
 }
 
 TEST(PicturesCommandLine, NamesWithMarkupGiveWellFormedPicturesAndSafeFileNames) {
@@ -256,8 +283,8 @@ TEST(PicturesCommandLine, LocalListGivesLocalPicturesAndJsonStaysUtc) {
     copy_example(folder);  // W1AW, UTC from the time zone
     // US Eastern time as a POSIX rule (no zone files needed): UTC-5 in December.
     const std::vector<std::string> eastern = {"TZ=EST5EDT,M3.2.0,M11.1.0"};
-    const std::vector<std::string> base = {"--passes", "--from", "2026-12-22 00:00", "--satellite",
-                                           "ISS"};
+    const std::vector<std::string> base = {"--passes", "--from",  "2026-12-22 00:00", "--satellite",
+                                           "ISS",      "--model", "secular"};
     std::vector<std::string> local = base;
     local.insert(local.end(), {"--local", "--svg", folder.file("local")});
     ASSERT_EQ(run_in(folder, local, eastern).status, 0);

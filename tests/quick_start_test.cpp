@@ -5,6 +5,7 @@
 // output of each must be the lines shown under it, so that the README
 // stays true.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -107,6 +108,91 @@ TEST(QuickStart, CommandsGiveTheOutputShown) {
     ASSERT_NE(quick_start, nullptr) << "the quick start lost its commands";
     ASSERT_GE(quick_start->steps.size(), 5u) << "the quick start lost its commands";
     expect_outputs_shown(*quick_start);
+}
+
+// The quick start's passes are SGP4's, as python3-sgp4 with the look
+// angles and the pass search of tests/reference/sgp4_passes.py finds them:
+// each time within half a second of its rounding (and 0.05 s besides),
+// each angle within half its last digit, each Doppler shift within 5 Hz.
+TEST(QuickStart, ThePassesShownAreThoseOfAnIndependentSgp4) {
+    constexpr const char* python = "/usr/bin/python3";
+    if (access(python, X_OK) != 0) GTEST_SKIP() << python << " is missing (python3)";
+    const std::vector<Section> sections = readme_sections();
+    const Section* quick_start = nullptr;
+    for (const Section& s : sections)
+        if (s.heading.rfind("Quick start", 0) == 0) quick_start = &s;
+    ASSERT_NE(quick_start, nullptr);
+    std::string element_line, table;
+    for (const Step& step : quick_start->steps) {
+        if (step.command.find("cat mysky/vistrak.dat") != std::string::npos)
+            element_line = step.output.substr(step.output.rfind("\nISS ") + 1);
+        if (step.command.find("--passes") != std::string::npos) {
+            // The period and the least elevation that the numbers below take.
+            ASSERT_NE(step.command.find("VISTRAK_CLOCK=\"2008-09-25 12:00:00\""),
+                      std::string::npos);
+            ASSERT_NE(step.command.find("--hours 12 --min-elevation 10"), std::string::npos);
+            table = step.output;
+        }
+    }
+    ASSERT_FALSE(element_line.empty());
+    ASSERT_FALSE(table.empty());
+    // name yy day incl raan ecc argp ma n decay orbit beacon bstar
+    std::istringstream fields(element_line);
+    std::string name, yy, day, incl, raan, ecc, argp, ma, n, decay, orbit, beacon, bstar;
+    fields >> name >> yy >> day >> incl >> raan >> ecc >> argp >> ma >> n >> decay >> orbit >>
+        beacon >> bstar;
+    ASSERT_FALSE(bstar.empty()) << element_line;
+    const std::string from_unix = "1222344000";  // 2008-09-25 12:00:00 UTC
+    const std::string year = std::to_string(1900 + std::stoi(yy));
+    const vistrak_test::Outcome reference = vistrak_test::run_child(
+        python, {std::string(VISTRAK_TEST_REFERENCE) + "/sgp4_passes.py", year, day, incl, raan,
+                 ecc, argp, ma, n, bstar, "52.21", "-0.09", "20", from_unix, "12", "10", beacon});
+    if (reference.status == 77) GTEST_SKIP() << "python3-sgp4 is not installed for " << python;
+    ASSERT_EQ(reference.status, 0) << reference.err;
+
+    struct Row {
+        double rise, top, set, el, az_rise, az_set, doppler_rise, doppler_set;
+    };
+    std::vector<Row> shown;
+    std::istringstream lines(table);
+    double day_start = 0.0;
+    const auto seconds_of = [&day_start](const std::string& hms) {
+        return day_start + std::stoi(hms.substr(0, 2)) * 3600.0 +
+               std::stoi(hms.substr(3, 2)) * 60.0 + std::stoi(hms.substr(6, 2));
+    };
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "2008-09-25") day_start = 1222300800.0;  // its 00:00:00 UTC
+        if (line.rfind("ISS ", 0) != 0) continue;
+        std::istringstream w(line);
+        std::string sat, rise, az_rise, top, el, set, az_set, dur, dr, ds;
+        w >> sat >> rise >> az_rise >> top >> el >> set >> az_set >> dur >> dr >> ds;
+        ASSERT_GT(day_start, 0.0) << "no date line before " << line;
+        shown.push_back({seconds_of(rise), seconds_of(top), seconds_of(set), std::stod(el),
+                         std::stod(az_rise), std::stod(az_set), std::stod(dr) * 1000.0,
+                         std::stod(ds) * 1000.0});
+    }
+    // The script's lines: rise, culmination and set (UNIX seconds), the
+    // highest elevation, the three azimuths, the shifts at rise and set.
+    std::vector<Row> expected;
+    std::istringstream out(reference.out);
+    for (Row r{}; out >> r.rise >> r.top >> r.set >> r.el >> r.az_rise;) {
+        double az_top = 0.0;
+        out >> az_top >> r.az_set >> r.doppler_rise >> r.doppler_set;
+        expected.push_back(r);
+    }
+    ASSERT_EQ(shown.size(), 5u);
+    ASSERT_EQ(expected.size(), shown.size()) << reference.out;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(shown[i].rise, expected[i].rise, 0.55);
+        EXPECT_NEAR(shown[i].top, expected[i].top, 0.55);
+        EXPECT_NEAR(shown[i].set, expected[i].set, 0.55);
+        EXPECT_NEAR(shown[i].el, expected[i].el, 0.06);
+        EXPECT_NEAR(shown[i].az_rise, expected[i].az_rise, 0.55);
+        EXPECT_NEAR(shown[i].az_set, expected[i].az_set, 0.55);
+        EXPECT_NEAR(shown[i].doppler_rise, expected[i].doppler_rise, 5.0);
+        EXPECT_NEAR(shown[i].doppler_set, expected[i].doppler_set, 5.0);
+    }
 }
 
 TEST(Readme, EveryDollarCommandGivesTheOutputShown) {

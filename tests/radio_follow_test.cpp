@@ -81,7 +81,9 @@ Rehearsal rehearse(int radio_port, const char* speed, const std::vector<std::str
                                      speed,
                                      "--once",
                                      "--radio",
-                                     "127.0.0.1:" + std::to_string(radio_port)};
+                                     "127.0.0.1:" + std::to_string(radio_port),
+                                     "--model",
+                                     "secular"};
     args.insert(args.end(), extra.begin(), extra.end());
     Rehearsal run;
     run.outcome = run_vistrak(folder, args, "", child);

@@ -72,6 +72,7 @@ bool take_model(Options& o, const char* v, std::string& why) {
         why = "is not a model (secular or sgp4)";
         return false;
     }
+    o.model_given = true;
     return true;
 }
 
@@ -80,6 +81,7 @@ bool take_local(Options& o, const char*, std::string&) { return o.local = true; 
 bool take_json(Options& o, const char*, std::string&) { return o.json = true; }
 bool take_ical(Options& o, const char*, std::string&) { return o.ical = true; }
 bool take_csv(Options& o, const char*, std::string&) { return o.csv = true; }
+bool take_wide(Options& o, const char*, std::string&) { return o.wide = true; }
 
 bool take_jobs(Options& o, const char* v, std::string& why) {
     double jobs = 0.0;
@@ -133,7 +135,7 @@ bool take_satellite(Options& o, const char* v, std::string& why) {
     bool digits = *magnitude != '\0';
     for (const char* p = magnitude; *p != '\0'; ++p) digits = digits && *p >= '0' && *p <= '9';
     if (digits && magnitude != v) {
-        why = "is not a satellite number (1 to 20)";
+        why = "is not a satellite number (1 to " + std::to_string(limits::max_listed_sets) + ")";
         return false;
     }
     if (digits) {
@@ -293,7 +295,7 @@ const OptionRow option_table[] = {
     {"--interval", "SECONDS", anywhere, Request::run, take_interval,
      "least time between realtime passes (default 1; 0: none)"},
     {"--model", "MODEL", anywhere, Request::run, take_model,
-     "orbit model: secular (the default) or sgp4"},
+     "orbit model: secular or sgp4 (default: below)"},
     {"--passes", nullptr, anywhere, Request::run, take_passes,
      "list the coming passes instead of the table"},
     {"--from", "TIME", passes_only, Request::run, take_from,
@@ -313,6 +315,8 @@ const OptionRow option_table[] = {
      "an iCalendar document, one event a pass (RFC 5545)"},
     {"--csv", nullptr, passes_only, Request::run, take_csv,
      "comma-separated values, one row a pass (RFC 4180)"},
+    {"--wide", nullptr, passes_only, Request::run, take_wide,
+     "every column: dates, compass words, orbit (past 80)"},
     {"--jobs", "N", passes_only, Request::run, take_jobs,
      "threads of the search (default: every hardware thread)"},
     {"--track", "SECONDS", passes_only, Request::run, take_track,
@@ -399,6 +403,8 @@ std::string help_text() {
     text +=
         "The options from --from to --mask go with --passes (--horizon and\n"
         "--min-elevation also with --follow), those after --follow with it only.\n"
+        "Without --model the table uses the secular model; --passes and --follow\n"
+        "use SGP4 when every set they use has its drag term, else the secular model.\n"
         "\n"
         "Any key pressed during a run (standard input a terminal) opens the\n"
         "settings menu; so does the answer M at the page prompt.\n"

@@ -31,6 +31,10 @@ struct Options {
     // --model secular|sgp4: the orbit model for the table, the pass list and
     // the charts.
     OrbitModel model = OrbitModel::secular;
+    // Whether --model was given. Without it the table keeps the secular
+    // model; the pass list and the live view take SGP4 where every set they
+    // use carries its drag term, and the secular model otherwise.
+    bool model_given = false;
 
     // --passes: list the passes over the station instead of running the table.
     bool passes = false;
@@ -65,6 +69,10 @@ struct Options {
     // comma-separated values. At most one of --json, --ical and --csv.
     bool ical = false;
     bool csv = false;
+
+    // --wide: the text list with every column (the date, the compass words,
+    // the culmination's azimuth and the orbit number too), past 80 columns.
+    bool wide = false;
 
     // --jobs N: threads that search the satellites, 1 or more, at most the
     // machine's hardware threads; 0: all of them.

@@ -201,6 +201,29 @@ bool chosen_slots(const Options& options, const std::vector<ElementSet>& sets,
     return true;
 }
 
+// The orbit model of the pass list and of the live view: --model when it
+// is given; else SGP4, the model that published element sets are made for,
+// when every set in use carries its drag term, and the secular model
+// otherwise, with one line that names the sets without it.
+OrbitModel model_in_use(const Options& options, const std::vector<const ElementSet*>& in_use,
+                        const char* mode) {
+    if (options.model_given) return options.model;
+    std::vector<const ElementSet*> lacking;
+    for (const ElementSet* set : in_use)
+        if (!set->has_drag_term) lacking.push_back(set);
+    if (lacking.empty()) return OrbitModel::sgp4;
+    const std::size_t named = std::min<std::size_t>(lacking.size(), 5);
+    std::string names;
+    for (std::size_t i = 0; i < named; ++i)
+        names += (i == 0 ? "" : ", ") + shown_text(lacking[i]->name);
+    if (lacking.size() > named) names += " and " + std::to_string(lacking.size() - named) + " more";
+    say("vistrak: %s uses the secular model, not SGP4: %zu of its %zu element sets have no drag "
+        "term (B*, the thirteenth field of an element line): %s; vistrak-tle writes it from "
+        "published sets.\n",
+        mode, lacking.size(), in_use.size(), names.c_str());
+    return OrbitModel::secular;
+}
+
 // The start of the pass list's period: --from, or the clock start-up set.
 double pass_list_start_s(const Options& options) {
     if (options.from_given) {
@@ -235,11 +258,16 @@ int run_pass_list(const Options& options, const std::vector<ElementSet>& sets) {
     request.json = options.json;
     request.ical = options.ical;
     request.csv = options.csv;
+    request.wide = options.wide;
     request.stamp_utc_s = utc_seconds_of(sim_clock.year, sim_clock.month, sim_clock.day,
                                          sim_clock.hour, sim_clock.minute, sim_clock.second);
     request.jobs = options.jobs == 0 ? hardware_jobs() : std::min(options.jobs, hardware_jobs());
     request.track_s = options.track_s;
-    request.model = options.model;
+    std::vector<const ElementSet*> in_use;
+    if (request.slots.empty())
+        for (const ElementSet& set : sets) in_use.push_back(&set);
+    for (int slot : request.slots) in_use.push_back(&sets[static_cast<std::size_t>(slot - 1)]);
+    request.model = model_in_use(options, in_use, "the pass list");
     request.twilight_deg = options.twilight_deg;
     request.visible_only = options.visible;
     request.light_column = options.visible || options.twilight_given;
@@ -353,7 +381,7 @@ int vistrak_main(int argc, char** argv) {
                                                     station.utc_offset, zone_offset_seconds());
     if (!zone_note.empty()) say("vistrak: %s\n", zone_note.c_str());
     build_sidereal_table();
-    require_drag_term(line.options.model == OrbitModel::sgp4);
+    require_drag_term(line.options.model_given && line.options.model == OrbitModel::sgp4);
     set_table_model(line.options.model);
     for (bool& told : model_failure_told) told = false;
     // The pass list reads every set of the file, the table its twenty.
@@ -368,7 +396,7 @@ int vistrak_main(int argc, char** argv) {
             "leaves out the other %ld.\n",
             element_file_name, limits::max_listed_sets, limits::max_listed_sets,
             element_sets_left_out());
-    if (!line.options.passes) {
+    if (!line.options.passes && !line.options.follow) {
         // The table holds twenty sets; a longer file is not cut short without a word.
         const long left_out = count_sets_after_table(element_file);
         if (left_out > 0)
@@ -388,7 +416,14 @@ int vistrak_main(int argc, char** argv) {
                                              sim_clock.hour, sim_clock.minute, sim_clock.second));
     }
     if (line.options.passes) return finish(run_pass_list(line.options, every_set), element_file);
-    if (line.options.follow) return finish(run_follow_mode(line.options), element_file);
+    if (line.options.follow) {
+        std::vector<const ElementSet*> in_use;
+        for (std::int16_t slot = 1; slot < element_table.next_slot; ++slot)
+            in_use.push_back(&element_table.sets[slot]);
+        Options follow = line.options;
+        follow.model = model_in_use(line.options, in_use, "the live view");
+        return finish(run_follow_mode(follow), element_file);
+    }
     return finish(run_passes(line), element_file);
 }
 

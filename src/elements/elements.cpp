@@ -138,11 +138,59 @@ void refuse_element_set(long slot, const ElementSet& set, long long line, int fi
         value.text, requirement);
 }
 
-void report_bad_station_line() {
+// Which field of a station line that did not read stops it, and why, as
+// one line: the first of the three numbers that is not a number as a whole
+// word ("60.17N"), a UTC correction that is neither whole hours nor auto,
+// or the fields that are missing. Empty when none of these is the cause.
+std::string bad_station_field(const char* text, long long line) {
+    std::vector<std::string> words;
+    for (const char* p = text; *p != '\0';) {
+        while (*p == ' ' || *p == '\t' || *p == '\r') ++p;
+        const char* b = p;
+        while (*p != '\0' && *p != ' ' && *p != '\t' && *p != '\r') ++p;
+        if (p > b) words.emplace_back(b, p);
+    }
+    static constexpr const char* names[station_fields] = {"latitude", "longitude", "height",
+                                                          "station ID", "UTC correction"};
+    static constexpr const char* meanings[3] = {"degrees north", "degrees west", "metres"};
+    char said[400];
+    for (std::size_t k = 0; k < 3 && k < words.size(); ++k) {
+        char* end = nullptr;
+        std::strtod(words[k].c_str(), &end);
+        if (end == words[k].c_str() || *end != '\0') {
+            std::snprintf(said, sizeof said,
+                          "The %s on line %lld, '%s', is not a number (%s, such as %s).\n",
+                          names[k], line, shown_text(words[k].substr(0, 40)).c_str(), meanings[k],
+                          k == 0   ? "60.17"
+                          : k == 1 ? "-24.94 for 24.94 E"
+                                   : "20");
+            return said;
+        }
+    }
+    if (words.size() < station_fields) {
+        std::string missing;
+        for (std::size_t k = words.size(); k < station_fields; ++k) {
+            if (!missing.empty()) missing += k + 1 == station_fields ? " and the " : ", the ";
+            missing += names[k];
+        }
+        std::snprintf(said, sizeof said, "Line %lld has %zu field%s: the %s %s missing.\n", line,
+                      words.size(), words.size() == 1 ? "" : "s", missing.c_str(),
+                      station_fields - words.size() == 1 ? "is" : "are");
+        return said;
+    }
+    std::snprintf(said, sizeof said,
+                  "The UTC correction on line %lld, '%s', is not a whole number of hours or "
+                  "auto.\n",
+                  line, shown_text(words[4].substr(0, 40)).c_str());
+    return said;
+}
+
+void report_bad_station_line(const char* text = nullptr, long long line = 0) {
     say("\nError reading file %s for earth station information!\n\n", element_file_name);
     say("Should be latitude longitude height station ID and UTC correction\n");
     say("%lf %lf %lf %s %d\n", station.latitude, station.longitude, station.height_m, station.id,
         station.utc_offset);
+    if (text != nullptr) say("%s", bad_station_field(text, line).c_str());
 }
 
 void report_stale_elements(long slot, const ElementSet& set) {
@@ -237,6 +285,12 @@ bool element_set_is_sound(long slot, ElementSet& set, const LineScan& scan, long
             return true;
         }
     }
+    // Where the model is still to be chosen, a drag term that SGP4 cannot
+    // take counts as none, so that the choice falls to the secular model.
+    if (!drag_term_required && set.has_drag_term &&
+        (scan.drag_term.fault != FieldFault::none ||
+         !limits::drag_term_per_earth_radius.holds(set.drag_term)))
+        set.has_drag_term = false;
     return true;
 }
 
@@ -253,7 +307,7 @@ bool load_station(LineReader& reader) {
     } while (pass_comment(piece));
     LineScan scan = scan_station_line(piece.text, station);
     if (scan.converted < station_fields) {
-        report_bad_station_line();
+        report_bad_station_line(piece.text, piece.line_number);
         return false;
     }
     if (!station_is_sound(scan, piece.line_number)) return false;

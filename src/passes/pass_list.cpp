@@ -304,6 +304,8 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
             time_of_day_text(to.fields) + (zoned ? " " + to.zone : "") +
             (local ? " local time" : " UTC") + "\n";
     head += "Times in " + scale_name(local, site) + "\n";
+    head += std::string("Orbit model: ") +
+            (request.model == OrbitModel::sgp4 ? "SGP4" : "secular") + "\n";
     if (zoned) head += "The offset from UTC changes within the period: each time gives its zone\n";
     if (request.mask.empty())
         head += printed("Rise and set at %.1f degrees elevation", request.horizon_deg);
@@ -319,60 +321,77 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
     head += "\n";
     out(head);
 
-    // Readable in 100 columns with 9-character names and 6-digit orbits:
-    // the groups of rise, culmination and set two blanks apart, the rest one.
-    std::vector<Column> columns({{"", false},    // satellite
-                                 {" ", false},   // date
-                                 {"  ", false},  // rise time
-                                 {"", false},    // * already up at the start
-                                 {" ", true},    // azimuth
-                                 {" ", false},   // compass word
-                                 {"  ", false},  // culmination time
-                                 {" ", true},    // elevation
-                                 {" ", true},    // azimuth
-                                 {"  ", false},  // set time
-                                 {"", false},    // * still up at the end
-                                 {" ", true},    // azimuth
-                                 {" ", false},   // compass word
-                                 {" ", true},    // duration
-                                 {" ", true},    // orbit
-                                 {" ", true},    // Doppler at rise
-                                 {" ", true}});  // Doppler at set
+    // Every column, as --wide shows them: readable in 100 columns with
+    // 9-character names and 6-digit orbits, the groups of rise, culmination
+    // and set two blanks apart, the rest one. By default the date, the
+    // compass words, the culmination's azimuth and the orbit number go, and
+    // a line with the date leads the passes of each day: the rows then fit
+    // in 80 columns with room to spare.
+    struct Field {
+        Column column;
+        bool wide_only;
+    };
+    const Field fields[] = {
+        {{"", false}, false},    // satellite
+        {{" ", false}, true},    // date
+        {{"  ", false}, false},  // rise time
+        {{"", false}, false},    // * already up at the start
+        {{" ", true}, false},    // azimuth
+        {{" ", false}, true},    // compass word
+        {{"  ", false}, false},  // culmination time
+        {{" ", true}, false},    // elevation
+        {{" ", true}, true},     // azimuth
+        {{"  ", false}, false},  // set time
+        {{"", false}, false},    // * still up at the end
+        {{" ", true}, false},    // azimuth
+        {{" ", false}, true},    // compass word
+        {{" ", true}, false},    // duration
+        {{" ", true}, true},     // orbit
+        {{" ", true}, false},    // Doppler at rise
+        {{" ", true}, false},    // Doppler at set
+    };
+    std::vector<Column> columns;
+    std::vector<bool> kept;
+    for (const Field& f : fields) {
+        kept.push_back(request.wide || !f.wide_only);
+        if (kept.back()) columns.push_back(f.column);
+    }
+    // The cells of the columns shown, from a row of every column.
+    const auto shown_cells = [&kept](std::vector<std::string> all) {
+        std::vector<std::string> cells;
+        for (std::size_t c = 0; c < all.size(); ++c)
+            if (kept[c]) cells.push_back(std::move(all[c]));
+        return cells;
+    };
     // Asked for sunlight: sunlit at rise, culmination and set, and V for a
-    // visible part.
+    // visible part, in both layouts.
     if (request.light_column) columns.insert(columns.end(), {{" ", false}, {" ", false}});
     TextTable table(std::move(columns));
-    std::vector<std::string> heading{"Satellite", "Date", "Time",  "",     "Az", "",
-                                     "Time",      "El",   "Az",    "Time", "",   "Az",
-                                     "",          "Dur",  "Orbit", "Rise", "Set"};
+    std::vector<std::string> heading =
+        shown_cells({"Satellite", "Date", "Time", "", "Az", "", "Time", "El", "Az", "Time", "",
+                     "Az", "", "Dur", "Orbit", "Rise", "Set"});
     if (request.light_column) heading.insert(heading.end(), {"Lit", ""});
     table.add(std::move(heading));
     bool flagged = false;
+    std::vector<std::string> dates;  // of each pass's rise, in the scale shown
     for (const ListEntry& l : plan.listed) {
         const Pass& p = *l.pass;
         const double beacon = l.satellite->set.beacon;
         const DateTime rise = shown_fields(p.rise.utc_s, local, site);
+        dates.push_back(iso_date_text(rise));
         flagged = flagged || p.rise_at_start || p.set_at_end;
         const double az_rise = p.rise.look.azimuth, az_top = p.culmination.look.azimuth,
                      az_set = p.set.look.azimuth;
-        std::vector<std::string> cells{
-            shown_text(l.satellite->set.name),
-            iso_date_text(rise),
-            clock_of(p.rise.utc_s),
-            p.rise_at_start ? "*" : "",
-            printed("%.0f", az_rise),
-            compass_word(az_rise),
-            clock_of(p.culmination.utc_s),
-            fixed(p.culmination.look.elevation, 1),
-            printed("%.0f", az_top),
-            clock_of(p.set.utc_s),
-            p.set_at_end ? "*" : "",
-            printed("%.0f", az_set),
-            compass_word(az_set),
-            duration_text(whole_second(p.set.utc_s) - whole_second(p.rise.utc_s)),
-            p.rise.orbit_number >= 0.0 ? printed("%.0f", p.rise.orbit_number) : "-",
-            beacon != 0.0 ? kilohertz(beacon, p.rise.look.range_rate_km_s) : "-",
-            beacon != 0.0 ? kilohertz(beacon, p.set.look.range_rate_km_s) : "-"};
+        std::vector<std::string> cells = shown_cells(
+            {shown_text(l.satellite->set.name), iso_date_text(rise), clock_of(p.rise.utc_s),
+             p.rise_at_start ? "*" : "", printed("%.0f", az_rise), compass_word(az_rise),
+             clock_of(p.culmination.utc_s), fixed(p.culmination.look.elevation, 1),
+             printed("%.0f", az_top), clock_of(p.set.utc_s), p.set_at_end ? "*" : "",
+             printed("%.0f", az_set), compass_word(az_set),
+             duration_text(whole_second(p.set.utc_s) - whole_second(p.rise.utc_s)),
+             p.rise.orbit_number >= 0.0 ? printed("%.0f", p.rise.orbit_number) : "-",
+             beacon != 0.0 ? kilohertz(beacon, p.rise.look.range_rate_km_s) : "-",
+             beacon != 0.0 ? kilohertz(beacon, p.set.look.range_rate_km_s) : "-"});
         if (request.light_column)
             cells.insert(cells.end(), {lit_letters(p.light), p.light.visible.empty() ? "" : "V"});
         table.add(std::move(cells));
@@ -393,12 +412,13 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
         }
     }
 
-    out(table.group_line({"", "", "Rise", "", "", "", "Culmination", "", "", "Set", "", "", "", "",
-                          "", "Doppler kHz"}));
+    out(table.group_line(shown_cells({"", "", "Rise", "", "", "", "Culmination", "", "", "Set", "",
+                                      "", "", "", "", "Doppler kHz", ""})));
     out(table.line(0));
     std::string piece;  // track lines gathered into pieces of some size
     for (std::size_t i = 0; i < plan.listed.size(); ++i) {
         const ListEntry& l = plan.listed[i];
+        if (!request.wide && (i == 0 || dates[i] != dates[i - 1])) out(dates[i] + "\n");
         out(table.line(i + 1));
         if (!request.mask.empty())
             out(flat_horizon_line(*l.pass, request.horizon_deg, clock_of) + "\n");

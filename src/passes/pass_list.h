@@ -37,6 +37,7 @@ struct PassListRequest {
     bool csv = false;          // comma-separated values instead of the table
     double stamp_utc_s = 0.0;  // when the calendar is made (its DTSTAMP)
     double track_s = 0.0;      // a track line every track_s seconds; 0: none
+    bool wide = false;         // the table with every column (over 80 wide)
     OrbitModel model = OrbitModel::secular;
     int jobs = 1;                // threads of the search
     double twilight_deg = -6.0;  // the sky is dark while the Sun is below this

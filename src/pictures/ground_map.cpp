@@ -218,6 +218,7 @@ std::string map_within(const MapPeriod& period, const std::vector<LandRing>& lan
     if (drawn < period.passes.size()) {
         subtitle += ", the first " + std::to_string(drawn) + " drawn";
     }
+    if (!period.model.empty()) subtitle += ", " + period.model + " model";
     doc.text(map_width_px / 2.0, 58.0, "font-size=\"16\" text-anchor=\"middle\"", subtitle);
 
     doc.raw("<defs><clipPath id=\"frame\"><rect x=\"").num(map_plot_left).raw("\" y=\"");

@@ -61,6 +61,7 @@ PicturesWritten write_list_pictures(const std::string& folder, const PassPlan& p
     pictures.station_point = {plan.station.latitude, -plan.station.longitude};
     pictures.window = {plan.period.from_utc_s, plan.period.to_utc_s, plan.period.horizon_deg};
     pictures.local = local;
+    pictures.model = plan.model == OrbitModel::sgp4 ? "SGP4" : "secular";
     pictures.mask = plan.period.mask;
     std::vector<ListedPass> passes;
     passes.reserve(plan.listed.size());
@@ -100,6 +101,7 @@ SkyPass sky_pass_of(const ListedPass& listed, const PicturePlan& plan, std::stri
     sky.station = plan.station;
     sky.horizon = plan.window.horizon_deg;
     sky.scale = station_time_scale(plan.local, listed.pass.rise.utc_s);
+    sky.model = plan.model;
     const Pass& pass = listed.pass;
     sky.rise = chart_point(pass.rise);
     sky.culmination = chart_point(pass.culmination);
@@ -152,6 +154,7 @@ PicturesWritten write_pass_pictures(const PicturePlan& plan,
     period.to_utc_s = plan.window.to_utc_s;
     period.horizon = plan.window.horizon_deg;
     period.scale = station_time_scale(plan.local, plan.window.from_utc_s);
+    period.model = plan.model;
     std::vector<std::string> names;
     for (const ListedPass& listed : passes) written.charts_wanted += listed.track != nullptr;
     // A folder that cannot take them is said once, not once a picture.

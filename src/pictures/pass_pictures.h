@@ -29,6 +29,7 @@ struct PicturePlan {
     bool local = false;         // times in the station's local time, as the list shows them
     double chart_step_s = 5.0;  // sky track: one point this often
     double map_step_s = 30.0;   // ground track: one point this often (at least)
+    std::string model;          // the orbit model's name, said in every picture
     HorizonMask mask;           // the terrain's horizon of the list; empty: none
 };
 

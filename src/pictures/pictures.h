@@ -47,6 +47,7 @@ struct SkyPass {
     bool set_at_end = false;        // still up when the period ends
     std::vector<ChartPoint> track;  // rise to set, in time order
     TimeScale scale;
+    std::string model;  // the orbit model's name ("SGP4"); empty: not said
     // The horizon mask, drawn as a filled band at the edge; empty: none.
     std::vector<ChartMaskPoint> mask;
 };
@@ -78,6 +79,7 @@ struct MapPeriod {
     double horizon = 0.0;
     TimeScale scale;
     std::vector<MapPass> passes;  // in order of rise
+    std::string model;            // the orbit model's name ("SGP4"); empty: not said
 };
 
 // Land rings for the map: closed rings of east longitude and latitude in

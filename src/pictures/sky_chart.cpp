@@ -346,7 +346,8 @@ std::string sky_chart_svg(const SkyPass& pass) {
              "font-size=\"24\" font-weight=\"bold\" text-anchor=\"middle\"", title);
     doc.text(sky_width_px / 2.0, 70.0, "font-size=\"16\" text-anchor=\"middle\"",
              "Pass of " + iso_date_text(rise_shown) + ", times in " + pass.scale.name +
-                 ", highest " + degrees_text(pass.culmination.elevation, 1));
+                 ", highest " + degrees_text(pass.culmination.elevation, 1) +
+                 (pass.model.empty() ? "" : ", " + pass.model + " model"));
 
     draw_grid(doc, pass.horizon);
     draw_mask(doc, pass.mask);

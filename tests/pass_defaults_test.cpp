@@ -1,0 +1,168 @@
+// What the pass list does without being told: the orbit model it takes
+// (SGP4 where every listed set has its drag term, else the secular model
+// with one line that says why), and a text list that fits in 80 columns,
+// with every column under --wide.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+namespace {
+
+using json = nlohmann::json;
+using vistrak_test::count_of;
+using vistrak_test::Outcome;
+using vistrak_test::run_vistrak;
+using vistrak_test::TempFolder;
+
+const std::string station_line = "52.2053 -0.1218 24 CAMBRIDGE 0\n";
+const std::string iss = "ISS 126 355.5 51.64 120.3 0.0005 80.0 10.0 15.50 0.0002 48000 145.8";
+const std::string sso = "SSO 126 350.25 98.2 45.0 0.0012 300.0 200.0 14.30 0.00001 12000 0";
+const std::string leo = "LEO 126 352.0 97.5 200.0 0.0010 100.0 50.0 15.20 0.00002 30000 435.25";
+
+Outcome run_passes(const TempFolder& folder, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--passes", "--from", "2026-12-22 06:00", "--hours", "12"});
+    return run_vistrak(folder, args, "", vistrak_test::fixed_clock_child("2026-12-22 06:00:00"));
+}
+
+TEST(PassDefaults, Sgp4WhereEveryListedSetHasItsDragTermElseSecularAndWhy) {
+    struct Case {
+        const char* what;
+        std::string sets;
+        std::vector<std::string> args;
+        const char* model;     // of the JSON document
+        std::string err_line;  // the line on standard error, "" for none
+    };
+    const std::string told =
+        "vistrak: the pass list uses the secular model, not SGP4: 1 of its 3 element sets have "
+        "no drag term (B*, the thirteenth field of an element line): SSO; vistrak-tle writes it "
+        "from published sets.\n";
+    const Case cases[] = {
+        {"every set with its drag term",
+         iss + " 1e-4\n" + sso + " 2e-5\n" + leo + " 3e-5\n",
+         {},
+         "sgp4",
+         ""},
+        {"one without", iss + " 1e-4\n" + sso + "\n" + leo + " 3e-5\n", {}, "secular", told},
+        {"a drag term SGP4 cannot take counts as none",
+         iss + " 1e-4\n" + sso + " nan\n" + leo + " 3e-5\n",
+         {},
+         "secular",
+         told},
+        {"only the listed sets count",
+         iss + " 1e-4\n" + sso + "\n" + leo + " 3e-5\n",
+         {"--satellite", "ISS", "--satellite", "3"},
+         "sgp4",
+         ""},
+        {"--model secular keeps the secular model",
+         iss + " 1e-4\n" + sso + " 2e-5\n" + leo + " 3e-5\n",
+         {"--model", "secular"},
+         "secular",
+         ""},
+        {"--model sgp4 leaves the set without out",
+         iss + " 1e-4\n" + sso + "\n" + leo + " 3e-5\n",
+         {"--model", "sgp4"},
+         "sgp4",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        folder.write("vistrak.dat", station_line + c.sets);
+        std::vector<std::string> args = c.args;
+        args.push_back("--json");
+        const Outcome doc_run = run_passes(folder, args);
+        ASSERT_EQ(doc_run.status, 0) << doc_run.err;
+        EXPECT_EQ(json::parse(doc_run.out)["model"], c.model);
+        if (c.err_line.empty()) {
+            EXPECT_EQ(doc_run.err.find("uses the secular model"), std::string::npos) << doc_run.err;
+        } else {
+            EXPECT_EQ(count_of(doc_run.err, c.err_line), 1) << doc_run.err;
+        }
+        // The text list's header says the same.
+        args.pop_back();
+        const Outcome text = run_passes(folder, args);
+        ASSERT_EQ(text.status, 0) << text.err;
+        EXPECT_NE(text.out.find(std::string("\nOrbit model: ") +
+                                (std::string(c.model) == "sgp4" ? "SGP4" : "secular") + "\n"),
+                  std::string::npos)
+            << text.out;
+    }
+}
+
+TEST(PassDefaults, TheTextListFitsIn80ColumnsAndWideShowsEveryColumn) {
+    TempFolder folder;
+    // Names of the full nine characters, beacons of six-character shifts,
+    // a long pass and a day's change within the list.
+    folder.write("vistrak.dat",
+                 station_line +
+                     "ISSZARYA1 126 355.5 51.64 120.3 0.0005 80.0 10.0 15.50 0.0002 48000 2401.5\n"
+                     "SUNSYNC98 126 350.25 98.2 45.0 0.0012 300.0 200.0 14.30 0.00001 12000 0\n"
+                     "HIGHORBIT 126 352.0 63.4 200.0 0.7 270.0 350.0 2.0058 0.0 900.0 1269.5\n");
+    const std::vector<std::string> period = {"--passes", "--from", "2026-12-22 12:00", "--hours",
+                                             "24"};
+    const auto run = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = period;
+        args.insert(args.end(), more.begin(), more.end());
+        return run_vistrak(folder, args, "",
+                           vistrak_test::fixed_clock_child("2026-12-22 06:00:00"));
+    };
+    const Outcome narrow = run({});
+    const Outcome wide = run({"--wide"});
+    const Outcome doc_run = run({"--json"});
+    ASSERT_EQ(narrow.status, 0) << narrow.err;
+    ASSERT_EQ(wide.status, 0) << wide.err;
+    const json doc = json::parse(doc_run.out);
+    ASSERT_GE(doc["passes"].size(), 8u);
+
+    std::size_t widest_narrow = 0, widest_wide = 0;
+    std::vector<std::string> dates;  // the date lines, in order
+    std::size_t rows = 0;
+    std::istringstream lines(narrow.out);
+    for (std::string line; std::getline(lines, line);) {
+        widest_narrow = std::max(widest_narrow, line.size());
+        if (line.size() == 10 && line[4] == '-' && line[7] == '-') {
+            dates.push_back(line);
+            continue;
+        }
+        std::istringstream w(line);
+        std::string name, rise;
+        w >> name >> rise;
+        if (rise.size() < 8 || rise[2] != ':') continue;
+        ASSERT_LT(rows, doc["passes"].size());
+        const json& p = doc["passes"][rows];
+        EXPECT_EQ(p["satellite"], name);
+        const std::string aos = p["aos"];
+        EXPECT_EQ(aos.substr(11, 8), rise.substr(0, 8));
+        ASSERT_FALSE(dates.empty()) << "a pass before any date line";
+        EXPECT_EQ(aos.substr(0, 10), dates.back()) << line;
+        ++rows;
+    }
+    EXPECT_EQ(rows, doc["passes"].size());
+    EXPECT_LE(widest_narrow, 80u) << narrow.out;
+    EXPECT_EQ(dates, (std::vector<std::string>{"2026-12-22", "2026-12-23"}));
+    // Under --wide: each row has its date and its orbit number again.
+    std::istringstream wide_lines(wide.out);
+    std::size_t wide_rows = 0;
+    for (std::string line; std::getline(wide_lines, line);) {
+        widest_wide = std::max(widest_wide, line.size());
+        std::istringstream w(line);
+        std::string name, date;
+        w >> name >> date;
+        if (name == "From" || date.size() != 10 || date[4] != '-') continue;
+        const json& p = doc["passes"][wide_rows];
+        EXPECT_EQ(p["aos"].get<std::string>().substr(0, 10), date);
+        EXPECT_NE(line.find(" " + std::to_string(p["orbit"].get<long>()) + " "), std::string::npos)
+            << line;
+        ++wide_rows;
+    }
+    EXPECT_EQ(wide_rows, doc["passes"].size());
+    EXPECT_GT(widest_wide, 80u);
+}
+
+}  // namespace
