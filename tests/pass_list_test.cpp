@@ -372,6 +372,28 @@ TEST(PassListRunTest, TrackPointsAreExactAtTheirPrintedSeconds) {
     EXPECT_GE(compared, 6);
 }
 
+// With a fractional --hours the period ends inside a second: the last
+// point of a pass still up at the end is computed at the second it shows,
+// as a list that starts there has it. (It was the exact end, 0.36 s later
+// here, near the top of a pass of 64 degrees.)
+TEST(PassListRunTest, TheLastTrackPointOfAFractionalPeriodIsExactAtItsSecond) {
+    TempFolder folder;
+    folder.write("vistrak.dat", station_line + set_lines);
+    const Outcome r = run_passes(folder, {"--from", "2026-12-22 05:31:19", "--hours", "1.0001",
+                                          "--satellite", "ISS", "--track", "10", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json last_pass = json::parse(r.out)["passes"].back();
+    ASSERT_TRUE(last_pass["los_at_end"].get<bool>());
+    const json last = last_pass["track"].back();
+    EXPECT_EQ(last["time"], "2026-12-22T06:31:19Z");
+    const Outcome at = run_passes(
+        folder, {"--from", "2026-12-22 06:31:19", "--hours", "1", "--satellite", "ISS", "--json"});
+    ASSERT_EQ(at.status, 0) << at.err;
+    const json first = json::parse(at.out)["passes"].at(0);
+    EXPECT_EQ(first["aos"], "2026-12-22T06:31:19Z");
+    EXPECT_NEAR(first["aos_azimuth"].get<double>(), last["azimuth"].get<double>(), 0.011);
+}
+
 TEST(PassListRunTest, SatellitesByNumberOrNameAndTheLeastElevation) {
     TempFolder folder;
     folder.write("vistrak.dat", station_line + set_lines);
