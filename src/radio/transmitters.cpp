@@ -125,14 +125,14 @@ std::string transmitter_line(const Transmitter& t) {
     // Leading blanks would be lost on reading; so would a line past its room.
     while (!description.empty() && is_blank(description.front())) description.erase(0, 1);
     while (!description.empty() && is_blank(description.back())) description.pop_back();
-    if (description.empty()) description.push_back('-');
+    if (description.empty()) description.assign(1, '-');
     // Only the description is cut to keep the line in its room; the fields
     // before it are never cut.
     const std::size_t room =
         line.size() + 1 < transmitter_line_chars ? transmitter_line_chars - line.size() - 1 : 1;
     if (description.size() > room) description.resize(room);
     while (description.size() > 1 && is_blank(description.back())) description.pop_back();
-    line += " " + description;
+    line.append(" ").append(description);
     return line;
 }
 
