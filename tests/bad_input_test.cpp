@@ -580,7 +580,7 @@ TEST_F(BadCommandLine, EachArgumentGivesItsStatusAndRun) {
          "",
          status_usage,
          "vistrak: \"abc\" is not a pass count (a whole number of passes, such as 3)\n"
-         "usage: vistrak [passes | -h | --help | --version]\n",
+         "usage: vistrak [--interval SECONDS] [--model MODEL] [passes]\n",
          0},
         {"an unknown option", {"-x"}, "", status_usage, "vistrak: \"-x\" is not a pass count", 0},
         {"an unknown long option",

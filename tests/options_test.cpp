@@ -146,8 +146,10 @@ TEST(Options, UnknownOptionsMissingAndBadValuesAreUsageErrors) {
         {{"--model", "sgp8"}, "\"sgp8\" for --model is not a model"},
         {{"--model"}, "--model needs a value"},
         {{"--passes=yes"}, "--passes takes no value"},
-        {{"--passes", "--hours", "0.5"}, "outside 1 to 720"},
-        {{"--passes", "--hours", "721"}, "outside 1 to 720"},
+        {{"--passes", "--hours", "0"}, "outside 0.01 to 720"},
+        {{"--passes", "--hours", "0.005"}, "outside 0.01 to 720"},
+        {{"--passes", "--hours", "-1"}, "outside 0.01 to 720"},
+        {{"--passes", "--hours", "721"}, "outside 0.01 to 720"},
         {{"--passes", "--horizon", "91"}, "outside -90 to 90"},
         {{"--passes", "--min-elevation", "-90.5"}, "outside -90 to 90"},
         {{"--passes", "--from", "2026-02-29 00:00"}, "is not a UTC date and time"},
@@ -177,7 +179,12 @@ TEST(Options, UnknownOptionsMissingAndBadValuesAreUsageErrors) {
         {{"--passes", "--", "ISS"}, "\"ISS\" is not taken with --passes"},
         {{"--passes", "--interval", "5"}, "--interval belongs to the table, not to --passes"},
         {{"--interval", "1", "--passes"}, "--interval belongs to the table"},
-        {{"--pas\x1bses"}, "\"--pas\\x1bses\" is not an option of vistrak"},
+        {{"--pas\x1bses"}, "\"--pas\\x1bses\" is not an option of vistrak; did you mean --passes?"},
+        {{"--passes", "--satelite", "ISS"},
+         "\"--satelite\" is not an option of vistrak; did you mean --satellite?"},
+        {{"--hour", "2"}, "\"--hour\" is not an option of vistrak; did you mean --hours?"},
+        {{"--jason"}, "\"--jason\" is not an option of vistrak; did you mean --json?"},
+        {{"--xyzzy"}, "\"--xyzzy\" is not an option of vistrak"},
         {{"--passes", "--svg", ""}, "is not a folder name"},
         {{"--passes", "--svg"}, "--svg needs a value"},
         {{"abc"}, "\"abc\" is not a pass count"},
@@ -263,6 +270,43 @@ TEST(Options, ThePassListOptionsNeedPasses) {
 
 // Every option of the table has its line in the help, and the usage line
 // leads it.
+// The usage lines name each option with its value, in the line of the
+// mode it goes with.
+TEST(Options, TheUsageLinesNameEveryOption) {
+    const std::string usage = vistrak::usage_text();
+    const std::string table = usage.substr(0, usage.find("\n       vistrak --passes"));
+    const std::string passes =
+        usage.substr(table.size(), usage.find("\n       vistrak --follow") - table.size());
+    const std::string follow = usage.substr(table.size() + passes.size());
+    for (const char* item : {"[--interval SECONDS]", "[--model MODEL]", "[passes]"})
+        EXPECT_NE(table.find(item), std::string::npos) << item << " in\n" << table;
+    for (const char* item :
+         {"[--model MODEL]", "[--from TIME]", "[--hours H]", "[--horizon DEG]",
+          "[--min-elevation DEG]", "[--satellite N|NAME]...", "[--local]", "[--json]", "[--ical]",
+          "[--csv]", "[--jobs N]", "[--track SECONDS]", "[--svg DIR]"})
+        EXPECT_NE(passes.find(item), std::string::npos) << item << " in\n" << passes;
+    for (const char* item : {"--follow N|NAME", "[--horizon DEG]", "[--min-elevation DEG]"})
+        EXPECT_NE(follow.find(item), std::string::npos) << item << " in\n" << follow;
+    EXPECT_EQ(passes.find("[--interval"), std::string::npos);  // the table's alone
+    EXPECT_NE(usage.find("vistrak -h | --help | --version\n"), std::string::npos);
+    for (std::string::size_type start = 0, end; start < usage.size(); start = end + 1) {
+        end = usage.find('\n', start);
+        EXPECT_LE(end - start, 79u) << usage.substr(start, end - start);
+    }
+}
+
+TEST(Options, HoursTakeFractions) {
+    const struct {
+        const char* hours;
+        double value;
+    } cases[] = {{"0.5", 0.5}, {"0.01", 0.01}, {"1.25", 1.25}, {"720", 720.0}, {"24", 24.0}};
+    for (const auto& c : cases) {
+        CommandLine line = command_line({"--passes", "--hours", c.hours});
+        EXPECT_EQ(line.request, Request::run) << c.hours << ": " << line.problem;
+        EXPECT_EQ(line.options.hours, c.value) << c.hours;
+    }
+}
+
 TEST(Options, HelpListsEveryOption) {
     const std::string help = vistrak::help_text();
     EXPECT_EQ(help.rfind(vistrak::usage_text(), 0), 0u);

@@ -5,15 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "driver/run.h"
+#include "records/closest_words.h"
 #include "records/limits.h"
 #include "records/shown_text.h"
 
 namespace vistrak {
 namespace {
-
-constexpr const char* usage_line = "usage: vistrak [passes | -h | --help | --version]\n";
 
 // Takes one option's value into options; false with why (the reason the
 // value is refused, to follow "VALUE for --name ...").
@@ -110,7 +110,7 @@ bool take_from(Options& o, const char* v, std::string& why) {
 }
 
 bool take_hours(Options& o, const char* v, std::string& why) {
-    return number_in(v, 1.0, 720.0, o.hours, why, "1 to 720 hours");
+    return number_in(v, 0.01, 720.0, o.hours, why, "0.01 to 720 hours");
 }
 
 bool take_horizon(Options& o, const char* v, std::string& why) {
@@ -301,7 +301,7 @@ const OptionRow option_table[] = {
     {"--from", "TIME", passes_only, Request::run, take_from,
      "start, \"YYYY-MM-DD HH:MM[:SS]\" in UTC (default: now)"},
     {"--hours", "H", passes_only, Request::run, take_hours,
-     "length of the list in hours, 1 to 720 (default 24)"},
+     "length of the list in hours, 0.01 to 720 (default 24)"},
     {"--horizon", "DEG", passes_or_follow, Request::run, take_horizon,
      "elevation of rise and set, degrees (default 0)"},
     {"--min-elevation", "DEG", passes_or_follow, Request::run, take_min_elevation,
@@ -373,10 +373,66 @@ CommandLine refused(std::string problem) {
 
 }  // namespace
 
-const char* usage_text() { return usage_line; }
+// The usage lines: one for each mode with the options that go with it,
+// made from the table, wrapped to 79 columns.
+std::string usage_lines() {
+    struct Mode {
+        const char* start;  // after "vistrak "
+        bool (*takes)(Belongs);
+        const char* end;
+    };
+    const Mode modes[] = {
+        {"", [](Belongs b) { return b == anywhere; }, " [passes]"},
+        {"--passes", [](Belongs b) { return b != follow_only; }, ""},
+        {"--follow N|NAME", [](Belongs b) { return b != passes_only; }, ""},
+    };
+    std::string text;
+    for (const Mode& mode : modes) {
+        const std::string lead = text.empty() ? "usage: vistrak" : "       vistrak";
+        std::string line = lead + (*mode.start ? std::string(" ") + mode.start : "");
+        auto add = [&](const std::string& item) {
+            if (line.size() + 1 + item.size() > 79) {
+                text += line + "\n";
+                line = std::string(lead.size() + 2, ' ');
+            } else {
+                line += ' ';
+            }
+            line += item;
+        };
+        for (const OptionRow& row : option_table) {
+            if (row.request != Request::run || !mode.takes(row.belongs)) continue;
+            if (row.take == take_passes || row.take == take_follow) continue;
+            if (*mode.start == '\0' && row.take == take_interval) {
+                add("[--interval SECONDS]");
+                continue;
+            }
+            if (*mode.start != '\0' && row.take == take_interval) continue;
+            std::string item = std::string("[") + row.name;
+            if (row.value != nullptr) item += std::string(" ") + row.value;
+            item += "]";
+            if (row.take == take_satellite) item += "...";
+            add(item);
+        }
+        if (*mode.end) add(mode.end + 1);
+        text += line + "\n";
+    }
+    return text + "       vistrak -h | --help | --version\n";
+}
+
+// Every option's name, for the suggestion a mistyped one gets.
+std::vector<std::string> option_names() {
+    std::vector<std::string> names;
+    for (const OptionRow& row : option_table) names.emplace_back(row.name);
+    return names;
+}
+
+const char* usage_text() {
+    static const std::string text = usage_lines();
+    return text.c_str();
+}
 
 std::string help_text() {
-    std::string text = usage_line;
+    std::string text = usage_text();
     text +=
         "\n"
         "Predicts where the satellites of vistrak.dat (read from the current\n"
@@ -456,7 +512,11 @@ CommandLine read_command_line(int argc, char** argv) {
             name.erase(equals);
         }
         const OptionRow* row = find_option(name);
-        if (row == nullptr) return refused(quoted_text(name) + " is not an option of vistrak");
+        if (row == nullptr) {
+            const std::vector<std::string> near = closest_words(name, option_names());
+            return refused(quoted_text(name) + " is not an option of vistrak" +
+                           (near.empty() ? "" : "; did you mean " + one_of(near) + "?"));
+        }
         if (row->value == nullptr) {
             if (value != nullptr) return refused(name + " takes no value");
         } else if (value == nullptr) {
