@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ctime>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -93,6 +95,42 @@ TEST(PassDefaults, Sgp4WhereEveryListedSetHasItsDragTermElseSecularAndWhy) {
                   std::string::npos)
             << text.out;
     }
+}
+
+// Each pass gives the age of its elements at its rise, in the document and
+// in the spreadsheet's table alike.
+TEST(PassDefaults, EachPassGivesTheAgeOfItsElements) {
+    TempFolder folder;
+    // Epochs 2026 day 355.5 (21 December 12:00 UTC) and day 340.25 (6
+    // December 06:00 UTC).
+    folder.write("vistrak.dat", station_line + iss + " 1e-4\n" +
+                                    "OLDER 126 340.25 97.5 200.0 0.0010 100.0 50.0 15.20 0.00002 "
+                                    "30000 435.25 3e-5\n");
+    const Outcome r = run_passes(folder, {"--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json doc = json::parse(r.out);
+    const auto utc_of = [](const std::string& iso) {
+        std::tm t{};
+        EXPECT_EQ(std::sscanf(iso.c_str(), "%d-%d-%dT%d:%d:%dZ", &t.tm_year, &t.tm_mon, &t.tm_mday,
+                              &t.tm_hour, &t.tm_min, &t.tm_sec),
+                  6);
+        t.tm_year -= 1900;
+        t.tm_mon -= 1;
+        return static_cast<double>(timegm(&t));
+    };
+    const double iss_epoch = utc_of("2026-12-21T12:00:00Z");
+    const double older_epoch = utc_of("2026-12-06T06:00:00Z");
+    int seen = 0;
+    for (const json& p : doc["passes"]) {
+        const double epoch = p["satellite"] == "ISS" ? iss_epoch : older_epoch;
+        // The rise is shown to the second: half a second of a day's 86,400
+        // besides the two decimals.
+        EXPECT_NEAR(p["element_age_days"].get<double>(), (utc_of(p["aos"]) - epoch) / 86400.0,
+                    0.005 + 0.5 / 86400.0)
+            << p["satellite"] << " " << p["aos"];
+        ++seen;
+    }
+    EXPECT_GE(seen, 6);
 }
 
 TEST(PassDefaults, TheTextListFitsIn80ColumnsAndWideShowsEveryColumn) {

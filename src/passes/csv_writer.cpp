@@ -54,7 +54,8 @@ const char* const columns[] = {"satellite",
                                "sun_elevation_tca",
                                "horizon_aos",
                                "horizon_los",
-                               "behind_mask"};
+                               "behind_mask",
+                               "element_age_days"};
 
 std::vector<std::string> pass_row(const ListEntry& entry) {
     const Pass& p = *entry.pass;
@@ -70,38 +71,29 @@ std::vector<std::string> pass_row(const ListEntry& entry) {
         return times.empty() ? std::string() : iso_utc(times.front());
     };
     const bool visible = !light.visible.empty();
-    return {csv_name_field(entry.satellite->set.name),
-            std::to_string(entry.satellite->slot),
+    return {csv_name_field(entry.satellite->set.name), std::to_string(entry.satellite->slot),
             entry.satellite->set.catalogue < 0
                 ? std::string()
                 : std::to_string(static_cast<long long>(entry.satellite->set.catalogue)),
-            iso_utc(p.rise.utc_s),
-            iso_utc(p.culmination.utc_s),
-            iso_utc(p.set.utc_s),
-            decimal(p.rise.look.azimuth, 2),
-            decimal(p.culmination.look.azimuth, 2),
-            decimal(p.set.look.azimuth, 2),
-            decimal(p.culmination.look.elevation, 3),
+            iso_utc(p.rise.utc_s), iso_utc(p.culmination.utc_s), iso_utc(p.set.utc_s),
+            decimal(p.rise.look.azimuth, 2), decimal(p.culmination.look.azimuth, 2),
+            decimal(p.set.look.azimuth, 2), decimal(p.culmination.look.elevation, 3),
             std::to_string(static_cast<long long>(whole_set - whole_rise)),
-            std::to_string(static_cast<long long>(p.rise.orbit_number)),
-            truth(p.rise_at_start),
-            truth(p.set_at_end),
-            beacon == 0.0 ? std::string() : decimal(beacon, 6),
-            doppler(p.rise),
-            doppler(p.culmination),
-            doppler(p.set),
-            truth(light.sunlit_rise),
-            truth(light.sunlit_culmination),
-            truth(light.sunlit_set),
-            first(light.enters_shadow),
+            // Before the set's epoch orbit 0 there is no orbit to count.
+            p.rise.orbit_number >= 0.0 ? std::to_string(static_cast<long long>(p.rise.orbit_number))
+                                       : std::string(),
+            truth(p.rise_at_start), truth(p.set_at_end),
+            beacon == 0.0 ? std::string() : decimal(beacon, 6), doppler(p.rise),
+            doppler(p.culmination), doppler(p.set), truth(light.sunlit_rise),
+            truth(light.sunlit_culmination), truth(light.sunlit_set), first(light.enters_shadow),
             first(light.leaves_shadow),
             visible ? iso_utc(light.visible.front().from_utc_s) : std::string(),
             visible ? iso_utc(light.visible.back().to_utc_s) : std::string(),
-            iso_span_list(light.visible),
-            decimal(light.sun_elevation_culmination, 2),
+            iso_span_list(light.visible), decimal(light.sun_elevation_culmination, 2),
             p.above_flat_horizon ? iso_utc(p.flat_rise.utc_s) : std::string(),
             p.above_flat_horizon ? iso_utc(p.flat_set.utc_s) : std::string(),
-            iso_span_list(p.behind_mask)};
+            iso_span_list(p.behind_mask),
+            decimal(element_age_days(entry.satellite->set, p.rise.utc_s), 2)};
 }
 
 void append_row(std::string& out, const std::vector<std::string>& cells) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "clock/calendar.h"
 #include "clock/clock.h"
 #include "clock/date_text.h"
 #include "passes/csv_writer.h"
@@ -176,6 +177,11 @@ double received_mhz(double beacon_mhz, double range_rate_km_s) {
 
 double doppler_shift_hz(double beacon_mhz, double range_rate_km_s) {
     return (received_mhz(beacon_mhz, range_rate_km_s) - beacon_mhz) * 1e6;
+}
+
+double element_age_days(const ElementSet& set, double utc_s) {
+    const double epoch_utc_s = year_start_utc_s(set.epoch_year) + set.epoch_day * 86400.0;
+    return (utc_s - epoch_utc_s) / 86400.0;
 }
 
 const char* compass_word(double azimuth_deg) {
@@ -552,6 +558,8 @@ void write_json(const PassPlan& plan, const PassListRequest& request, const Text
         time_or_null("horizon_aos", p.above_flat_horizon, p.flat_rise.utc_s);
         time_or_null("horizon_los", p.above_flat_horizon, p.flat_set.utc_s);
         text_or_null("behind_mask", iso_span_list(p.behind_mask));
+        // How old the elements are at the rise: predictions drift with it.
+        j.key("element_age_days").number(element_age_days(l.satellite->set, p.rise.utc_s), 2);
         if (request.track_s > 0.0 && l.satellite->track != nullptr) {
             j.key("track").begin_array();
             for_each_track_point(*l.satellite->track, p, request.track_s, [&](const SkyPoint& s) {

@@ -56,6 +56,13 @@ std::string iso_span_list(const std::vector<TimeSpan>& spans);
 double received_mhz(double beacon_mhz, double range_rate_km_s);
 double doppler_shift_hz(double beacon_mhz, double range_rate_km_s);
 
+// element_age_days
+//   Given:    set      an element set
+//             utc_s    a time, seconds since 1970-01-01 00:00 UTC
+//   Returned: (value)  days from the set's epoch to that time (below 0
+//                      before the epoch)
+double element_age_days(const ElementSet& set, double utc_s);
+
 // The 16-point compass word of an azimuth in degrees: "N", "NNE", ... "NNW".
 const char* compass_word(double azimuth_deg);
 
