@@ -20,6 +20,7 @@
 
 #include "driver/run.h"
 #include "elements/element_file.h"
+#include "files.h"
 #include "records/limits.h"
 #include "records/records.h"
 #include "temp_folder.h"
@@ -70,11 +71,7 @@ int lowest_free_descriptor() {
 std::string contents_of(std::FILE* file) {
     std::fflush(file);
     std::rewind(file);
-    std::string text;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    return text;
+    return test_support::rest_of(file);
 }
 
 class ElementFile : public ::testing::Test {
@@ -233,8 +230,7 @@ TEST_F(ElementFile, CommentsAndMessagesStandInFileOrderOnOneConsole) {
 }
 
 TEST_F(ElementFile, ShippedExampleLoadsThrough2027) {
-    std::string source = __FILE__;
-    source = source.substr(0, source.rfind('/')) + "/../examples/vistrak.dat";
+    const std::string source = test_support::source_root() + "/examples/vistrak.dat";
     std::FILE* example = std::fopen(source.c_str(), "rb");
     ASSERT_NE(example, nullptr) << source;
     const std::string text = contents_of(example);
@@ -644,7 +640,8 @@ TEST_F(ElementFile, SetsAfterTheTablesTwentyAreCountedNotLoaded) {
         SCOPED_TRACE(c.what);
         fresh_case();
         std::string text = station_line;
-        for (int line = 1; line <= c.sets; ++line) text += named_line("S" + std::to_string(line));
+        for (int line = 1; line <= c.sets; ++line)
+            text += named_line(std::string("S").append(std::to_string(line)));
         ASSERT_TRUE(load(text + c.tail));
         EXPECT_EQ(element_table.next_slot, std::min(c.sets, 20) + 1);
         EXPECT_EQ(count_sets_after_table(file_), c.left_out);

@@ -17,6 +17,7 @@
 #include "child_process.h"
 #include "core_test_support.h"
 #include "dense_passes.h"
+#include "files.h"
 #include "golden.h"
 #include "test_orbits.h"
 
@@ -24,17 +25,9 @@ namespace {
 
 using vistrak_test::TempFolder;
 
-const std::string source_root = [] {
-    const std::string file = __FILE__;
-    return file.substr(0, file.rfind('/')) + "/..";
-}();
+const std::string source_root = test_support::source_root();
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string read_file(const std::string& path) { return test_support::whole_file(path); }
 
 // The command of the README, run in examples/: 01:00 in New York is 06:00 UTC.
 const char* const kLocalClock = "2026-12-22 01:00:00";

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "files.h"
 
 namespace {
 
@@ -62,11 +63,9 @@ std::vector<Section> sections_of(const std::string& text) {
 }
 
 std::vector<Section> readme_sections() {
-    std::ifstream file(std::string(VISTRAK_SOURCE_DIR) + "/README.md");
-    EXPECT_TRUE(file) << "README.md not found";
-    std::stringstream readme;
-    readme << file.rdbuf();
-    return sections_of(readme.str());
+    const std::string readme = test_support::whole_file(test_support::source_root() + "/README.md");
+    EXPECT_FALSE(readme.empty()) << "README.md not found";
+    return sections_of(readme);
 }
 
 // Runs the steps of one section in one shell, so that "cd" carries over;
@@ -76,7 +75,7 @@ void expect_outputs_shown(const Section& section) {
     vistrak_test::TempFolder folder;
     const fs::path build = fs::path(vistrak_test::vistrak_binary).parent_path();
     fs::create_directory_symlink(build, folder.file("build"));
-    fs::copy(fs::path(VISTRAK_SOURCE_DIR) / "examples", folder.file("examples"),
+    fs::copy(fs::path(test_support::source_root()) / "examples", folder.file("examples"),
              fs::copy_options::recursive);
     const std::string mark = "=== next command ===\n";
     std::string script = "set -e\nPATH=\"" + build.string() + ":$PATH\"\n";

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "child_process.h"
 #include "core_test_support.h"
 #include "orbit/sgp4_propagator.h"
 #include "orbit/table.h"
@@ -32,18 +33,19 @@ std::string script() { return std::string(VISTRAK_TEST_REFERENCE) + "/sgp4_look_
 class Sgp4LookAngles : public coretest::CoreTest {};
 
 TEST_F(Sgp4LookAngles, AgreeWithAnIndependentChain) {
-    const std::string probe = std::string(kPython) + " -c 'import sgp4.api' 2>/dev/null";
-    if (std::system(probe.c_str()) != 0) {
+    using vistrak_test::run_child;
+    if (run_child(kPython, {"-c", "import sgp4.api"}).status != 0) {
         GTEST_SKIP() << "python3-sgp4 is not installed for " << kPython << " (.ci/run installs it)";
     }
-    std::FILE* pipe = popen((std::string(kPython) + " " + script()).c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    const vistrak_test::Outcome reference = run_child(kPython, {script()});
+    ASSERT_EQ(reference.status, 0) << "the reference script failed: " << reference.err;
+    std::istringstream lines(reference.out);
 
     double worst_angle = 0.0, worst_range = 0.0;
     std::string worst_angle_case, worst_range_case;
     int cases = 0, visible = 0;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    std::string buffer;
+    while (std::getline(lines, buffer)) {
         std::istringstream in(buffer);
         std::string name;
         int yy = 0;
@@ -70,7 +72,7 @@ TEST_F(Sgp4LookAngles, AgreeWithAnIndependentChain) {
 
         const double daz = std::remainder(look.azimuth - az, 360.0);
         // An azimuth error shows on the sky shrunk by the cosine of the elevation.
-        const double sky_az = std::fabs(daz) * std::cos(el * 3.14159265358979323846 / 180.0);
+        const double sky_az = std::fabs(daz) * std::cos(el * full_deg_to_rad);
         const double del = std::fabs(look.elevation - el);
         const double dr = std::fabs(look.range_km - range);
         const std::string label =
@@ -86,7 +88,6 @@ TEST_F(Sgp4LookAngles, AgreeWithAnIndependentChain) {
         ++cases;
         if (el > 0.0) ++visible;
     }
-    EXPECT_EQ(pclose(pipe), 0) << "the reference script failed";
     EXPECT_GT(cases, 100);
     EXPECT_GT(visible, 80);
     std::printf(

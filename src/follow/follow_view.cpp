@@ -41,7 +41,7 @@ std::string longitude_text(double west) {
 
 std::string mhz(double hz) { return hz > 0.0 ? printed("%.6f", hz / 1e6) : "-"; }
 
-std::string clock_of(const UtcFields& f) {
+std::string clock_of(const DateTime& f) {
     return printed("%02d:%02d:%02d", f.hour, f.minute, f.second);
 }
 
@@ -55,7 +55,7 @@ std::string span_text(double seconds) {
     return printed("%ld:%02ld", s / 60, s % 60);
 }
 
-UtcFields local_fields(const Station& site, double utc_s) {
+DateTime local_fields(const Station& site, double utc_s) {
     const double t = whole(utc_s);
     if (!site.utc_from_zone) return utc_fields_of(t - site.utc_offset * 3600.0);
     const std::time_t instant = static_cast<std::time_t>(t);
@@ -100,8 +100,8 @@ std::string plain_line(const FollowFrame& f) {
 
 std::string screen_text(const FollowFrame& f) {
     std::string out;
-    const UtcFields u = utc_fields_of(whole(f.utc_s));
-    const UtcFields loc = local_fields(f.site, f.utc_s);
+    const DateTime u = utc_fields_of(whole(f.utc_s));
+    const DateTime loc = local_fields(f.site, f.utc_s);
     out += printed("%s  (satellite #%d, %s model)  from %s", f.name.c_str(), f.slot, f.model_name,
                    f.site.id);
     if (f.speed != 1.0) out += "  rehearsal at " + fixed(f.speed, 1) + " times real time";
@@ -148,7 +148,7 @@ std::string screen_text(const FollowFrame& f) {
     out += "\nNext passes            Rise az  Highest  Set az  Duration\n";
     if (f.later.empty()) out += "  none in the search ahead\n";
     for (const Pass& p : f.later) {
-        const UtcFields r = utc_fields_of(whole(p.rise.utc_s));
+        const DateTime r = utc_fields_of(whole(p.rise.utc_s));
         out += printed("  %04d-%02d-%02d %02d:%02d:%02d  %3.0f %-3s  %5.1f    %3.0f %-3s  %s\n",
                        r.year, r.month, r.day, r.hour, r.minute, r.second, p.rise.look.azimuth,
                        compass_word(p.rise.look.azimuth), p.culmination.look.elevation,

@@ -61,7 +61,7 @@ std::string span_text(double seconds);
 
 // The station's local clock at utc_s as calendar fields: the whole-hour
 // correction, or the computer's time zone for auto.
-UtcFields local_fields(const Station& site, double utc_s);
+DateTime local_fields(const Station& site, double utc_s);
 
 // The plain line of the frame, with its line end.
 std::string plain_line(const FollowFrame& frame);

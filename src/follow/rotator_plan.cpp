@@ -129,14 +129,16 @@ bool parse_rotator_limits(std::string_view text, RotatorLimits& limits, std::str
     std::size_t first = text.find(',');
     std::size_t second = first == std::string_view::npos ? first : text.find(',', first + 1);
     if (second == std::string_view::npos || text.find(',', second + 1) != std::string_view::npos) {
-        problem = "'" + std::string(text) + "' is not AZMIN,AZMAX,ELMAX (three numbers)";
+        problem =
+            std::string("'").append(text).append("' is not AZMIN,AZMAX,ELMAX (three numbers)");
         return false;
     }
     RotatorLimits read;
     if (!read_piece(text.substr(0, first), read.az_min_deg) ||
         !read_piece(text.substr(first + 1, second - first - 1), read.az_max_deg) ||
         !read_piece(text.substr(second + 1), read.el_max_deg)) {
-        problem = "'" + std::string(text) + "' is not AZMIN,AZMAX,ELMAX (three numbers)";
+        problem =
+            std::string("'").append(text).append("' is not AZMIN,AZMAX,ELMAX (three numbers)");
         return false;
     }
     if (read.az_min_deg < -360.0 || read.az_max_deg > 720.0) {

@@ -119,7 +119,7 @@ std::string csv_field(std::string_view text) {
 
 std::string csv_name_field(std::string_view name) {
     if (!name.empty() && std::string_view("=+-@\t\r").find(name[0]) != std::string_view::npos)
-        return csv_field("'" + std::string(name));
+        return csv_field(std::string("'").append(name));
     return csv_field(name);
 }
 

@@ -17,7 +17,7 @@ constexpr std::size_t fold_octets = 75;  // of a content line, its line end not 
 
 // "20261222T064131Z": a UTC instant rounded to the nearest second.
 std::string ical_utc(double utc_s) {
-    const UtcFields u = utc_fields_of(std::floor(utc_s + 0.5));
+    const DateTime u = utc_fields_of(std::floor(utc_s + 0.5));
     char text[32];
     std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", u.year, u.month, u.day, u.hour,
                   u.minute, u.second);
@@ -26,7 +26,7 @@ std::string ical_utc(double utc_s) {
 
 // "06:41:31 UTC"
 std::string clock_words(double utc_s) {
-    const UtcFields u = utc_fields_of(std::floor(utc_s + 0.5));
+    const DateTime u = utc_fields_of(std::floor(utc_s + 0.5));
     char text[32];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d UTC", u.hour, u.minute, u.second);
     return text;
@@ -137,7 +137,7 @@ std::string pass_uid(const ListEntry& entry, int repeat) {
     char orbit[48];
     std::snprintf(orbit, sizeof orbit, "%.0f", entry.pass->rise.orbit_number);
     std::string uid = uid_word(entry.satellite->set.name) + "." + orbit;
-    if (repeat > 0) uid += "-" + std::to_string(repeat + 1);
+    if (repeat > 0) uid.append("-").append(std::to_string(repeat + 1));
     return uid + "." + uid_word(station.id) + "@vistrak";
 }
 

@@ -125,8 +125,8 @@ std::string transmitter_line(const Transmitter& t) {
     // Leading blanks would be lost on reading; so would a line past its room.
     while (!description.empty() && is_blank(description.front())) description.erase(0, 1);
     while (!description.empty() && is_blank(description.back())) description.pop_back();
-    if (description.empty()) description = "-";
-    line += " " + description;
+    if (description.empty()) description.assign(1, '-');
+    line.append(" ").append(description);
     if (line.size() > transmitter_line_chars) line.resize(transmitter_line_chars);
     while (is_blank(line.back())) line.pop_back();
     return line;

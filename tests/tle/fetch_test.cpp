@@ -149,37 +149,14 @@ TEST(Fetch, EveryFailureSaysWhatWentWrongAndTheOtherSetsAreStillWritten) {
 // certificate that no client trusts; ended when the object goes.
 class UntrustedTlsServer {
   public:
-    UntrustedTlsServer() {
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
-            execl(VISTRAK_PYTHON3, VISTRAK_PYTHON3, VISTRAK_TLS_SERVER, VISTRAK_TLS_CERTIFICATE,
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        // The port, on the first line; nothing within 30 s means no server.
-        std::string line;
-        char c = 0;
-        pollfd p{out[0], POLLIN, 0};
-        while (poll(&p, 1, 30000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
-        close(out[0]);
-        port_ = std::atoi(line.c_str());
-    }
-    ~UntrustedTlsServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
+    UntrustedTlsServer()
+        : server_(VISTRAK_PYTHON3, {VISTRAK_TLS_SERVER, VISTRAK_TLS_CERTIFICATE}),
+          // The port, on the first line; nothing within 30 s means no server.
+          port_(std::atoi(server_.first_line(std::chrono::seconds(30)).c_str())) {}
     int port() const { return port_; }
 
   private:
-    pid_t pid_ = -1;
+    vistrak_test::RunningChild server_;
     int port_ = 0;
 };
 

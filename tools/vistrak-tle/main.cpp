@@ -110,17 +110,20 @@ void note_station_zone(const Options& o) {
 
 // The whole program; returns the exit status. Only this function decides it.
 int run(int argc, char** argv) {
-    Options o;
-    try {
-        o = parse_options(argc, argv);
-    } catch (const UsageError& e) {
-        std::fprintf(stderr, "vistrak-tle: %s\nTry 'vistrak-tle --help'.\n", e.text.c_str());
-        return exit_usage;
+    CommandLine line = read_command_line(argc, argv);
+    switch (line.request) {
+        case Request::bad_argument:
+            std::fprintf(stderr, "vistrak-tle: %s\nTry 'vistrak-tle --help'.\n",
+                         line.problem.c_str());
+            return exit_usage;
+        case Request::help:
+        case Request::version:
+            std::fputs(line.request == Request::help ? usage_text : version_text, stdout);
+            return std::fflush(stdout) == 0 ? exit_ok : exit_refused;
+        case Request::run:
+            break;
     }
-    if (o.help || o.version) {
-        std::fputs(o.help ? usage_text : version_text, stdout);
-        return std::fflush(stdout) == 0 ? exit_ok : exit_refused;
-    }
+    Options& o = line.options;
     // The names hams know, before any set is named.
     SatelliteList satellites;
     if (!o.satellites.empty()) {

@@ -12,6 +12,17 @@
 
 namespace vistrak::tle {
 
+namespace {
+
+// A bad command line, thrown from deep in the option readers and turned
+// into a CommandLine's problem by read_command_line, the one place that
+// reports it.
+struct UsageError {
+    std::string text;
+};
+
+}  // namespace
+
 const char* const usage_text =
     "Usage: vistrak-tle [-o FILE] [--force] [--station \"LAT LON HEIGHT ID UTC\"]\n"
     "                   [--name KEY=NAME]... [--beacon KEY=FREQUENCY]...\n"
@@ -329,6 +340,8 @@ bool matches(const Key& key, const SetView& set, const std::string& default_name
     return false;
 }
 
+namespace {
+
 Options parse_options(int argc, char** argv) {
     Options o;
     bool now_given = false;
@@ -419,6 +432,24 @@ Options parse_options(int argc, char** argv) {
     if (!now_given) o.now = today_utc();
     if (o.inputs.empty()) o.inputs.push_back({"-", false});
     return o;
+}
+
+}  // namespace
+
+CommandLine read_command_line(int argc, char** argv) {
+    CommandLine line;
+    try {
+        line.options = parse_options(argc, argv);
+    } catch (const UsageError& e) {
+        line.request = Request::bad_argument;
+        line.problem = e.text;
+        return line;
+    }
+    if (line.options.help)
+        line.request = Request::help;
+    else if (line.options.version)
+        line.request = Request::version;
+    return line;
 }
 
 }  // namespace vistrak::tle

@@ -65,17 +65,27 @@ struct Options {
     std::string update;  // --update FILE: refresh the element sets of FILE; empty: none
 };
 
-struct UsageError {
-    std::string text;
-};
-
 extern const char* const usage_text;
 extern const char* const version_text;
 
-// Reads the command line. Stops at -h/--help with `help` set, at --version
-// with `version` set. Without --now
-// the conversion date is today's UTC date. Throws UsageError.
-Options parse_options(int argc, char** argv);
+// What a command line asks for, reported as vistrak's own command line
+// reports it: a request, the options, and for a bad line the one line that
+// says what is wrong (without the program's name and without a line end).
+enum class Request {
+    run,           // convert as the options say
+    help,          // -h, --help: the usage on standard output, status 0
+    version,       // --version: the version on standard output, status 0
+    bad_argument,  // an unknown option or a bad value: status 2
+};
+struct CommandLine {
+    Request request = Request::run;
+    Options options;
+    std::string problem;  // for bad_argument
+};
+
+// Reads the command line. Stops at -h/--help, at --version. Without --now
+// the conversion date is today's UTC date.
+CommandLine read_command_line(int argc, char** argv);
 
 // A KEY of --name, --beacon or --select: up to nine digits or an Alpha-5
 // field is a catalogue number, anything else a name.

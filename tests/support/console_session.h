@@ -13,6 +13,7 @@
 #include "clock/clock.h"
 #include "console/console.h"
 #include "driver/run.h"
+#include "files.h"
 #include "records/records.h"
 
 namespace vistrak::testing {
@@ -66,10 +67,7 @@ class ConsoleSession : public ::testing::Test {
     static std::string contents(std::FILE* f) {
         std::fflush(f);
         std::rewind(f);
-        std::string text;
-        char chunk[4096];
-        std::size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+        std::string text = test_support::rest_of(f);
         std::fseek(f, 0, SEEK_END);
         return text;
     }

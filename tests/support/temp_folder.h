@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
+
 namespace vistrak_test {
 
 class TempFolder {
@@ -37,12 +39,7 @@ class TempFolder {
     void write(const std::string& name, const std::string& text) const {
         std::ofstream(file(name), std::ios::binary) << text;
     }
-    std::string read(const std::string& name) const {
-        std::ifstream in(file(name), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string read(const std::string& name) const { return test_support::whole_file(file(name)); }
     // The names of the files in the folder, in no particular order.
     std::vector<std::string> names() const {
         std::vector<std::string> all;

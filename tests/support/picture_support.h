@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
+
 #ifndef VISTRAK_RSVG_CONVERT
 #define VISTRAK_RSVG_CONVERT ""
 #endif
@@ -212,12 +214,7 @@ inline Image decode_png(const std::string& bytes) {
     return image;
 }
 
-inline std::string read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+inline std::string read_bytes(const std::string& path) { return test_support::whole_file(path); }
 
 // Renders the SVG file at svg_path with rsvg-convert at 100 % into
 // png_path. Returns "" on success, else what went wrong.

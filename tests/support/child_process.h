@@ -233,6 +233,70 @@ inline Outcome run_child(const std::string& program, const std::vector<std::stri
     return outcome;
 }
 
+// A child left running beside the test, such as a server: started as
+// run_child starts its children (the same environment and exec, standard
+// input /dev/null, standard error the test's), its standard output a pipe
+// from which first_line() reads; ended with SIGTERM, and waited for, when
+// the object goes.
+class RunningChild {
+  public:
+    RunningChild(const std::string& program, const std::vector<std::string>& args,
+                 const Child& child = {}) {
+        int out[2];
+        if (pipe(out) != 0) return;
+        const Exec launch(program, args, child);
+        std::fflush(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int in = open("/dev/null", O_RDONLY);
+            if (in < 0) _exit(125);
+            dup2(in, 0);
+            dup2(out[1], 1);
+            close(in);
+            close(out[0]);
+            close(out[1]);
+            launch.exec();
+        }
+        close(out[1]);
+        out_ = out[0];
+        if (pid_ < 0) {
+            close(out_);
+            out_ = -1;
+        }
+    }
+    RunningChild(const RunningChild&) = delete;
+    RunningChild& operator=(const RunningChild&) = delete;
+    ~RunningChild() {
+        if (out_ >= 0) close(out_);
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // The first line the child writes, without its line end; what came
+    // within the limit when no line end came.
+    std::string first_line(std::chrono::milliseconds limit) {
+        std::string line;
+        if (out_ < 0) return line;
+        const auto end = std::chrono::steady_clock::now() + limit;
+        char c = 0;
+        while (true) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            pollfd p{out_, POLLIN, 0};
+            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+            if (read(out_, &c, 1) != 1 || c == '\n') break;
+            line += c;
+        }
+        return line;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+};
+
 // Waits for a child started elsewhere (the pseudo-terminal tests) as
 // run_child does; the streams are the caller's.
 inline Outcome wait_for_child(pid_t pid, std::chrono::milliseconds limit = default_time_limit) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
+
 namespace vistrak_test {
 
 #ifdef VISTRAK_GOLDEN_DIR
@@ -22,10 +24,7 @@ inline const std::string golden_dir = "tests/golden";
 // The whole of a golden file, empty when it cannot be read (the comparison
 // then fails on its first line).
 inline std::string golden(const std::string& name) {
-    std::ifstream in(golden_dir + "/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return test_support::whole_file(golden_dir + "/" + name);
 }
 
 // The lines of a text, each with its line end (a last line may lack one).

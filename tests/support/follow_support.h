@@ -13,15 +13,12 @@
 #include <vector>
 
 #include "child_process.h"
+#include "files.h"
 
 namespace vistrak_test {
 
 inline std::string source_file(const std::string& relative) {
-    const std::string here = __FILE__;
-    std::ifstream in(here.substr(0, here.rfind('/')) + "/../" + relative, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return test_support::whole_file(test_support::source_root() + "/" + relative);
 }
 
 // One plain line of the view, by its fields.
