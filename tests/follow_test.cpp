@@ -41,18 +41,17 @@ std::map<long, TrackPoint> reference_looks(const std::string& model, long start,
             iss = line;
     }
     const std::vector<std::string> s = words_of(station), e = words_of(iss);
-    std::string command = std::string(kPython) + " " + VISTRAK_TEST_REFERENCE +
-                          "/follow_look_angles.py " + model + " " + s[0] + " " + s[1] + " " + s[2];
-    for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}) command += " " + e[i];
-    command += " " + std::to_string(start) + " " + std::to_string(count);
+    std::vector<std::string> args = {std::string(VISTRAK_TEST_REFERENCE) + "/follow_look_angles.py",
+                                     model, s[0], s[1], s[2]};
+    for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}) args.push_back(e[i]);
+    args.push_back(std::to_string(start));
+    args.push_back(std::to_string(count));
     std::map<long, TrackPoint> looks;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return looks;
+    const vistrak_test::Outcome reference = vistrak_test::run_child(kPython, args);
+    std::istringstream in(reference.out);
     long t = 0;
     TrackPoint p;
-    while (std::fscanf(pipe, "%ld %lf %lf %lf %lf", &t, &p.az, &p.el, &p.range, &p.rate) == 5)
-        looks[t] = p;
-    pclose(pipe);
+    while (in >> t >> p.az >> p.el >> p.range >> p.rate) looks[t] = p;
     return looks;
 }
 
@@ -62,8 +61,7 @@ struct ModelCase {
 };
 
 TEST(FollowView, PlainLinesAgreeWithAnIndependentLookSecondBySecond) {
-    const std::string probe = std::string(kPython) + " -c 'import sgp4.api' 2>/dev/null";
-    const bool have_sgp4 = std::system(probe.c_str()) == 0;
+    const bool have_sgp4 = vistrak_test::run_child(kPython, {"-c", "import sgp4.api"}).status == 0;
     const ModelCase models[] = {{"secular", {"--model", "secular"}}, {"sgp4", {"--model", "sgp4"}}};
     for (const ModelCase& m : models) {
         SCOPED_TRACE(m.what);

@@ -49,18 +49,17 @@ std::map<long, double> reference_rates(long start, int count) {
             iss = line;
     }
     const std::vector<std::string> s = words_of(station), e = words_of(iss);
-    std::string command = std::string(kPython) + " " + VISTRAK_TEST_REFERENCE +
-                          "/follow_look_angles.py secular " + s[0] + " " + s[1] + " " + s[2];
-    for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}) command += " " + e[i];
-    command += " " + std::to_string(start) + " " + std::to_string(count);
+    std::vector<std::string> args = {std::string(VISTRAK_TEST_REFERENCE) + "/follow_look_angles.py",
+                                     "secular", s[0], s[1], s[2]};
+    for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}) args.push_back(e[i]);
+    args.push_back(std::to_string(start));
+    args.push_back(std::to_string(count));
     std::map<long, double> rates;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return rates;
+    const vistrak_test::Outcome reference = vistrak_test::run_child(kPython, args);
+    std::istringstream in(reference.out);
     long t = 0;
     double az, el, range, rate;
-    while (std::fscanf(pipe, "%ld %lf %lf %lf %lf", &t, &az, &el, &range, &rate) == 5)
-        rates[t] = rate;
-    pclose(pipe);
+    while (in >> t >> az >> el >> range >> rate) rates[t] = rate;
     return rates;
 }
 

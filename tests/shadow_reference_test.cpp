@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "core_test_support.h"
 #include "orbit/sgp4_propagator.h"
 #include "orbit/table.h"
@@ -51,18 +52,18 @@ std::vector<Change> crossings(const std::function<double(double)>& g, double fro
 }
 
 TEST_F(ShadowReference, ConesAgreeWithEphemsSun) {
-    const std::string probe = std::string(kPython) + " -c 'import ephem, sgp4.api' 2>/dev/null";
-    if (std::system(probe.c_str()) != 0)
+    if (vistrak_test::run_child(kPython, {"-c", "import ephem, sgp4.api"}).status != 0)
         GTEST_SKIP() << "python3-ephem or python3-sgp4 is not installed for " << kPython
                      << " (apt-get install python3-ephem python3-sgp4)";
-    const std::string command =
-        std::string(kPython) + " " + VISTRAK_TEST_REFERENCE + "/shadow_reference.py";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    const vistrak_test::Outcome reference = vistrak_test::run_child(
+        kPython, {std::string(VISTRAK_TEST_REFERENCE) + "/shadow_reference.py"});
+    ASSERT_EQ(reference.status, 0) << reference.err;
     std::vector<std::string> lines;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) lines.push_back(buffer);
-    ASSERT_EQ(pclose(pipe), 0);
+    {
+        std::istringstream text(reference.out);
+        std::string line;
+        while (std::getline(text, line)) lines.push_back(line + "\n");
+    }
     station.latitude = 41.7147;
     station.longitude = 72.7272;
     station.height_m = 50.0;

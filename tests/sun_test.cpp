@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "child_process.h"
 #include "core_test_support.h"
 #include "orbit/model.h"
 #include "orbit/table.h"
@@ -111,18 +112,17 @@ TEST_F(SunCore, TableRotationAndSiderealTimeAgree) {
 // formula leaves out), the distance within 0.0002 AU, and
 // the elevation at five stations within 0.01 degree.
 TEST_F(SunCore, SunAgreesWithEphem) {
-    const std::string probe = std::string(kPython) + " -c 'import ephem' 2>/dev/null";
-    if (std::system(probe.c_str()) != 0)
+    if (vistrak_test::run_child(kPython, {"-c", "import ephem"}).status != 0)
         GTEST_SKIP() << "python3-ephem is not installed for " << kPython
                      << " (apt-get install python3-ephem)";
-    const std::string command =
-        std::string(kPython) + " " + VISTRAK_TEST_REFERENCE + "/sun_reference.py";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    const vistrak_test::Outcome reference = vistrak_test::run_child(
+        kPython, {std::string(VISTRAK_TEST_REFERENCE) + "/sun_reference.py"});
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    std::istringstream lines(reference.out);
     double worst_place = 0.0, worst_distance = 0.0, worst_elevation = 0.0;
     int places = 0, skies = 0;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    std::string buffer;
+    while (std::getline(lines, buffer)) {
         std::istringstream in(buffer);
         std::string kind;
         in >> kind;
@@ -148,7 +148,6 @@ TEST_F(SunCore, SunAgreesWithEphem) {
             ++skies;
         }
     }
-    ASSERT_EQ(pclose(pipe), 0);
     EXPECT_GT(places, 900);
     EXPECT_GT(skies, 300);
     std::printf(

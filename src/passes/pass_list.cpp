@@ -235,15 +235,16 @@ std::string span_list(const std::vector<TimeSpan>& list, const Clock& clock) {
     std::string text;
     for (const TimeSpan& s : list) {
         if (!text.empty()) text += ", ";
-        text += clock(s.from_utc_s) + " to " + clock(s.to_utc_s);
+        text += clock(s.from_utc_s) + "-" + clock(s.to_utc_s);
     }
     return text;
 }
 
-// Under a pass of a masked list: where it crosses the flat horizon, and its
-// dips behind the mask.
+// Under a pass of a masked list: where it crosses the flat horizon, and on a
+// line of their own its dips behind the mask (each line within 80 columns
+// for a dip or two).
 template <typename Clock>
-std::string flat_horizon_line(const Pass& p, double horizon_deg, const Clock& clock) {
+std::string flat_horizon_lines(const Pass& p, double horizon_deg, const Clock& clock) {
     std::string line = printed("    at %.1f degrees: ", horizon_deg);
     if (p.above_flat_horizon)
         line += "rise " + clock(p.flat_rise.utc_s) +
@@ -253,7 +254,9 @@ std::string flat_horizon_line(const Pass& p, double horizon_deg, const Clock& cl
                 printed(" %.0f %s", p.flat_set.look.azimuth, compass_word(p.flat_set.look.azimuth));
     else
         line += "never that high";
-    if (!p.behind_mask.empty()) line += "; behind the mask " + span_list(p.behind_mask, clock);
+    line += "\n";
+    if (!p.behind_mask.empty())
+        line += "    behind the mask " + span_list(p.behind_mask, clock) + "\n";
     return line;
 }
 
@@ -262,8 +265,8 @@ template <typename Clock>
 std::string visible_line(const Pass& p, const Clock& clock) {
     const PassLight& light = p.light;
     std::string line = "    visible " + span_list(light.visible, clock);
-    for (double t : light.enters_shadow) line += "; into the shadow " + clock(t);
-    for (double t : light.leaves_shadow) line += "; out of the shadow " + clock(t);
+    for (double t : light.enters_shadow) line += "; into shadow " + clock(t);
+    for (double t : light.leaves_shadow) line += "; out of shadow " + clock(t);
     return line;
 }
 
@@ -316,8 +319,8 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
     if (request.mask.empty())
         head += printed("Rise and set at %.1f degrees elevation", request.horizon_deg);
     else
-        head += "Rise and set at the horizon mask " + shown_text(request.mask_name) +
-                printed(", at %.1f degrees on the line under each pass", request.horizon_deg);
+        head += "Rise and set at the mask " + shown_text(request.mask_name) +
+                printed("; at %.1f degrees under each pass", request.horizon_deg);
     if (request.min_elevation_deg > request.horizon_deg)
         head += printed(", passes that climb to %.1f degrees", request.min_elevation_deg);
     head += "\n";
@@ -426,8 +429,7 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
         const ListEntry& l = plan.listed[i];
         if (!request.wide && (i == 0 || dates[i] != dates[i - 1])) out(dates[i] + "\n");
         out(table.line(i + 1));
-        if (!request.mask.empty())
-            out(flat_horizon_line(*l.pass, request.horizon_deg, clock_of) + "\n");
+        if (!request.mask.empty()) out(flat_horizon_lines(*l.pass, request.horizon_deg, clock_of));
         if (request.visible_only) out(visible_line(*l.pass, clock_of) + "\n");
         if (!(request.track_s > 0.0) || l.satellite->track == nullptr) continue;
         const double beacon = l.satellite->set.beacon;
@@ -450,7 +452,7 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
     for (std::size_t i = pass_rows; i < table.rows(); ++i) out(table.line(i));
     if (flagged) out("* under way at the start or at the end of the period\n");
     if (request.light_column && !plan.listed.empty())
-        out("Lit: S sunlit, e in the earth's shadow at rise, culmination, set; V visible part\n");
+        out("Lit: S sunlit, e in the earth's shadow (rise, culmination, set); V visible\n");
 }
 
 void write_json(const PassPlan& plan, const PassListRequest& request, const TextSink& out) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "files.h"
 
 #ifndef VISTRAK_RSVG_CONVERT
@@ -221,13 +222,9 @@ inline std::string read_bytes(const std::string& path) { return test_support::wh
 inline std::string render_png(const std::string& svg_path, const std::string& png_path) {
     const std::string tool = VISTRAK_RSVG_CONVERT;
     if (tool.empty()) return "rsvg-convert was not found when the tests were built (librsvg2-bin)";
-    const std::string command = "'" + tool + "' --format=png --output='" + png_path + "' '" +
-                                svg_path + "' 2>'" + png_path + ".err'";
-    const int status = std::system(command.c_str());
-    if (status != 0) {
-        return "rsvg-convert failed (" + std::to_string(status) +
-               "): " + read_bytes(png_path + ".err");
-    }
+    const Outcome run = run_child(tool, {"--format=png", "--output=" + png_path, svg_path});
+    if (run.status != 0)
+        return "rsvg-convert failed (" + std::to_string(run.status) + "): " + run.err;
     return "";
 }
 
