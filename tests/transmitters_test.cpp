@@ -117,6 +117,28 @@ TEST(Transmitters, ControlBytesAndBlanksNeverBreakALine) {
     EXPECT_EQ(back.description, "two?lines?[2J and a tab");
 }
 
+TEST(Transmitters, OnlyTheDescriptionIsCutToKeepALineInItsRoom) {
+    const std::string long_text(300, 'x');
+    const Transmitter t =
+        make("AO-7", 145975000, 145975000, 0, 0, "CW", "", false, true, long_text.c_str());
+    const std::string line = transmitter_line(t);
+    EXPECT_EQ(line.size(), transmitter_line_chars);
+    Transmitter back;
+    std::string why;
+    ASSERT_TRUE(read_transmitter_line(line, back, why)) << why;
+    EXPECT_EQ(back.downlink_low_hz, 145975000);
+    EXPECT_EQ(long_text.rfind(back.description, 0), 0u);
+    // Fields that fill the room alone are kept whole, and read back.
+    const std::string long_name(250, 'N');
+    const Transmitter named = make(long_name.c_str(), 1, 1, 0, 0, "FM", "", false, true, "d");
+    const std::string named_line = transmitter_line(named);
+    ASSERT_TRUE(read_transmitter_line(named_line, back, why)) << why;
+    EXPECT_EQ(back.satellite, long_name);
+    EXPECT_EQ(back.mode, "FM");
+    EXPECT_FALSE(read_transmitter_line(std::string(1001, 'x'), back, why));
+    EXPECT_NE(why.find("longer than 1000"), std::string::npos);
+}
+
 TEST(Transmitters, AFileNamesEveryBadLineByNumberAndKeepsTheRest) {
     vistrak_test::TempFolder folder;
     folder.write("vistrak.trx",

@@ -126,9 +126,13 @@ std::string transmitter_line(const Transmitter& t) {
     while (!description.empty() && is_blank(description.front())) description.erase(0, 1);
     while (!description.empty() && is_blank(description.back())) description.pop_back();
     if (description.empty()) description.assign(1, '-');
+    // Only the description is cut to keep the line in its room; the fields
+    // before it are never cut.
+    const std::size_t room =
+        line.size() + 1 < transmitter_line_chars ? transmitter_line_chars - line.size() - 1 : 1;
+    if (description.size() > room) description.resize(room);
+    while (description.size() > 1 && is_blank(description.back())) description.pop_back();
     line.append(" ").append(description);
-    if (line.size() > transmitter_line_chars) line.resize(transmitter_line_chars);
-    while (is_blank(line.back())) line.pop_back();
     return line;
 }
 
@@ -154,8 +158,8 @@ std::string transmitter_file_heading() {
 }
 
 bool read_transmitter_line(std::string_view line, Transmitter& t, std::string& why) {
-    if (line.size() > transmitter_line_chars) {
-        why = "the line is longer than " + std::to_string(transmitter_line_chars) + " characters";
+    if (line.size() > longest_transmitter_line) {
+        why = "the line is longer than " + std::to_string(longest_transmitter_line) + " characters";
         return false;
     }
     std::size_t pos = 0;

@@ -21,8 +21,10 @@ namespace vistrak::radio {
 // The usual name of the file, in the folder of vistrak.dat.
 inline constexpr const char* transmitter_file_name = "vistrak.trx";
 
-// The longest line the file holds, before its line end.
+// The room the writer keeps a line in (cutting only its description), and
+// the longest line the reader takes, before its line end.
 inline constexpr std::size_t transmitter_line_chars = 200;
+inline constexpr std::size_t longest_transmitter_line = 1000;
 
 struct Transmitter {
     std::string satellite;  // the name in vistrak.dat
@@ -51,7 +53,9 @@ std::string mhz_text(std::int64_t hz);
 bool read_mhz(std::string_view text, std::int64_t& hz);
 
 // The line of one transmitter, without a line end. Blanks in the name or
-// the modes become "_", control bytes of the description "?".
+// the modes become "_", control bytes of the description "?"; the
+// description is cut to keep the line within transmitter_line_chars, the
+// fields before it never are.
 std::string transmitter_line(const Transmitter& t);
 
 // The comment lines at the top of a written file: what each field holds.
