@@ -349,6 +349,9 @@ TEST(Update, NothingToUpdateLeavesTheFileAsItWas) {
          2,
          "vistrak-tle: error: --update new.json: no element line to refresh (a station line, "
          "then lines of 12 fields)\n"},
+        {{"--update", "-", "new.json"},
+         2,
+         "vistrak-tle: error: --update needs a file, not standard input\n"},
         {{"--update", "vistrak.dat", "--station", "1 2 3 X 0", "new.json"},
          2,
          "vistrak-tle: --update keeps the station, the names, the beacons and the sets of "
