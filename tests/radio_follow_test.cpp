@@ -340,3 +340,37 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+namespace {
+
+TEST(RadioFollow, RotatorAndRadioTogetherThroughOnePass) {
+    // The whole station of a pass: rotctld's and rigctld's dummies behind
+    // relays. The rotator is led to the rise before it, follows, and parks
+    // after the set; the radio is tuned over the same pass; the run ends
+    // with the pass.
+    NEED_RIGCTLD();
+    const std::string rotctld = program_on_path("rotctld");
+    if (rotctld.empty()) GTEST_SKIP() << "rotctld not found (apt-get install libhamlib-utils)";
+    DaemonProcess rig(rigctld(), free_loopback_port());
+    DaemonProcess rot(rotctld, free_loopback_port());
+    ASSERT_TRUE(rig.start());
+    ASSERT_TRUE(rot.start());
+    LineRelay rig_relay(rig.port()), rot_relay(rot.port());
+    ASSERT_TRUE(rig_relay.ok() && rot_relay.ok());
+    const Rehearsal run =
+        rehearse(rig_relay.port(), "60",
+                 {"--rotator", "127.0.0.1:" + std::to_string(rot_relay.port()), "--park", "0,90"});
+    EXPECT_EQ(run.outcome.status, 0) << run.outcome.err;
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_GE(iso_seconds(run.lines.back().time), iso_seconds("2026-12-22T06:57:50Z"));
+    std::vector<std::string> points;
+    for (const RecordedLine& l : rot_relay.lines())
+        if (l.text.rfind("P ", 0) == 0) points.push_back(l.text);
+    ASSERT_GE(points.size(), 3u);
+    std::printf("rotator: %zu P commands over the pass\n", points.size());
+    EXPECT_EQ(points.front().rfind("P 292.", 0), 0u) << points.front();  // the rise, ahead of it
+    EXPECT_EQ(points.back(), "P 0.00 90.00");                            // parked
+    EXPECT_GE(frequencies(rig_relay.lines(), "F ").size(), 40u);
+}
+
+}  // namespace
