@@ -410,8 +410,14 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
         const std::string name = shown_text(sat->set.name);
         if (sat->passes.empty()) {
             std::string why = "no passes";
-            if (sat->status != ModelStatus::ok)
+            if (sat->status != ModelStatus::ok) {
                 why += std::string(": ") + model_status_text(sat->status);
+            } else if (sat->lower_passes > 0) {
+                // Passes there were, below the least elevation asked for.
+                why +=
+                    printed(" that climb to %.1f degrees: %d lower, the highest %.1f degrees",
+                            request.min_elevation_deg, sat->lower_passes, sat->highest_lower_deg);
+            }
             table.add_running({name, why});
         } else if (sat->status != ModelStatus::ok) {
             // The model failed after some passes: those are listed, the
