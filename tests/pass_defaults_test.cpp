@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -131,6 +133,51 @@ TEST(PassDefaults, EachPassGivesTheAgeOfItsElements) {
         ++seen;
     }
     EXPECT_GE(seen, 6);
+}
+
+// A satellite without passes that climb to --min-elevation says how many
+// lower ones it had and the highest of them, as the list of every pass
+// gives them.
+TEST(PassDefaults, NoPassesSaysHowManyLowerOnesAndTheHighest) {
+    TempFolder folder;
+    folder.write("vistrak.dat", station_line + iss + " 1e-4\n" + sso + " 2e-5\n" + leo + " 3e-5\n");
+    const Outcome all = run_passes(folder, {"--json"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    const json doc = json::parse(all.out);
+    for (const double least : {20.0, 45.0, 85.0}) {
+        SCOPED_TRACE(least);
+        char least_text[16];
+        std::snprintf(least_text, sizeof least_text, "%.0f", least);
+        const Outcome r = run_passes(folder, {"--min-elevation", least_text});
+        ASSERT_EQ(r.status, 0) << r.err;
+        int checked = 0;
+        for (const char* name : {"ISS", "SSO", "LEO"}) {
+            int lower = 0, higher = 0;
+            double highest = -90.0;
+            for (const json& p : doc["passes"]) {
+                if (p["satellite"] != name) continue;
+                const double el = p["max_elevation"];
+                if (el >= least) {
+                    ++higher;
+                } else {
+                    ++lower;
+                    highest = std::max(highest, el);
+                }
+            }
+            const std::string line =
+                std::string(name) + std::string(11 - std::strlen(name), ' ') + "no passes";
+            if (higher > 0 || lower == 0) continue;
+            char expected[160];
+            std::snprintf(expected, sizeof expected,
+                          "%s that climb to %.1f degrees: %d lower, the highest %.1f degrees\n",
+                          line.c_str(), least, lower, highest);
+            EXPECT_NE(r.out.find(expected), std::string::npos) << expected << r.out;
+            ++checked;
+        }
+        if (least == 85.0) {
+            EXPECT_EQ(checked, 3);  // none of the three climbs so high in 12 hours
+        }
+    }
 }
 
 TEST(PassDefaults, TheTextListFitsIn80ColumnsAndWideShowsEveryColumn) {

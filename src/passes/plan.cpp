@@ -10,11 +10,18 @@
 namespace vistrak {
 
 void keep_passes(const SkyTrack& track, const std::vector<Pass>& found, const PassPeriod& period,
-                 std::vector<Pass>& kept) {
+                 std::vector<Pass>& kept, SatellitePasses* lower) {
     for (const Pass& p : found) {
         Pass shaped;
         if (!shape_pass(track, p, period.mask, period.horizon_deg, shaped)) continue;
-        if (!(shaped.culmination.look.elevation >= period.min_elevation_deg)) continue;
+        if (!(shaped.culmination.look.elevation >= period.min_elevation_deg)) {
+            if (lower != nullptr) {
+                ++lower->lower_passes;
+                lower->highest_lower_deg =
+                    std::max(lower->highest_lower_deg, shaped.culmination.look.elevation);
+            }
+            continue;
+        }
         light_pass(track, period.twilight_deg, shaped);
         if (period.visible_only && shaped.light.visible.empty()) continue;
         kept.push_back(std::move(shaped));
@@ -46,7 +53,7 @@ std::unique_ptr<SatellitePasses> plan_one(const Station& site, const PlannedSet&
         sat->track = std::make_unique<SkyTrack>(*sat->model, site);
         std::vector<Pass> found;
         sat->status = find_passes(*sat->track, window, found);
-        keep_passes(*sat->track, found, period, sat->passes);
+        keep_passes(*sat->track, found, period, sat->passes, sat.get());
     }
     return sat;
 }

@@ -55,6 +55,10 @@ struct SatellitePasses {
     std::unique_ptr<SkyTrack> track;         // null with the model
     std::vector<Pass> passes;                // those that climb to the least elevation
     ModelStatus status = ModelStatus::ok;    // why the list for it stops short
+    // The passes left out for staying below the least elevation, and the
+    // highest culmination of them (degrees; meaningless while none).
+    int lower_passes = 0;
+    double highest_lower_deg = -90.0;
 };
 
 // A pass of the plan: the satellite and its pass.
@@ -96,8 +100,10 @@ PassPlan plan_passes(const Station& site, const std::vector<PlannedSet>& sets,
 //                     setting at it, see shape_pass) and climb to the least
 //                     culmination, with their light (light_pass); only
 //                     those with a visible part when asked (appended)
+//             lower   when given: its lower_passes and highest_lower_deg
+//                     count the passes left out below the least culmination
 void keep_passes(const SkyTrack& track, const std::vector<Pass>& found, const PassPeriod& period,
-                 std::vector<Pass>& kept);
+                 std::vector<Pass>& kept, SatellitePasses* lower = nullptr);
 
 // The threads that --jobs may ask for at most: the machine's hardware
 // threads (1 when the system does not say).

@@ -174,10 +174,12 @@ TEST(SatelliteNames, SelectFindsSetsByEveryNameTheyHave) {
         {"AO-91,PO-101", true, {"AO-91", "PO-101"}},              // the list's designations
         {"ao-91,Diwata-2B,RADFXSAT", true, {"AO-91", "PO-101"}},  // its names too, once each
         {"DOSAAF-85", true, {"RS-44"}},
+        {"MYFOX,ISS", false, {"MYFOX", "ISS"}},  // the name --name gives
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"--now", "2026-12-22", "--select", c.keys};
         if (c.with_list) args.insert(args.end(), {"--satellites", "satellites.json"});
+        if (c.keys.rfind("MYFOX", 0) == 0) args.insert(args.end(), {"--name", "43017=MYFOX"});
         args.push_back("gp.json");
         Outcome o = tle(dir, args);
         EXPECT_EQ(o.status, 0) << c.keys << ": " << o.err;
@@ -349,6 +351,9 @@ TEST(Update, NothingToUpdateLeavesTheFileAsItWas) {
          2,
          "vistrak-tle: error: --update new.json: no element line to refresh (a station line, "
          "then lines of 12 fields)\n"},
+        {{"--update", "-", "new.json"},
+         2,
+         "vistrak-tle: error: --update needs a file, not standard input\n"},
         {{"--update", "vistrak.dat", "--station", "1 2 3 X 0", "new.json"},
          2,
          "vistrak-tle: --update keeps the station, the names, the beacons and the sets of "

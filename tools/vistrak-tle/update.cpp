@@ -111,6 +111,10 @@ std::vector<DatEntry> dat_entries(const std::string& text, std::vector<std::stri
 
 int run_update(Options& o, const SatelliteList* satellites) {
     const std::string shown = printable(o.update, 200);
+    if (o.update == "-") {
+        std::fprintf(stderr, "vistrak-tle: error: --update needs a file, not standard input\n");
+        return exit_usage;
+    }
     std::string text, reason;
     if (!read_whole(o.update, false, o.limits, text, reason)) {
         std::fprintf(stderr, "vistrak-tle: error: --update %s: cannot read: %s\n", shown.c_str(),
@@ -124,10 +128,6 @@ int run_update(Options& o, const SatelliteList* satellites) {
                      "vistrak-tle: error: --update %s: no element line to refresh (a station "
                      "line, then lines of 12 fields)\n",
                      shown.c_str());
-        return exit_usage;
-    }
-    if (o.inputs.size() == 1 && o.inputs[0].name == "-" && !o.inputs[0].is_url && o.update == "-") {
-        std::fprintf(stderr, "vistrak-tle: error: --update needs a file, not standard input\n");
         return exit_usage;
     }
     Inputs in = read_sets(o.inputs, o.limits, nullptr);
