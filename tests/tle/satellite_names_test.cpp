@@ -174,10 +174,12 @@ TEST(SatelliteNames, SelectFindsSetsByEveryNameTheyHave) {
         {"AO-91,PO-101", true, {"AO-91", "PO-101"}},              // the list's designations
         {"ao-91,Diwata-2B,RADFXSAT", true, {"AO-91", "PO-101"}},  // its names too, once each
         {"DOSAAF-85", true, {"RS-44"}},
+        {"MYFOX,ISS", false, {"MYFOX", "ISS"}},  // the name --name gives
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"--now", "2026-12-22", "--select", c.keys};
         if (c.with_list) args.insert(args.end(), {"--satellites", "satellites.json"});
+        if (c.keys.rfind("MYFOX", 0) == 0) args.insert(args.end(), {"--name", "43017=MYFOX"});
         args.push_back("gp.json");
         Outcome o = tle(dir, args);
         EXPECT_EQ(o.status, 0) << c.keys << ": " << o.err;

@@ -238,7 +238,8 @@ std::string in_capitals(std::string_view text) {
 }  // namespace
 
 std::vector<std::size_t> select_sets(const SetStore& sets, const std::vector<Key>& keys,
-                                     bool& refused, const SatelliteList* satellites) {
+                                     bool& refused, const SatelliteList* satellites,
+                                     const std::vector<Assignment>* names) {
     // Every set indexed once by its catalogue number, its source name, the
     // name made from it and the names the list of satellites gives it, so
     // that each key is one look-up: 2,000 keys over 16,400 sets once took
@@ -262,6 +263,10 @@ std::vector<std::size_t> select_sets(const SetStore& sets, const std::vector<Key
         const KnownSatellite* known = satellites ? satellites->find(s.catalogue) : nullptr;
         if (known != nullptr)
             for (const std::string& n : known->names) index(n, i);
+        // The names --name gives, which are the names written.
+        if (names != nullptr)
+            for (const Assignment& a : *names)
+                if (matches(a.key, s, made, known)) index(a.value, i);
     }
     std::vector<std::size_t> chosen;
     std::vector<bool> taken(sets.size(), false);
@@ -283,14 +288,14 @@ std::vector<std::size_t> select_sets(const SetStore& sets, const std::vector<Key
                          printable(key.text, 100).c_str());
             // The nearest names, when a name was meant: the names that
             // would be written, in the order of the sets.
-            std::vector<std::string> names;
+            std::vector<std::string> written;
             if (!key.is_catalogue) {
                 for (std::size_t i = 0; i < sets.size(); ++i) {
                     made_name_into(made, sets[i], satellites);
-                    names.push_back(made);
+                    written.push_back(made);
                 }
             }
-            const std::vector<std::string> near = closest_words(key.text, names);
+            const std::vector<std::string> near = closest_words(key.text, written);
             if (!near.empty())
                 std::fprintf(stderr, "; did you mean %s?", printable(one_of(near), 200).c_str());
             std::fputc('\n', stderr);

@@ -41,11 +41,14 @@ std::size_t expected_sets(const std::vector<Input>& inputs);
 Inputs read_sets(const std::vector<Input>& inputs, const FetchLimits& limits,
                  SetSink* direct = nullptr);
 
-// The positions in `sets` of the sets that the keys name, in the order of
-// the keys; a set matched twice is taken once. A key that matches nothing
+// The positions in `sets` of the sets that the keys name (by catalogue
+// number, source name, the name made, a name of the list of satellites or
+// a name --name gives), in the order of the keys; a set matched twice is
+// taken once. A key that matches nothing
 // is reported and sets `refused`.
 std::vector<std::size_t> select_sets(const SetStore& sets, const std::vector<Key>& keys,
-                                     bool& refused, const SatelliteList* satellites = nullptr);
+                                     bool& refused, const SatelliteList* satellites = nullptr,
+                                     const std::vector<Assignment>* names = nullptr);
 
 // The name a set is written with unless --name gives another: the
 // designation of the list of satellites (may be null), else the name made

@@ -199,7 +199,7 @@ int run(int argc, char** argv) {
     Inputs in = read_sets(o.inputs, o.limits, direct ? &lines : nullptr);
     bool refused = in.refused;
     std::vector<std::size_t> chosen;
-    if (o.select_given) chosen = select_sets(in.sets, o.select, refused, known);
+    if (o.select_given) chosen = select_sets(in.sets, o.select, refused, known, &o.names);
     const std::vector<std::size_t>* order = o.select_given ? &chosen : nullptr;
     if (!direct) {
         const std::size_t count = order ? order->size() : in.sets.size();
