@@ -56,7 +56,9 @@ void BM_plan_2000_leo_7_days(benchmark::State& state) {
     const std::vector<PlannedSet> sets = catalogue();
     const Station site = cambridge();
     const double from = utc_seconds_of(2026, 12, 22, 0, 0, 0.0);
-    const PassPeriod period{from, from + 7.0 * 86400.0, 0.0, 0.0};
+    PassPeriod period;
+    period.from_utc_s = from;
+    period.to_utc_s = from + 7.0 * 86400.0;
     const int jobs = state.range(0) == 0 ? hardware_jobs() : static_cast<int>(state.range(0));
     const OrbitModel model = state.range(1) == 0 ? OrbitModel::secular : OrbitModel::sgp4;
     std::size_t passes = 0;

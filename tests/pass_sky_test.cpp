@@ -74,13 +74,25 @@ TEST(PositiveSpans, FindsEveryCrossingOfKnownFunctions) {
          {{0.0, 2.0}, {4.0, 60.0}}},
     };
     for (const Case& c : cases) {
-        const std::vector<TimeSpan> spans = positive_spans(c.g, c.from, c.to, c.step);
-        ASSERT_EQ(spans.size(), c.expected.size()) << c.what;
-        for (std::size_t k = 0; k < spans.size(); ++k) {
-            EXPECT_NEAR(spans[k].from_utc_s, c.expected[k].from_utc_s, 0.001) << c.what;
-            EXPECT_NEAR(spans[k].to_utc_s, c.expected[k].to_utc_s, 0.001) << c.what;
+        // The scan with its extrema, and the walk of certified steps (every
+        // function here changes by at most 1 a second).
+        for (const std::vector<TimeSpan>& spans :
+             {positive_spans(c.g, c.from, c.to, c.step), certified_spans(c.g, c.from, c.to, 1.0)}) {
+            ASSERT_EQ(spans.size(), c.expected.size()) << c.what;
+            for (std::size_t k = 0; k < spans.size(); ++k) {
+                EXPECT_NEAR(spans[k].from_utc_s, c.expected[k].from_utc_s, 0.001) << c.what;
+                EXPECT_NEAR(spans[k].to_utc_s, c.expected[k].to_utc_s, 0.001) << c.what;
+            }
         }
     }
+    // A walk far from 0 takes few points: |g| / rate a step.
+    int calls = 0;
+    const auto far = [&](double t) {
+        ++calls;
+        return 1000.0 + t;
+    };
+    EXPECT_EQ(certified_spans(far, 0.0, 10000.0, 1.0).size(), 1u);
+    EXPECT_LE(calls, 5);
 }
 
 // Whether a satellite is lit, from the umbra cone's apex and half-angle

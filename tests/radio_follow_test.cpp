@@ -68,10 +68,13 @@ struct Rehearsal {
     std::vector<FollowLine> lines;
 };
 
-Rehearsal rehearse(int radio_port, const char* speed, const std::vector<std::string>& extra = {}) {
+const char* const kRepeater = "ISS 145.800 145.990 FM FM - alive FM voice repeater\n";
+
+Rehearsal rehearse(int radio_port, const char* speed, const std::vector<std::string>& extra = {},
+                   const char* transmitters = kRepeater) {
     TempFolder folder;
     folder.write("vistrak.dat", source_file("examples/vistrak.dat"));
-    folder.write("vistrak.trx", "ISS 145.800 145.990 FM FM - alive FM voice repeater\n");
+    folder.write("vistrak.trx", transmitters);
     Child child = fixed_clock_child(kClock);
     child.env = {"TZ=UTC"};
     std::vector<std::string> args = {"--follow",
@@ -371,6 +374,55 @@ TEST(RadioFollow, RotatorAndRadioTogetherThroughOnePass) {
     EXPECT_EQ(points.front().rfind("P 292.", 0), 0u) << points.front();  // the rise, ahead of it
     EXPECT_EQ(points.back(), "P 0.00 90.00");                            // parked
     EXPECT_GE(frequencies(rig_relay.lines(), "F ").size(), 40u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RadioFollow, ALinearTransponderKeepsTheSignalWhereItWasPut) {
+    // An inverting transponder (as RS-44's plan) worked 10 kHz above the
+    // middle of its downlink: 435.650 MHz, whose uplink is 10 kHz below the
+    // uplink's middle, 145.955 MHz. Every F is 435.650 MHz (1 - rr/c) and
+    // every I 145.955 MHz / (1 - rr/c) at its second, in steps of 10 Hz.
+    NEED_RIGCTLD();
+    DaemonProcess rig(rigctld(), free_loopback_port());
+    ASSERT_TRUE(rig.start());
+    LineRelay relay(rig.port());
+    const Rehearsal run = rehearse(
+        relay.port(), "60", {"--downlink", "435.650"},
+        "ISS 435.610-435.670 145.935-145.995 USB LSB inverting alive Linear transponder\n");
+    ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
+    const std::vector<RecordedLine> sent = relay.lines();
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(sent[0].text, "S 1 VFOB");
+    EXPECT_EQ(sent[1].text, "M USB 0");
+    EXPECT_EQ(sent[2].text, "X LSB 0");
+    const std::map<long, double> rates = reference_rates(iso_seconds(kStartIso), kSeconds);
+    for (const int link : {0, 1}) {
+        SCOPED_TRACE(link == 0 ? "F" : "I");
+        const std::vector<long> values = frequencies(sent, link == 0 ? "F " : "I ");
+        // About 19 kHz of shift at 435 MHz in steps of 10 Hz, at most one a
+        // second: one nearly every second of the real pass. At 60 times real
+        // time the dummy radio answers fewer than the 120 commands a second
+        // this asks for, and the two links share what it takes.
+        EXPECT_GE(values.size(), 100u);
+        const std::vector<long> seconds = seconds_sent(values, run, link);
+        ASSERT_EQ(seconds.size(), values.size());
+        double worst = 0.0;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const double k = 1.0 - rates.at(seconds[i]) / c_km_s;
+            const double expected = link == 0 ? 435.650e6 * k : 145.955e6 / k;
+            worst = std::max(worst, std::fabs(static_cast<double>(values[i]) - expected));
+            if (i > 0) {
+                EXPECT_GE(seconds[i], seconds[i - 1] + 1);
+                EXPECT_GE(std::labs(values[i] - values[i - 1]), 10);
+            }
+        }
+        EXPECT_LE(worst, 3.0);
+        std::printf("%s: %zu commands, the largest error %.2f Hz\n", link == 0 ? "F" : "I",
+                    values.size(), worst);
+    }
 }
 
 }  // namespace

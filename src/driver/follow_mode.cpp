@@ -36,6 +36,8 @@ class RotatorPart final : public FollowPart {
         if (t.first_pass_over && r.pass_done) parked_ = true;
     }
     void service(double real_s) override { driver_.line().update(real_s); }
+    // The driver hands out its connection only as a whole (line() is not
+    // const); these calls only read the socket's descriptor and deadline.
     void add_poll(std::vector<pollfd>& fds) const override {
         const int fd = const_cast<follow::RotatorDriver&>(driver_).line().fd();
         if (fd >= 0)

@@ -189,22 +189,19 @@ FollowEnd follow_until_end(const FollowSetup& s, std::vector<std::unique_ptr<Fol
         // Sleep until the tick's real time, waking for keys and answers;
         // the first tick is drawn before any key is looked at.
         const double due = start_real + static_cast<double>(k) / s.speed;
-        for (bool first = k == 0; !first;) {
+        while (k > 0) {
             const double now = real_seconds();
             double wait = due - now;
             for (auto& part : parts) wait = std::min(wait, part->seconds_to_deadline(now));
             fds.clear();
-            input.add_poll(fds);
-            const std::size_t first_part_fd = fds.size();
+            input.add_poll(fds);  // first, when there is input to read
+            const bool reading = !fds.empty();
             for (auto& part : parts) part->add_poll(fds);
             const int timeout_ms =
                 wait <= 0.0 ? 0 : static_cast<int>(std::min(std::ceil(wait * 1000.0), 60000.0));
             const int ready = poll(fds.data(), fds.size(), timeout_ms);
-            bool quit = false;
-            if (ready > 0 && first_part_fd > 0) quit = input.quits(fds[0]);
-            if (quit) return FollowEnd::done;
+            if (ready > 0 && reading && input.quits(fds[0])) return FollowEnd::done;
             const double after = real_seconds();
-            (void)first_part_fd;
             for (auto& part : parts) part->service(after);
             if (after >= due) break;
         }

@@ -645,14 +645,15 @@ PassPlan write_pass_list(const PassListRequest& request) {
     period.mask = request.mask;
     period.visible_only = request.visible_only;
     const std::vector<PlannedSet> sets = requested_sets(request);
-    // Elements far from the period: the orbit they give is a guess.
+    // A period long before the elements' epoch: the orbit they give is a
+    // guess. (Elements older than the period are told at start-up, with
+    // their age.)
     for (const PlannedSet& s : sets) {
         const double age = days_from_epoch(s.set, request.from_utc_s);
-        if (std::fabs(age) <= 365.25) continue;
-        say("vistrak: warning: satellite #%d (%s): the period starts %.0f days (%.1f years) %s "
-            "the epoch of its elements; its predictions are rough\n",
-            s.slot, shown_text(s.set.name).c_str(), std::fabs(age), std::fabs(age) / 365.25,
-            age < 0.0 ? "before" : "after");
+        if (age >= -365.25) continue;
+        say("vistrak: warning: satellite #%d (%s): the period starts %.0f days (%.1f years) "
+            "before the epoch of its elements; its predictions are rough\n",
+            s.slot, shown_text(s.set.name).c_str(), -age, -age / 365.25);
     }
     PassPlan plan = plan_passes(station, sets, period, request.model, request.jobs);
     for (const auto& sat : plan.satellites) {

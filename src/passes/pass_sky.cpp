@@ -15,8 +15,15 @@ constexpr int golden_steps = 30;                      // a bracket shrinks 0.618
 constexpr double golden_ratio = 0.61803398874989485;  // (sqrt(5) - 1) / 2
 constexpr double mask_step_s = 2.0;                   // a mask's features are a few degrees wide
 constexpr double flat_step_s = 5.0;
-constexpr double shadow_step_s = 20.0;  // the umbra's edge, seen from a low orbit
-constexpr double dark_step_s = 120.0;   // the Sun climbs a quarter degree a minute at most
+// The least step of a walk of certified steps, seconds: two crossings
+// closer than this (a graze of the umbra's edge for under a second) may be
+// passed over.
+constexpr double least_step_s = 1.0;
+constexpr double gm_km3_s2 = 398600.4418;
+constexpr double earth_turn_rad_s = 7.2921159e-5;
+// The fastest the Sun's elevation changes anywhere, degrees a second: the
+// earth's turn (15.04 degrees an hour) and the Sun's own 1 degree a day.
+constexpr double sun_elevation_rate_deg_s = 360.0 / 86164.0 + 1.0 / 86400.0;
 
 // A root of g between a (g(a) > 0 or not) and b (the other side).
 double crossing(const std::function<double(double)>& g, double a, double b) {
@@ -79,7 +86,54 @@ std::vector<TimeSpan> common(const std::vector<TimeSpan>& a, const std::vector<T
     return out;
 }
 
+// The fastest the umbra margin of a satellite can change, radians a second:
+// seen from it, the earth's centre turns at most at (v + omega r) / r, the
+// Sun at omega in the earth-fixed frame, and the earth's angular radius
+// asin(R / r) changes at R r' / (r sqrt(r^2 - R^2)). The orbit's speed,
+// radius and radial speed are bounded from its mean motion and eccentricity,
+// with half again for the decay and the models' differences.
+double umbra_margin_rate(const ElementSet& set) {
+    const double n = set.mean_motion * 2.0 * M_PI / seconds_per_day;
+    const double e = std::clamp(set.eccentricity, 0.0, 0.99);
+    if (!(n > 0.0)) return 1.0;
+    const double a = std::cbrt(gm_km3_s2 / (n * n));
+    const double r_low = a * (1.0 - e), r_high = a * (1.0 + e);
+    const double v_high = std::sqrt(gm_km3_s2 / a * (1.0 + e) / (1.0 - e));
+    const double radial = e * std::sqrt(gm_km3_s2 / (a * (1.0 - e * e)));
+    const double R = shadow_earth_radius_km;
+    const double grazing = std::sqrt(std::fmax(r_low * r_low - R * R, 1.0));
+    const double rate = (v_high + earth_turn_rad_s * r_high) / r_low + earth_turn_rad_s +
+                        R * radial / (r_low * grazing);
+    return 1.5 * rate;
+}
+
 }  // namespace
+
+std::vector<TimeSpan> certified_spans(const std::function<double(double)>& g, double from,
+                                      double to, double rate) {
+    std::vector<TimeSpan> spans;
+    if (!(to >= from) || !(rate > 0.0)) return spans;
+    double t = from, v = g(t);
+    bool up = v > 0.0;
+    double start = from;
+    while (t < to) {
+        const double step = std::fmax(std::fabs(v) / rate, least_step_s);
+        const double u = std::fmin(t + step, to);
+        const double w = g(u);
+        if ((w > 0.0) != up) {
+            const double r = crossing(g, t, u);
+            if (up)
+                spans.push_back({start, r});
+            else
+                start = r;
+            up = !up;
+        }
+        t = u;
+        v = w;
+    }
+    if (up) spans.push_back({start, to});
+    return spans;
+}
 
 std::vector<TimeSpan> positive_spans(const std::function<double(double)>& g, double from, double to,
                                      double step_s) {
@@ -215,16 +269,15 @@ void light_pass(const SkyTrack& track, double twilight_deg, Pass& pass) {
         if (track.at(t, p) != ModelStatus::ok) return -1.0;
         return umbra_margin(shadow_look(p.look.earth_fixed, sun_earth_fixed_km(t)));
     };
-    const double duration = set - rise;
-    const double shadow_step = std::clamp(duration / 8.0, 0.5, shadow_step_s);
-    const std::vector<TimeSpan> sunlit_spans = positive_spans(lit, rise, set, shadow_step);
+    const std::vector<TimeSpan> sunlit_spans =
+        certified_spans(lit, rise, set, umbra_margin_rate(track.model().elements()));
     for (const TimeSpan& s : sunlit_spans) {
         if (s.from_utc_s > rise) light.leaves_shadow.push_back(s.from_utc_s);
         if (s.to_utc_s < set) light.enters_shadow.push_back(s.to_utc_s);
     }
     const auto dark = [&](double t) { return twilight_deg - sun_elevation_deg(site, t); };
-    const double dark_step = std::clamp(duration / 4.0, 0.5, dark_step_s);
-    const std::vector<TimeSpan> dark_spans = positive_spans(dark, rise, set, dark_step);
+    const std::vector<TimeSpan> dark_spans =
+        certified_spans(dark, rise, set, 1.5 * sun_elevation_rate_deg_s);
 
     std::vector<TimeSpan> in_view;
     double from = rise;

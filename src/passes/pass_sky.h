@@ -35,6 +35,26 @@ inline constexpr double default_twilight_deg = -6.0;
 std::vector<TimeSpan> positive_spans(const std::function<double(double)>& g, double from, double to,
                                      double step_s);
 
+// certified_spans
+//   Given:    g        a function of time that changes by at most rate a
+//                      second (a bound, > 0)
+//             from, to the stretch searched
+//   Returned: (value)  the spans inside [from, to] where g > 0, as
+//                      positive_spans gives them, from a walk whose every
+//                      step is as long as |g| / rate (at least a second), so
+//                      that no crossing lies inside a step: far from 0 the
+//                      walk takes few points. Two crossings less than a
+//                      second apart may be passed over.
+//   Notes:    The fast path beside positive_spans for the shadow and the
+//             sky, whose bounds are known: the plan of 2,000 low orbits over
+//             7 days (bench/catalogue_bench, BM_plan_2000_leo_7_days/1/0,
+//             one core, Release) took 6.5 s with positive_spans for both,
+//             2.9 s with this walk, 1.85 s without sunlight at all. The
+//             tests hold it to positive_spans on functions of known roots
+//             and to a dense sampling of every pass of a table of seasons.
+std::vector<TimeSpan> certified_spans(const std::function<double(double)>& g, double from,
+                                      double to, double rate);
+
 // Whether a look at the satellite finds it outside the umbra.
 bool sunlit_at(const SkyPoint& point);
 

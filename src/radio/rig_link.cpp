@@ -77,23 +77,38 @@ void RigLink::tick(double utc_s, double real_s, bool tuning, double range_rate_k
     }
     if (!tuning) return;
     const Tuning t = tuning_at(downlink_hz_, uplink_hz_, range_rate_km_s);
-    if (t.receive_hz > 0.0) {
-        const std::int64_t rx = std::llround(t.receive_hz);
-        if (moved(last_rx_, rx, step_hz_) && second_passed(last_rx_utc_, utc_s) &&
-            send(real_s, "F " + std::to_string(rx))) {
+    const std::int64_t rx = std::llround(t.receive_hz), tx = std::llround(t.transmit_hz);
+    const bool rx_due =
+        t.receive_hz > 0.0 && moved(last_rx_, rx, step_hz_) && second_passed(last_rx_utc_, utc_s);
+    const bool tx_due =
+        t.transmit_hz > 0.0 && moved(last_tx_, tx, step_hz_) && second_passed(last_tx_utc_, utc_s);
+    // A daemon slower than the commands (a rehearsal far faster than real
+    // time) has room for one of the two: the one waiting longer goes first,
+    // so that neither link starves.
+    const bool room_for_both =
+        link_.in_flight() + 2 <= hamlib::LineClient::max_in_flight || !rx_due || !tx_due;
+    const bool tx_first =
+        tx_due && (!rx_due || last_tx_utc_.value_or(-1e300) < last_rx_utc_.value_or(-1e300));
+    auto send_rx = [&] {
+        if (send(real_s, "F " + std::to_string(rx))) {
             last_rx_ = rx;
             last_rx_utc_ = utc_s;
             ++frequencies_sent_;
         }
-    }
-    if (t.transmit_hz > 0.0) {
-        const std::int64_t tx = std::llround(t.transmit_hz);
-        if (moved(last_tx_, tx, step_hz_) && second_passed(last_tx_utc_, utc_s) &&
-            send(real_s, "I " + std::to_string(tx))) {
+    };
+    auto send_tx = [&] {
+        if (send(real_s, "I " + std::to_string(tx))) {
             last_tx_ = tx;
             last_tx_utc_ = utc_s;
             ++frequencies_sent_;
         }
+    };
+    if (tx_first) {
+        send_tx();
+        if (rx_due && room_for_both) send_rx();
+    } else {
+        if (rx_due) send_rx();
+        if (tx_due && room_for_both) send_tx();
     }
 }
 
