@@ -85,12 +85,12 @@ TEST(Options, ThePassListOptionsAreReadIntoTheirFields) {
     const vistrak::Options& o = line.options;
     EXPECT_TRUE(o.passes);
     EXPECT_TRUE(o.from_given);
-    EXPECT_EQ(o.from_utc.year, 2026);
-    EXPECT_EQ(o.from_utc.month, 12);
-    EXPECT_EQ(o.from_utc.day, 22);
-    EXPECT_EQ(o.from_utc.hour, 6);
-    EXPECT_EQ(o.from_utc.minute, 41);
-    EXPECT_EQ(o.from_utc.second, 0);
+    EXPECT_EQ(o.from_fields.year, 2026);
+    EXPECT_EQ(o.from_fields.month, 12);
+    EXPECT_EQ(o.from_fields.day, 22);
+    EXPECT_EQ(o.from_fields.hour, 6);
+    EXPECT_EQ(o.from_fields.minute, 41);
+    EXPECT_EQ(o.from_fields.second, 0);
     EXPECT_EQ(o.hours, 48.0);
     EXPECT_EQ(o.horizon_deg, 5.0);
     EXPECT_TRUE(o.min_elevation_given);
@@ -110,8 +110,8 @@ TEST(Options, ThePassListOptionsAreReadIntoTheirFields) {
     // Seconds are kept when given; the defaults stand when nothing is given.
     CommandLine seconds = command_line({"--from", "2024-02-29 23:59:59", "--passes"});
     ASSERT_EQ(seconds.request, Request::run) << seconds.problem;
-    EXPECT_EQ(seconds.options.from_utc.second, 59);
-    EXPECT_EQ(seconds.options.from_utc.day, 29);
+    EXPECT_EQ(seconds.options.from_fields.second, 59);
+    EXPECT_EQ(seconds.options.from_fields.day, 29);
     const vistrak::Options plain = command_line({"--passes"}).options;
     EXPECT_FALSE(plain.from_given);
     EXPECT_EQ(plain.hours, 24.0);
@@ -152,10 +152,15 @@ TEST(Options, UnknownOptionsMissingAndBadValuesAreUsageErrors) {
         {{"--passes", "--hours", "721"}, "outside 0.01 to 720"},
         {{"--passes", "--horizon", "91"}, "outside -90 to 90"},
         {{"--passes", "--min-elevation", "-90.5"}, "outside -90 to 90"},
-        {{"--passes", "--from", "2026-02-29 00:00"}, "is not a UTC date and time"},
-        {{"--passes", "--from", "2026-12-22"}, "is not a UTC date and time"},
-        {{"--passes", "--from", "2026-12-22 24:00"}, "is not a UTC date and time"},
-        {{"--passes", "--from", "2026-12-22T06:00:00"}, "is not a UTC date and time"},
+        {{"--passes", "--from", "2026-02-29 00:00"}, "is not a date and time"},
+        {{"--passes", "--from", "2026-12-22"}, "is not a date and time"},
+        {{"--passes", "--from", "2026-12-22 24:00"}, "is not a date and time"},
+        {{"--passes", "--from", "2026-12-22T06:00:00+24:00"}, "is not a date and time"},
+        {{"--passes", "--from", "2026-12-22T06:00:00+05:60"}, "is not a date and time"},
+        {{"--passes", "--from", "2026-12-22T06:00:00Q"}, "is not a date and time"},
+        {{"--passes", "--from", "2026-12-22T06:00:00.5Z"}, "is not a date and time"},
+        {{"--passes", "--from", "2026-12-22T06:00:00+5"}, "is not a date and time"},
+        {{"--passes", "--from", "2026-12-22X06:00"}, "is not a date and time"},
         {{"--passes", "--satellite", "0"}, "is not a satellite number"},
         {{"--passes", "--satellite", "100001"}, "is not a satellite number (1 to 100000)"},
         {{"--passes", "--satellite", "1234567"}, "is not a satellite number"},
@@ -195,6 +200,41 @@ TEST(Options, UnknownOptionsMissingAndBadValuesAreUsageErrors) {
         EXPECT_EQ(line.request, Request::bad_argument) << shown(c.args);
         EXPECT_NE(line.problem.find(c.problem_part), std::string::npos)
             << shown(c.args) << " gave: " << line.problem;
+    }
+}
+
+// --from in the plain and the ISO 8601 forms, with a zone or without.
+TEST(Options, FromTakesTheIsoFormAndAZone) {
+    struct Case {
+        const char* text;
+        int hour, minute, second;
+        bool zone;
+        int offset_minutes;
+    };
+    const Case cases[] = {
+        {"2026-12-24 18:00", 18, 0, 0, false, 0},
+        {"2026-12-24 18:00:07", 18, 0, 7, false, 0},
+        {"2026-12-24T18:00", 18, 0, 0, false, 0},
+        {"2026-12-24T18:00:00", 18, 0, 0, false, 0},
+        {"2026-12-24T18:00:00Z", 18, 0, 0, true, 0},
+        {"2026-12-24 18:00Z", 18, 0, 0, true, 0},
+        {"2026-12-24T19:00:00+01:00", 19, 0, 0, true, 60},
+        {"2026-12-24T13:00:00-05:00", 13, 0, 0, true, -300},
+        {"2026-12-24T23:45:00+0545", 23, 45, 0, true, 345},
+        {"2026-12-24T08:00-10", 8, 0, 0, true, -600},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = command_line({"--passes", "--from", c.text});
+        ASSERT_EQ(line.request, Request::run) << c.text << ": " << line.problem;
+        const vistrak::Options& o = line.options;
+        EXPECT_TRUE(o.from_given);
+        EXPECT_EQ(o.from_fields.year, 2026) << c.text;
+        EXPECT_EQ(o.from_fields.day, 24) << c.text;
+        EXPECT_EQ(o.from_fields.hour, c.hour) << c.text;
+        EXPECT_EQ(o.from_fields.minute, c.minute) << c.text;
+        EXPECT_EQ(o.from_fields.second, c.second) << c.text;
+        EXPECT_EQ(o.from_zone_given, c.zone) << c.text;
+        EXPECT_EQ(o.from_offset_minutes, c.offset_minutes) << c.text;
     }
 }
 

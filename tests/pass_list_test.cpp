@@ -431,7 +431,9 @@ TEST(PassListRunTest, LocalTimesFollowTheCorrectionOrTheZone) {
     TempFolder fixed, zone;
     fixed.write("vistrak.dat", "40.0 75.0 10 EAST 5\n" + set_lines);
     zone.write("vistrak.dat", "40.0 75.0 10 EAST auto\n" + set_lines);
-    const std::vector<std::string> args = {"--from", "2026-12-22 06:00", "--hours", "6", "--local"};
+    // The start given in UTC by its zone, shown in local time.
+    const std::vector<std::string> args = {"--from", "2026-12-22 06:00Z", "--hours", "6",
+                                           "--local"};
     const Outcome utc = run_passes(fixed, {"--from", "2026-12-22 06:00", "--hours", "6"});
     const Outcome local = run_passes(fixed, args);
     const Outcome zoned = run_passes(zone, args, {"TZ=America/New_York"});
@@ -449,8 +451,83 @@ TEST(PassListRunTest, LocalTimesFollowTheCorrectionOrTheZone) {
     EXPECT_NE(body(local.out), body(utc.out));
 
     const Outcome document =
-        run_passes(fixed, {"--from", "2026-12-22 06:00", "--hours", "6", "--local", "--json"});
+        run_passes(fixed, {"--from", "2026-12-22 06:00Z", "--hours", "6", "--local", "--json"});
     EXPECT_EQ(json::parse(document.out)["from"], "2026-12-22T06:00:00Z");
+}
+
+// --from without a zone is the station's local time under --local, UTC
+// without it; with a zone it is that instant whatever --local says.
+TEST(PassListRunTest, FromIsReadInTheScaleOfTheList) {
+    TempFolder fixed, zone;
+    fixed.write("vistrak.dat", "40.0 75.0 10 EAST 5\n" + set_lines);
+    zone.write("vistrak.dat", "40.0 75.0 10 EAST auto\n" + set_lines);
+    const std::vector<std::string> new_york = {"TZ=America/New_York"};
+    struct Case {
+        const char* what;
+        const TempFolder* folder;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        const char* from;  // the document's start, UTC
+    };
+    const Case cases[] = {
+        {"UTC without --local", &fixed, {"--from", "2026-12-22 01:00"}, {}, "2026-12-22T01:00:00Z"},
+        {"the correction of 5 hours",
+         &fixed,
+         {"--from", "2026-12-22 01:00", "--local"},
+         {},
+         "2026-12-22T06:00:00Z"},
+        {"the zone of New York in winter",
+         &zone,
+         {"--from", "2026-12-22 01:00", "--local"},
+         new_york,
+         "2026-12-22T06:00:00Z"},
+        {"and in summer",
+         &zone,
+         {"--from", "2026-07-01T01:00", "--local"},
+         new_york,
+         "2026-07-01T05:00:00Z"},
+        {"an ISO time in UTC",
+         &fixed,
+         {"--from", "2026-12-24T18:00:00Z"},
+         {},
+         "2026-12-24T18:00:00Z"},
+        {"an ISO time with an offset",
+         &fixed,
+         {"--from", "2026-12-24T19:30:00+01:30"},
+         {},
+         "2026-12-24T18:00:00Z"},
+        {"a zone given wins over --local",
+         &zone,
+         {"--from", "2026-12-24T13:00:00-05:00", "--local"},
+         new_york,
+         "2026-12-24T18:00:00Z"},
+        // 1:30 comes twice as New York's clocks go back on 1 November:
+        // the first, still summer time.
+        {"a repeated hour is the first",
+         &zone,
+         {"--from", "2026-11-01 01:30", "--local"},
+         new_york,
+         "2026-11-01T05:30:00Z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--hours", "2", "--json"});
+        const Outcome r = run_passes(*c.folder, args, c.env);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(json::parse(r.out)["from"], c.from);
+    }
+    // The header gives the start as it was typed, in local time.
+    const Outcome text = run_passes(fixed, {"--from", "2026-12-22 01:00", "--local"});
+    EXPECT_NE(text.out.find("From 2026-12-22 01:00:00 to 2026-12-23 01:00:00 local time\n"),
+              std::string::npos)
+        << text.out;
+    // 2:30 never comes as the clocks go forward on 8 March.
+    const Outcome gap = run_passes(zone, {"--from", "2026-03-08 02:30", "--local"}, new_york);
+    EXPECT_EQ(gap.status, 2);
+    EXPECT_NE(gap.err.find("--from 2026-03-08 02:30:00 is no time of the station's local time"),
+              std::string::npos)
+        << gap.err;
 }
 
 // A satellite whose orbit model fails is named once, with the reason, and

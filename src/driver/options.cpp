@@ -95,17 +95,58 @@ bool take_jobs(Options& o, const char* v, std::string& why) {
 }
 bool take_nothing(Options&, const char*, std::string&) { return true; }
 
-bool take_from(Options& o, const char* v, std::string& why) {
-    // "YYYY-MM-DD HH:MM" or "YYYY-MM-DD HH:MM:SS", a real date.
-    std::string text = v;
-    if (text.size() == 16) text += ":00";
-    DateTime reading;
-    if (!read_clock_text(text.c_str(), reading)) {
-        why = "is not a UTC date and time (YYYY-MM-DD HH:MM[:SS], such as 2026-12-22 06:00)";
-        return false;
+// The zone after a time: "Z", or "+HH:MM", "+HHMM", "+HH" (or "-"), east
+// of Greenwich positive, at most 23:59 either way. Returns false for
+// anything else; an empty text is no zone (zone_given false).
+bool read_zone(const std::string& text, bool& zone_given, int& offset_minutes) {
+    zone_given = !text.empty();
+    offset_minutes = 0;
+    if (text.empty() || text == "Z") return true;
+    const auto digits = [&text](std::size_t at, std::size_t n) {
+        if (at + n > text.size()) return false;
+        for (std::size_t i = at; i < at + n; ++i)
+            if (text[i] < '0' || text[i] > '9') return false;
+        return true;
+    };
+    if ((text[0] != '+' && text[0] != '-') || !digits(1, 2)) return false;
+    const int hours = (text[1] - '0') * 10 + (text[2] - '0');
+    int minutes = 0;
+    std::size_t at = 3;
+    if (at < text.size()) {
+        if (text[at] == ':') ++at;
+        if (!digits(at, 2) || at + 2 != text.size()) return false;
+        minutes = (text[at] - '0') * 10 + (text[at + 1] - '0');
     }
+    if (hours > 23 || minutes > 59) return false;
+    offset_minutes = (text[0] == '-' ? -1 : 1) * (hours * 60 + minutes);
+    return true;
+}
+
+bool take_from(Options& o, const char* v, std::string& why) {
+    // "YYYY-MM-DD HH:MM[:SS]" or the ISO 8601 form "YYYY-MM-DDTHH:MM[:SS]",
+    // a real date, either with a zone after it ("Z", "+01:00") or without.
+    const std::string text = v;
+    why =
+        "is not a date and time (YYYY-MM-DD HH:MM[:SS] such as 2026-12-22 06:00, or ISO 8601 "
+        "such as 2026-12-24T18:00:00Z or 2026-12-24T19:00:00+01:00)";
+    if (text.size() < 16 || (text[10] != ' ' && text[10] != 'T')) return false;
+    std::size_t at = 16;
+    std::string seconds = ":00";
+    if (text.size() >= 19 && text[16] == ':') {
+        seconds = text.substr(16, 3);
+        at = 19;
+    }
+    bool zone_given = false;
+    int offset_minutes = 0;
+    if (!read_zone(text.substr(at), zone_given, offset_minutes)) return false;
+    DateTime reading;
+    const std::string clock_text = text.substr(0, 10) + " " + text.substr(11, 5) + seconds;
+    if (!read_clock_text(clock_text.c_str(), reading)) return false;
+    why.clear();
     o.from_given = true;
-    o.from_utc = reading;
+    o.from_fields = reading;
+    o.from_zone_given = zone_given;
+    o.from_offset_minutes = offset_minutes;
     return true;
 }
 
@@ -299,7 +340,7 @@ const OptionRow option_table[] = {
     {"--passes", nullptr, anywhere, Request::run, take_passes,
      "list the coming passes instead of the table"},
     {"--from", "TIME", passes_only, Request::run, take_from,
-     "start, \"YYYY-MM-DD HH:MM[:SS]\" in UTC (default: now)"},
+     "start, YYYY-MM-DD HH:MM[:SS] or ISO 8601 (default: now)"},
     {"--hours", "H", passes_only, Request::run, take_hours,
      "length of the list in hours, 0.01 to 720 (default 24)"},
     {"--horizon", "DEG", passes_or_follow, Request::run, take_horizon,

@@ -39,10 +39,14 @@ struct Options {
     // --passes: list the passes over the station instead of running the table.
     bool passes = false;
 
-    // --from "YYYY-MM-DD HH:MM[:SS]": UTC start of the pass search; when not
-    // given, the search starts at the computer's clock.
+    // --from "YYYY-MM-DD HH:MM[:SS]": start of the pass search; when not
+    // given, the search starts at the computer's clock. The ISO 8601 form "YYYY-MM-DDTHH:MM[:SS]"
+    // is taken too, and either form may end in a zone: "Z" or an offset such as "+01:00". Without a
+    // zone the fields are UTC, or the station's local time with --local.
     bool from_given = false;
-    DateTime from_utc;  // calendar fields of the start, UTC
+    DateTime from_fields;          // calendar fields of the start as written
+    bool from_zone_given = false;  // a zone followed the time
+    int from_offset_minutes = 0;   // its offset from UTC, east positive
 
     // --hours H: length of the pass search in hours, 1 to 720.
     double hours = 24.0;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "clock/clock.h"
@@ -225,20 +226,72 @@ OrbitModel model_in_use(const Options& options, const std::vector<const ElementS
 }
 
 // The start of the pass list's period: --from, or the clock start-up set.
-double pass_list_start_s(const Options& options) {
-    if (options.from_given) {
-        const DateTime& f = options.from_utc;
-        return utc_seconds_of(f.year, f.month, f.day, f.hour, f.minute, f.second);
+// The UTC seconds of calendar fields in the station's local time: its
+// whole-hour correction, or the computer's time zone for auto. A time that
+// the zone's clock skips is no time (false); one that it shows twice, as a
+// clock goes back, is the earlier of the two.
+bool local_fields_to_utc(const DateTime& f, double& utc_s) {
+    const double as_utc = utc_seconds_of(f.year, f.month, f.day, f.hour, f.minute, f.second);
+    if (!station.utc_from_zone) {
+        utc_s = as_utc + station.utc_offset * 3600.0;
+        return true;
     }
-    return utc_seconds_of(sim_clock.year, sim_clock.month, sim_clock.day, sim_clock.hour,
-                          sim_clock.minute, sim_clock.second);
+    bool found = false;
+    for (const int dst : {0, 1}) {
+        std::tm parts{};
+        parts.tm_year = f.year - 1900;
+        parts.tm_mon = f.month - 1;
+        parts.tm_mday = f.day;
+        parts.tm_hour = f.hour;
+        parts.tm_min = f.minute;
+        parts.tm_sec = f.second;
+        parts.tm_isdst = dst;
+        const std::time_t instant = std::mktime(&parts);
+        std::tm back{};
+        if (instant == static_cast<std::time_t>(-1) || localtime_r(&instant, &back) == nullptr)
+            continue;
+        // Only a reading that the zone shows again as written is a time of it.
+        if (back.tm_year != f.year - 1900 || back.tm_mon != f.month - 1 || back.tm_mday != f.day ||
+            back.tm_hour != f.hour || back.tm_min != f.minute || back.tm_sec != f.second)
+            continue;
+        const double t = static_cast<double>(instant);
+        utc_s = found ? std::min(utc_s, t) : t;
+        found = true;
+    }
+    return found;
+}
+
+// The start of the pass list's period: --from (in its own zone; else UTC,
+// or the station's local time with --local), or the clock start-up set.
+// False, with the message said, for a local time that does not exist.
+bool pass_list_start_s(const Options& options, double& start) {
+    if (!options.from_given) {
+        start = utc_seconds_of(sim_clock.year, sim_clock.month, sim_clock.day, sim_clock.hour,
+                               sim_clock.minute, sim_clock.second);
+        return true;
+    }
+    const DateTime& f = options.from_fields;
+    const double fields_s = utc_seconds_of(f.year, f.month, f.day, f.hour, f.minute, f.second);
+    if (options.from_zone_given) {
+        start = fields_s - options.from_offset_minutes * 60.0;
+        return true;
+    }
+    if (!options.local) {
+        start = fields_s;
+        return true;
+    }
+    if (local_fields_to_utc(f, start)) return true;
+    say("vistrak: --from %04d-%02d-%02d %02d:%02d:%02d is no time of the station's local time "
+        "(%s): its clock skips it\n",
+        f.year, f.month, f.day, f.hour, f.minute, f.second, zone_description());
+    return false;
 }
 
 // The pass list in place of the table: the period from --from (or the
 // clock start-up set) for --hours.
-int run_pass_list(const Options& options, const std::vector<ElementSet>& sets) {
+int run_pass_list(const Options& options, const std::vector<ElementSet>& sets, double start) {
     PassListRequest request;
-    request.from_utc_s = pass_list_start_s(options);
+    request.from_utc_s = start;
     request.to_utc_s = request.from_utc_s + options.hours * 3600.0;
     // The dates have four-digit years, as the table's clock has: the
     // period ends with the last second of the last year at the latest.
@@ -407,15 +460,19 @@ int vistrak_main(int argc, char** argv) {
 
     // Old elements are named at the start of what they predict: the pass
     // list's period, or the clock of the table at start-up.
+    double start = 0.0;
+    if (line.options.passes && !pass_list_start_s(line.options, start))
+        return finish(exit_usage, element_file);
     if (line.options.passes) {
-        warn_old_element_sets(every_set.data(), every_set.size(), pass_list_start_s(line.options));
+        warn_old_element_sets(every_set.data(), every_set.size(), start);
     } else {
         warn_old_element_sets(&element_table.sets[1],
                               static_cast<std::size_t>(element_table.next_slot - 1),
                               utc_seconds_of(sim_clock.year, sim_clock.month, sim_clock.day,
                                              sim_clock.hour, sim_clock.minute, sim_clock.second));
     }
-    if (line.options.passes) return finish(run_pass_list(line.options, every_set), element_file);
+    if (line.options.passes)
+        return finish(run_pass_list(line.options, every_set, start), element_file);
     if (line.options.follow) {
         std::vector<const ElementSet*> in_use;
         for (std::int16_t slot = 1; slot < element_table.next_slot; ++slot)
