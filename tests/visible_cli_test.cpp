@@ -73,6 +73,29 @@ TEST(VisibleOptions, BadValuesAndBadMaskFilesAreRefused) {
         << alone.err;
 }
 
+TEST(VisibleOptions, ADaytimeListSaysHowManyPassesWereNotVisible) {
+    const TempFolder folder;
+    fill_example(folder);
+    // 14:00 to 20:00 UTC is 09:00 to 15:00 at W1AW: daylight throughout.
+    vistrak_test::Child child = vistrak_test::fixed_clock_child("2026-12-22 14:00:00");
+    const Outcome day = vistrak_test::run_vistrak(
+        folder, {"--passes", "--hours", "6", "--visible", "--satellite", "AO-91"}, "", child);
+    ASSERT_EQ(day.status, 0) << day.err;
+    EXPECT_NE(day.out.find("AO-91      no visible passes: 3 not sunlit in a dark sky\n"),
+              std::string::npos)
+        << day.out;
+    // The same period without --visible lists those three.
+    const Outcome all = vistrak_test::run_vistrak(
+        folder, {"--passes", "--hours", "6", "--satellite", "AO-91", "--json"}, "", child);
+    ASSERT_EQ(all.status, 0) << all.err;
+    const json doc = json::parse(all.out);
+    ASSERT_EQ(doc["passes"].size(), 3u);
+    for (const json& p : doc["passes"]) {
+        EXPECT_TRUE(p["visible_from"].is_null());
+        EXPECT_GT(p["sun_elevation_tca"].get<double>(), -6.0);
+    }
+}
+
 double seconds_of(const json& iso) {
     coretest::Civil c{};
     const std::string text = iso.get<std::string>();

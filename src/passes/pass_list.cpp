@@ -409,7 +409,7 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
     for (const auto& sat : plan.satellites) {
         const std::string name = shown_text(sat->set.name);
         if (sat->passes.empty()) {
-            std::string why = "no passes";
+            std::string why = request.visible_only ? "no visible passes" : "no passes";
             if (sat->status != ModelStatus::ok) {
                 why += std::string(": ") + model_status_text(sat->status);
             } else if (sat->lower_passes > 0) {
@@ -418,6 +418,9 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
                     printed(" that climb to %.1f degrees: %d lower, the highest %.1f degrees",
                             request.min_elevation_deg, sat->lower_passes, sat->highest_lower_deg);
             }
+            if (sat->status == ModelStatus::ok && sat->unseen_passes > 0)
+                why += printed("%s%d not sunlit in a dark sky", sat->lower_passes > 0 ? "; " : ": ",
+                               sat->unseen_passes);
             table.add_running({name, why});
         } else if (sat->status != ModelStatus::ok) {
             // The model failed after some passes: those are listed, the

@@ -23,7 +23,10 @@ void keep_passes(const SkyTrack& track, const std::vector<Pass>& found, const Pa
             continue;
         }
         light_pass(track, period.twilight_deg, shaped);
-        if (period.visible_only && shaped.light.visible.empty()) continue;
+        if (period.visible_only && shaped.light.visible.empty()) {
+            if (lower != nullptr) ++lower->unseen_passes;
+            continue;
+        }
         kept.push_back(std::move(shaped));
     }
 }
