@@ -331,6 +331,10 @@ TEST(Cli, UsageErrorsEndWithStatus2) {
           "--select KEY", "--satellites FILE|URL", "--now YYYY-MM-DD", "--url URL",
           "--timeout SECONDS", "--max-size BYTES", "--update VISTRAK.DAT", "--help", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option << " not in\n" << usage;
+    for (std::string::size_type start = 0, end; start < help.out.size(); start = end + 1) {
+        end = help.out.find('\n', start);
+        EXPECT_LE(end - start, 80u) << help.out.substr(start, end - start);
+    }
     Outcome version = tle(dir, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "vistrak-tle 1.0\n");

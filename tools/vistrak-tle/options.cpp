@@ -25,11 +25,12 @@ struct UsageError {
 
 const char* const usage_text =
     "Usage: vistrak-tle [-o FILE] [--force] [--station \"LAT LON HEIGHT ID UTC\"]\n"
-    "                   [--name KEY=NAME]... [--beacon KEY=FREQUENCY]...\n"
-    "                   [--select KEY[,KEY...]] [--satellites FILE|URL] [--now YYYY-MM-DD]\n"
-    "                   [--url URL]... [--timeout SECONDS] [--max-size BYTES] [FILE...]\n"
-    "       vistrak-tle --update VISTRAK.DAT [--satellites FILE|URL] [--now YYYY-MM-DD]\n"
-    "                   [--url URL]... [--timeout SECONDS] [--max-size BYTES] [FILE...]\n"
+    "         [--name KEY=NAME]... [--beacon KEY=FREQUENCY]...\n"
+    "         [--select KEY[,KEY...]] [--satellites FILE|URL] [--now YYYY-MM-DD]\n"
+    "         [--url URL]... [--timeout SECONDS] [--max-size BYTES] [FILE...]\n"
+    "       vistrak-tle --update VISTRAK.DAT [-o FILE] [--force]\n"
+    "         [--satellites FILE|URL] [--now YYYY-MM-DD] [--url URL]...\n"
+    "         [--timeout SECONDS] [--max-size BYTES] [FILE...]\n"
     "       vistrak-tle -h | --help | --version\n"
     "Converts element sets (TLE, 3LE, OMM as JSON, CSV, XML or KVN, told apart by\n"
     "content) from the FILEs, or from standard input when none is named or the name\n"
