@@ -220,6 +220,7 @@ TEST(PassCalendar, EveryPassIsAnEventThatACalendarReaderReadsBack) {
     const ordered_json& events = calendar["events"];
     ASSERT_EQ(events.size(), passes.size());
     std::set<std::string> uids;
+    int visible = 0;
     for (std::size_t i = 0; i < events.size(); ++i) {
         SCOPED_TRACE(i);
         const ordered_json& e = events[i];
@@ -244,6 +245,26 @@ TEST(PassCalendar, EveryPassIsAnEventThatACalendarReaderReadsBack) {
                                    printed("%.0f\u00b0", p["los_azimuth"])),
                   std::string::npos)
             << description;
+        // The light as the document gives it.
+        const auto yes_no = [&](const char* key) { return p[key].get<bool>() ? "yes" : "no"; };
+        EXPECT_NE(description.find(std::string("\nSunlit at rise, highest and set: ") +
+                                   yes_no("sunlit_aos") + ", " + yes_no("sunlit_tca") + ", " +
+                                   yes_no("sunlit_los")),
+                  std::string::npos)
+            << description;
+        if (p["visible_from"].is_null()) {
+            EXPECT_NE(description.find("\nNot visible"), std::string::npos) << description;
+        } else {
+            ++visible;
+            EXPECT_NE(description.find("\nVisible from " +
+                                       p["visible_from"].get<std::string>().substr(11, 8) + " UTC"),
+                      std::string::npos)
+                << description;
+            EXPECT_NE(description.find(" to " + p["visible_to"].get<std::string>().substr(11, 8) +
+                                       " UTC"),
+                      std::string::npos)
+                << description;
+        }
         if (p["beacon"].is_null()) {
             EXPECT_EQ(description.find("Doppler"), std::string::npos) << description;
         } else {
@@ -258,6 +279,10 @@ TEST(PassCalendar, EveryPassIsAnEventThatACalendarReaderReadsBack) {
         }
     }
     EXPECT_EQ(uids.size(), events.size()) << "each pass its own UID";
+    // Cambridge at the winter solstice: dark mornings and evenings, so some
+    // passes are seen and most are not.
+    EXPECT_GT(visible, 0);
+    EXPECT_LT(visible, static_cast<int>(events.size()));
 }
 
 // The same pass keeps its UID when the period moves, so that a calendar

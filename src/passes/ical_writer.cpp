@@ -82,6 +82,22 @@ std::string pass_description(const ListEntry& entry) {
     text += line + azimuth_words(p.culmination.look.azimuth);
     text += "\nSet " + clock_words(p.set.utc_s) + " at " + azimuth_words(p.set.look.azimuth);
     if (p.set_at_end) text += " (still up at the end of the period)";
+    // The light: sunlit at the three moments, and when it can be seen (in
+    // sunlight while the sky at the station is dark).
+    const PassLight& light = p.light;
+    const auto yes_no = [](bool sunlit) { return sunlit ? "yes" : "no"; };
+    std::snprintf(line, sizeof line, "\nSunlit at rise, highest and set: %s, %s, %s",
+                  yes_no(light.sunlit_rise), yes_no(light.sunlit_culmination),
+                  yes_no(light.sunlit_set));
+    text += line;
+    if (light.visible.empty()) {
+        text += "\nNot visible: never sunlit in a dark sky";
+    } else {
+        text += "\nVisible";
+        for (std::size_t i = 0; i < light.visible.size(); ++i)
+            text += (i == 0 ? " from " : ", from ") + clock_words(light.visible[i].from_utc_s) +
+                    " to " + clock_words(light.visible[i].to_utc_s);
+    }
     if (beacon != 0.0) {
         std::snprintf(
             line, sizeof line, "\nDoppler of the %.6f MHz beacon: %s kHz at rise, %s kHz at set",
