@@ -96,6 +96,41 @@ TEST(VisibleOptions, ADaytimeListSaysHowManyPassesWereNotVisible) {
     }
 }
 
+TEST(VisibleOptions, TheLitColumnsComeWithTwilightOrVisible) {
+    const TempFolder folder;
+    fill_example(folder);
+    struct Case {
+        std::vector<std::string> args;
+        bool columns;
+    };
+    const Case cases[] = {{{}, false}, {{"--twilight", "-12"}, true}, {{"--visible"}, true}};
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--hours", "12", "--satellite", "ISS"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome r = run(folder, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const bool legend =
+            r.out.find("Lit: S sunlit, e in the earth's shadow (rise, culmination, set)") !=
+            std::string::npos;
+        EXPECT_EQ(legend, c.columns) << r.out;
+        std::istringstream lines(r.out);
+        int rows = 0;
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(line.size(), 80u) << line;
+            if (line.rfind("ISS ", 0) != 0) continue;
+            ++rows;
+            // A row ends in the three letters, and V for a visible part.
+            const std::size_t end = line.find_last_not_of(" V");
+            const bool marks =
+                end != std::string::npos && end >= 2 &&
+                line.substr(end - 2, 3).find_first_not_of("Se") == std::string::npos &&
+                line[end - 3] == ' ';
+            EXPECT_EQ(marks, c.columns) << line;
+        }
+        EXPECT_GT(rows, 0);
+    }
+}
+
 double seconds_of(const json& iso) {
     coretest::Civil c{};
     const std::string text = iso.get<std::string>();
