@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "clock/clock.h"
 #include "driver/run.h"
 #include "follow/follow_loop.h"
 #include "follow/rotator_driver.h"
@@ -126,6 +128,20 @@ int run_follow_mode(const Options& options) {
         options.min_elevation_given ? options.min_elevation_deg : options.horizon_deg;
     setup.speed = options.speed;
     setup.once = options.once;
+    if (local_clock_source == read_system_local_clock) {
+        // The computer's clock: read again now, with the part of its second
+        // already gone, so that each tick comes as a second of the clock
+        // begins (a second that turns between the two readings is read again).
+        for (;;) {
+            timespec before{}, after{};
+            clock_gettime(CLOCK_REALTIME, &before);
+            advance_clock();
+            clock_gettime(CLOCK_REALTIME, &after);
+            if (before.tv_sec != after.tv_sec) continue;
+            setup.into_first_second_s = static_cast<double>(after.tv_nsec) / 1e9;
+            break;
+        }
+    }
     setup.start_utc_s = utc_seconds_of(sim_clock.year, sim_clock.month, sim_clock.day,
                                        sim_clock.hour, sim_clock.minute, sim_clock.second);
     setup.downlink_point_hz = options.downlink_hz;

@@ -180,7 +180,7 @@ FollowEnd follow_until_end(const FollowSetup& s, std::vector<std::unique_ptr<Fol
             }
     };
 
-    const double start_real = real_seconds();
+    const double start_real = real_seconds() - s.into_first_second_s / s.speed;
     double first_set_utc = std::numeric_limits<double>::quiet_NaN();
     double over_since_real = -1.0;
     double last_draw_real = -1e9;

@@ -69,6 +69,10 @@ struct FollowSetup {
     double speed = 1.0;        // follow seconds per real second
     bool once = false;         // end once the first pass has set and every part settled
     double start_utc_s = 0.0;  // the follow clock's first tick
+    // Seconds of real time since start_utc_s began (the computer's clock
+    // read to the nanosecond), so that later ticks fall on its whole
+    // seconds; 0 for a clock that starts at VISTRAK_CLOCK.
+    double into_first_second_s = 0.0;
     std::vector<radio::Transmitter> transmitters;  // the satellite's, in file order
     int picked = -1;                               // the transmitter the radio follows, -1: none
     double downlink_point_hz = 0.0;  // for a transponder: the chosen downlink; 0: middle
