@@ -197,8 +197,9 @@ TEST(PassDefaults, TheTextListFitsIn80ColumnsAndWideShowsEveryColumn) {
         return run_vistrak(folder, args, "",
                            vistrak_test::fixed_clock_child("2026-12-22 06:00:00"));
     };
-    const Outcome narrow = run({});
-    const Outcome wide = run({"--wide"});
+    // With track lines, which fit too.
+    const Outcome narrow = run({"--track", "60"});
+    const Outcome wide = run({"--wide", "--track", "60"});
     const Outcome doc_run = run({"--json"});
     ASSERT_EQ(narrow.status, 0) << narrow.err;
     ASSERT_EQ(wide.status, 0) << wide.err;
@@ -248,6 +249,11 @@ TEST(PassDefaults, TheTextListFitsIn80ColumnsAndWideShowsEveryColumn) {
     }
     EXPECT_EQ(wide_rows, doc["passes"].size());
     EXPECT_GT(widest_wide, 80u);
+    // The track lines: the same points, the words range and rate under --wide.
+    EXPECT_EQ(count_of(narrow.out, " km/s"), count_of(wide.out, " km/s"));
+    EXPECT_GT(count_of(narrow.out, " km/s"), 50);
+    EXPECT_EQ(count_of(narrow.out, "range "), 0);
+    EXPECT_EQ(count_of(wide.out, "  range "), count_of(wide.out, " km/s"));
 }
 
 }  // namespace

@@ -443,10 +443,18 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
         if (!(request.track_s > 0.0) || l.satellite->track == nullptr) continue;
         const double beacon = l.satellite->set.beacon;
         for_each_track_point(*l.satellite->track, *l.pass, request.track_s, [&](const SkyPoint& s) {
-            piece += printed("    %s  az %3.0f %-3s  el %5s  range %8.1f km  rate %+7.3f km/s",
-                             clock_of(s.utc_s).c_str(), s.look.azimuth,
-                             compass_word(s.look.azimuth), fixed(s.look.elevation, 1).c_str(),
-                             s.look.range_km, s.look.range_rate_km_s);
+            // Under --wide with the compass word and the words range and
+            // rate; without, in 80 columns.
+            if (request.wide)
+                piece += printed("    %s  az %3.0f %-3s  el %5s  range %8.1f km  rate %+7.3f km/s",
+                                 clock_of(s.utc_s).c_str(), s.look.azimuth,
+                                 compass_word(s.look.azimuth), fixed(s.look.elevation, 1).c_str(),
+                                 s.look.range_km, s.look.range_rate_km_s);
+            else
+                piece += printed("  %s  az %3.0f  el %5s  %8.1f km  %+7.3f km/s",
+                                 clock_of(s.utc_s).c_str(), s.look.azimuth,
+                                 fixed(s.look.elevation, 1).c_str(), s.look.range_km,
+                                 s.look.range_rate_km_s);
             if (beacon != 0.0)
                 piece += printed("  %.6f MHz", received_mhz(beacon, s.look.range_rate_km_s));
             piece += sunlit_at(s) ? "  sunlit\n" : "  shadow\n";
