@@ -277,6 +277,30 @@ TEST(PassListRunTest, TableAgreesWithTheDocument) {
     EXPECT_NE(text.out.find("GEO       no passes\n"), std::string::npos) << text.out;
 }
 
+// A list with no pass rows has columns as narrow as their headings: the
+// group labels above them still stand apart, in their order, in the
+// 80-column table and in the wide one.
+TEST(PassListRunTest, GroupLabelsStandApartWhenNoPassIsListed) {
+    TempFolder folder;
+    folder.write("vistrak.dat", station_line + set_lines);
+    for (const bool wide : {false, true}) {
+        std::vector<std::string> args = {
+            "--passes", "--from", "2026-12-22 06:00", "--hours", "1", "--min-elevation", "90"};
+        if (wide) args.push_back("--wide");
+        const Outcome r =
+            run_vistrak(folder, args, "", vistrak_test::fixed_clock_child(fixed_clock_text));
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::istringstream lines(r.out);
+        std::string line, groups;
+        while (std::getline(lines, line) && line.rfind("Satellite ", 0) != 0) groups = line;
+        std::istringstream words(groups);
+        std::vector<std::string> labels;
+        for (std::string w; words >> w;) labels.push_back(w);
+        const std::vector<std::string> expected = {"Rise", "Culmination", "Set", "Doppler", "kHz"};
+        EXPECT_EQ(labels, expected) << r.out;
+    }
+}
+
 // Below a horizon of -90 degrees every satellite is up all the time: one
 // pass each, under way at both ends, flagged in the table and the document.
 TEST(PassListRunTest, AlwaysUpGivesOnePassUnderWayAtBothEnds) {

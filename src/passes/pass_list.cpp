@@ -125,6 +125,9 @@ class TextTable {
         for (std::size_t c = 0; c < columns_.size(); ++c) {
             at += std::string(columns_[c].gap).size();
             if (c < group_labels.size() && !group_labels[c].empty()) {
+                // Columns narrower than their labels (a list with no pass
+                // rows) still keep one blank between two labels.
+                if (!groups.empty() && groups.size() >= at) groups += ' ';
                 if (groups.size() < at) groups.resize(at, ' ');
                 groups += group_labels[c];
             }
