@@ -269,11 +269,12 @@ TEST_P(RadioFaults, TheViewGoesOnAndTheRunEndsWithThePass) {
             ASSERT_TRUE(rig.start());
             LineRelay relay(rig.port());
             // At 60 times real time the pass lasts about 10 s: the daemon goes
-            // 3 s in and comes back 3 s later.
+            // 2 s in and comes back 2 s later, leaving two tries of the
+            // client's (every 3 s) before the set.
             std::thread outage([&rig] {
-                std::this_thread::sleep_for(std::chrono::seconds(3));
+                std::this_thread::sleep_for(std::chrono::seconds(2));
                 rig.stop();
-                std::this_thread::sleep_for(std::chrono::seconds(3));
+                std::this_thread::sleep_for(std::chrono::seconds(2));
                 rig.start();
             });
             run = rehearse(relay.port(), "60");

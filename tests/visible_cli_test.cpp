@@ -113,6 +113,11 @@ TEST(VisibleOptions, TheLitColumnsComeWithTwilightOrVisible) {
             r.out.find("Lit: S sunlit, e in the earth's shadow (rise, culmination, set)") !=
             std::string::npos;
         EXPECT_EQ(legend, c.columns) << r.out;
+        // The header says how dark the sky must be.
+        EXPECT_EQ(r.out.find("Visible (V): sunlit while the Sun is below -12.0 degrees here\n") !=
+                      std::string::npos,
+                  c.args.size() == 2)
+            << r.out;
         std::istringstream lines(r.out);
         int rows = 0;
         for (std::string line; std::getline(lines, line);) {

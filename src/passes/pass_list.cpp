@@ -327,6 +327,9 @@ void write_table(const PassPlan& plan, const PassListRequest& request, const Tex
     if (request.visible_only)
         head += printed("Visible passes: sunlit while the Sun is below %.1f degrees here\n",
                         request.twilight_deg);
+    else if (request.light_column)
+        head += printed("Visible (V): sunlit while the Sun is below %.1f degrees here\n",
+                        request.twilight_deg);
     head += "\n";
     out(head);
 
