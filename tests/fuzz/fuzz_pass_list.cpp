@@ -1,18 +1,20 @@
 // Fuzz target: the pass list. The input is the option values and the
 // element file together: its first six lines are the values of --from,
 // --hours, --horizon, --min-elevation, --track and --model (an empty line
-// leaves that option out), the seventh says the form ("json" or "text"),
+// leaves that option out), the seventh says the form ("json", "ical",
+// "csv" or "text"),
 // and the rest is vistrak.dat; the seeds hold one fixed element file of
 // every kind of orbit, which the fuzzer mutates with the values. Checked
 // beyond "no crash, hang, leak or sanitizer report": the run ends with a
-// status of the documented ones; a JSON list parses as JSON; no number of
-// either form is nan or inf.
+// status of the documented ones; a JSON list parses as JSON; a calendar's
+// lines each end in CR LF, hold at most 75 octets and are valid UTF-8 on
+// their own; no number of any form is nan or inf.
 //
 // A legal job can be large (720 hours of a track point every second); so
 // that each input stays within the per-input time, a period of more than
 // 48 hours is cut to 48 and a track step below 5 s raised to 5 in the
-// values that read as numbers. Every other value goes to the program as
-// the input gives it.
+// values that read as numbers, and the element file is cut after its 40th
+// line. Every other value goes to the program as the input gives it.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +28,7 @@
 #include "driver/run.h"
 #include "elements/elements.h"
 #include "fuzz_support.h"
+#include "passes/json_writer.h"
 #include "records/records.h"
 
 namespace {
@@ -87,7 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const std::string& v : values)
         if (v.find('\0') != std::string::npos) return 0;  // no argument holds NUL
-    const std::string file = input.substr(at);
+    // The pass list reads every set of the file: past the first 40 lines a
+    // long file only multiplies the same work (and the list's size), so it
+    // is cut there.
+    std::string file = input.substr(at);
+    std::size_t cut = 0;
+    for (int line = 0; line < 40 && cut != std::string::npos; ++line) {
+        cut = file.find('\n', cut);
+        if (cut != std::string::npos) ++cut;
+    }
+    if (cut != std::string::npos) file.resize(cut);
     fuzz::write_file(element_file_name, reinterpret_cast<const std::uint8_t*>(file.data()),
                      file.size());
 
@@ -95,6 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (number_of(values[1], number) && number > 48.0) values[1] = "48";
     if (number_of(values[4], number) && number < 5.0) values[4] = "5";
     const bool json = values[6] == "json";
+    const bool ical = values[6] == "ical";
+    const bool csv = values[6] == "csv";
 
     std::vector<std::string> args = {"vistrak", "--passes"};
     const char* const names[] = {"--from",          "--hours", "--horizon",
@@ -105,6 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         args.push_back(values[static_cast<std::size_t>(i)]);
     }
     if (json) args.push_back("--json");
+    if (ical) args.push_back("--ical");
+    if (csv) args.push_back("--csv");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -131,6 +147,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!json_all_finite(nlohmann::json::parse(listed))) std::abort();
     } else if (text_has_non_finite(listed)) {
         std::abort();
+    }
+    if (ical) {
+        for (std::size_t at = 0; at < listed.size();) {
+            const std::size_t end = listed.find("\r\n", at);
+            if (end == std::string::npos || end - at > 75) std::abort();
+            const std::string line = listed.substr(at, end - at);
+            if (line.find('\n') != std::string::npos || valid_utf8(line) != line) std::abort();
+            at = end + 2;
+        }
     }
     return 0;
 }
