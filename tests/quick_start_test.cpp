@@ -203,4 +203,56 @@ TEST(Readme, EveryDollarCommandGivesTheOutputShown) {
         if (s.heading.rfind("Quick start", 0) != 0) expect_outputs_shown(s);
 }
 
+// The commands the README shows without "$" and without output: each line
+// of an indented block that runs vistrak, with what follows a run of two
+// blanks taken as its description. Those that need a daemon or the network
+// (localhost, --url) or stand for a pattern ("[", "...") are left to the
+// tests of their own parts.
+std::vector<std::string> readme_plain_commands(const std::string& text) {
+    std::vector<std::string> commands;
+    std::istringstream lines(text);
+    std::string before = "";
+    for (std::string line; std::getline(lines, line); before = line) {
+        if (line.rfind("    ", 0) != 0 || line.rfind("    $ ", 0) == 0) continue;
+        if (!before.empty() && before.rfind("    ", 0) != 0) continue;  // not a code block
+        std::string command = line.substr(4);
+        if (command.rfind("vistrak ", 0) != 0 && command.rfind("cd examples && vistrak ", 0) != 0)
+            continue;
+        if (const std::size_t gap = command.find("  "); gap != std::string::npos)
+            command.erase(gap);
+        bool runs_here = true;
+        for (const char* word : {"localhost", "--url", "[", "..."})
+            runs_here = runs_here && command.find(word) == std::string::npos;
+        if (runs_here) commands.push_back(command);
+    }
+    return commands;
+}
+
+// Each such command runs in a copy of the shipped examples at a fixed clock
+// and ends well, with something on standard output.
+TEST(Readme, EveryPlainCommandRunsOnTheExample) {
+    const std::string readme = test_support::whole_file(test_support::source_root() + "/README.md");
+    const std::vector<std::string> commands = readme_plain_commands(readme);
+    ASSERT_GE(commands.size(), 4u) << "the README lost its commands";
+    const fs::path build = fs::path(vistrak_test::vistrak_binary).parent_path();
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        vistrak_test::TempFolder folder;
+        fs::copy(fs::path(test_support::source_root()) / "examples", folder.file("examples"),
+                 fs::copy_options::recursive);
+        const bool moves = command.rfind("cd examples", 0) == 0;
+        vistrak_test::Child child = vistrak_test::in_folder(folder);
+        if (!moves) child.folder = folder.file("examples");
+        child.clock = "2026-12-22 06:00:00";
+        const std::string script = "PATH=\"" + build.string() + ":$PATH\"\n" + command + "\n";
+        const vistrak_test::Outcome run = vistrak_test::run_child("/bin/sh", {"-c", script}, child);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_FALSE(run.timed_out);
+        const bool to_a_file = command.find('>') != std::string::npos;
+        if (!to_a_file) {
+            EXPECT_FALSE(run.out.empty()) << run.err;
+        }
+    }
+}
+
 }  // namespace
