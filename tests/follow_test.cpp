@@ -58,14 +58,19 @@ std::map<long, TrackPoint> reference_looks(const std::string& model, long start,
 struct ModelCase {
     const char* what;
     std::vector<std::string> model_args;
+    const char* reference;  // the reference's model for the look
 };
 
 TEST(FollowView, PlainLinesAgreeWithAnIndependentLookSecondBySecond) {
     const bool have_sgp4 = vistrak_test::run_child(kPython, {"-c", "import sgp4.api"}).status == 0;
-    const ModelCase models[] = {{"secular", {"--model", "secular"}}, {"sgp4", {"--model", "sgp4"}}};
+    // Every set of the example carries its drag term, so the view without
+    // --model follows SGP4, the model that published sets are made for.
+    const ModelCase models[] = {{"secular", {"--model", "secular"}, "secular"},
+                                {"sgp4", {"--model", "sgp4"}, "sgp4"},
+                                {"sgp4 by default", {}, "sgp4"}};
     for (const ModelCase& m : models) {
         SCOPED_TRACE(m.what);
-        if (std::string(m.what) == "sgp4" && !have_sgp4) {
+        if (std::string(m.reference) == "sgp4" && !have_sgp4) {
             std::printf("SGP4 case left out: python3-sgp4 is not installed for %s\n", kPython);
             continue;
         }
@@ -93,7 +98,7 @@ TEST(FollowView, PlainLinesAgreeWithAnIndependentLookSecondBySecond) {
         ASSERT_FALSE(lines.empty());
         const long start = iso_seconds("2026-12-22T06:46:30Z");
         const std::map<long, TrackPoint> looks =
-            reference_looks(m.what, start, static_cast<int>(lines.size()));
+            reference_looks(m.reference, start, static_cast<int>(lines.size()));
         ASSERT_EQ(looks.size(), lines.size());
         int compared = 0;
         for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -137,6 +142,46 @@ TEST(FollowView, PlainLinesAgreeWithAnIndependentLookSecondBySecond) {
         EXPECT_GE(iso_seconds(lines.back().time), los);
         EXPECT_LE(iso_seconds(lines.back().time), los + 1);
     }
+}
+
+// Without the drag term (the thirteenth field) SGP4 has nothing to take
+// the drag from: the view then follows the secular model, as --model
+// secular does, and says once on standard error which sets lack it.
+TEST(FollowView, SetsWithoutDragTermsAreFollowedWithTheSecularModel) {
+    std::istringstream file(source_file("examples/vistrak.dat"));
+    std::string without_drag, line;
+    bool station_seen = false;
+    int cut = 0;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line[0] != ';' && line[0] != '|' && station_seen) {
+            std::vector<std::string> fields = words_of(line);
+            ASSERT_EQ(fields.size(), 13u) << line;
+            fields.pop_back();
+            line.clear();
+            for (const std::string& f : fields) line += (line.empty() ? "" : " ") + f;
+            ++cut;
+        } else if (!line.empty() && line[0] != ';' && line[0] != '|') {
+            station_seen = true;
+        }
+        without_drag += line + "\n";
+    }
+    ASSERT_GE(cut, 2);
+    TempFolder folder;
+    folder.write("vistrak.dat", without_drag);
+    Child child = fixed_clock_child(kClock);
+    child.env = {"TZ=UTC"};
+    const std::vector<std::string> view = {"--follow", "ISS", "--speed", "600", "--once"};
+    std::vector<std::string> secular = view;
+    secular.insert(secular.end(), {"--model", "secular"});
+    const Outcome by_default = run_vistrak(folder, view, "", child);
+    const Outcome asked = run_vistrak(folder, secular, "", child);
+    ASSERT_EQ(by_default.status, 0) << by_default.err;
+    ASSERT_EQ(asked.status, 0) << asked.err;
+    EXPECT_FALSE(by_default.out.empty());
+    EXPECT_EQ(by_default.out, asked.out);
+    EXPECT_EQ(count_of(by_default.err, "no drag term"), 1) << by_default.err;
+    EXPECT_NE(by_default.err.find("AO-7"), std::string::npos) << by_default.err;
+    EXPECT_EQ(count_of(asked.err, "no drag term"), 0) << asked.err;
 }
 
 TEST(FollowView, TheCommandLinesItRefuses) {
