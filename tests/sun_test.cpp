@@ -13,6 +13,7 @@
 #include <string>
 
 #include "child_process.h"
+#include "clock/sidereal.h"
 #include "core_test_support.h"
 #include "orbit/model.h"
 #include "orbit/table.h"
@@ -80,7 +81,7 @@ TEST(SiderealTime, MeeusWorkedExamples) {
                           {19, 21, (8 + 34 / 60.0 + 57.0896 / 3600.0) * 15.0}};
     for (const Case& c : cases) {
         const double theta =
-            greenwich_sidereal_rad(utc_seconds_of(1987, 4, 10, c.hour, c.minute, 0.0));
+            gmst_rad(julian_date_of(utc_seconds_of(1987, 4, 10, c.hour, c.minute, 0.0)));
         EXPECT_LE(angle_apart(theta / kRad, c.gmst_deg), 1e-6) << c.hour << ":" << c.minute;
     }
 }
@@ -100,7 +101,7 @@ TEST_F(SunCore, TableRotationAndSiderealTimeAgree) {
         for (double days : {1.0, 100.25, 300.7}) {
             const double t = year_start_utc_s(set.epoch_year) + days * seconds_per_day;
             const double a = model.earth_rotation_angle(days) / kRad;
-            EXPECT_LE(angle_apart(a, greenwich_sidereal_rad(t) / kRad), 0.001)
+            EXPECT_LE(angle_apart(a, gmst_rad(julian_date_of(t)) / kRad), 0.001)
                 << year << " " << days;
         }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "records/angles.h"
 #include "sun/shadow.h"
 #include "sun/sun.h"
 
@@ -93,7 +94,7 @@ std::vector<TimeSpan> common(const std::vector<TimeSpan>& a, const std::vector<T
 // radius and radial speed are bounded from its mean motion and eccentricity,
 // with half again for the decay and the models' differences.
 double umbra_margin_rate(const ElementSet& set) {
-    const double n = set.mean_motion * 2.0 * M_PI / seconds_per_day;
+    const double n = set.mean_motion * full_two_pi / seconds_per_day;
     const double e = std::clamp(set.eccentricity, 0.0, 0.99);
     if (!(n > 0.0)) return 1.0;
     const double a = std::cbrt(gm_km3_s2 / (n * n));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "clock/sidereal.h"
 #include "orbit/model.h"
 
 namespace vistrak {
@@ -40,21 +41,9 @@ SunPlace sun_place(double utc_s) {
     return place;
 }
 
-double greenwich_sidereal_rad(double utc_s) {
-    // Whole days and the fraction apart, so that the 360-degree turns of
-    // the days drop out before the large product is formed.
-    const double days = utc_s / seconds_per_day + (julian_date_of_1970 - julian_date_of_j2000);
-    const double whole = std::floor(days);
-    const double fraction = days - whole;
-    const double t = days / 36525.0;
-    const double degrees = 280.46061837 + 0.98564736629 * whole + 360.98564736629 * fraction +
-                           0.000387933 * t * t - t * t * t / 38710000.0;
-    return turned(degrees) * radians;
-}
-
 Vector3 sun_earth_fixed_km(double utc_s) {
     const Vector3 p = sun_place(utc_s).equatorial;
-    const double theta = greenwich_sidereal_rad(utc_s);
+    const double theta = gmst_rad(julian_date_of(utc_s));
     const double c = std::cos(theta), s = std::sin(theta);
     return {p.x_km * c + p.y_km * s, -p.x_km * s + p.y_km * c, p.z_km};
 }

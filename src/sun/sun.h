@@ -43,15 +43,9 @@ struct SunPlace {
 //                      Almanac's low-precision formula
 SunPlace sun_place(double utc_s);
 
-// greenwich_sidereal_rad
-//   Given:    utc_s    seconds since 1970-01-01 00:00 UTC
-//   Returned: (value)  Greenwich mean sidereal time, radians 0 to below
-//                      2 pi: Meeus, Astronomical Algorithms, equation 12.4
-//                      (the IAU 1982 expression in days of UT from J2000.0)
-double greenwich_sidereal_rad(double utc_s);
-
 // The Sun's centre in the earth-fixed frame (x to Greenwich, y to 90 east,
-// z to the north pole), km: the place turned by the sidereal time.
+// z to the north pole), km: the place turned by Greenwich mean sidereal
+// time (gmst_rad of clock/sidereal, the one the orbit models turn by).
 Vector3 sun_earth_fixed_km(double utc_s);
 
 // sun_elevation_deg
