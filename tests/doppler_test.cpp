@@ -45,7 +45,7 @@ TEST(Doppler, BothDirectionsStayWithinTheSecondOrderOfTheExactRelation) {
     // satellite is heard low and must be sent to high.
     for (const DopplerCase& c : doppler_cases) {
         SCOPED_TRACE(c.what);
-        const double beta = c.range_rate_km_s / light_km_s;
+        const double beta = c.range_rate_km_s / 299792.458;
         const double bound = c.sent_hz * beta * beta / 2.0 + 1e-3;
         const double exact_down = received_exact_hz(c.sent_hz, c.range_rate_km_s);
         const double exact_up = uplink_exact_hz(c.sent_hz, c.range_rate_km_s);

@@ -18,9 +18,6 @@
 
 namespace vistrak {
 
-// The speed of light, km/s.
-inline constexpr double light_speed_km_s = 299792.458;
-
 // What the list is asked to cover.
 struct PassListRequest {
     double from_utc_s = 0.0;         // start, seconds since 1970-01-01 00:00 UTC

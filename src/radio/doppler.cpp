@@ -5,20 +5,20 @@
 namespace vistrak::radio {
 
 double downlink_on_ground_hz(double sent_hz, double range_rate_km_s) {
-    return sent_hz * (1.0 - range_rate_km_s / light_km_s);
+    return sent_hz * (1.0 - range_rate_km_s / light_speed_km_s);
 }
 
 double uplink_from_ground_hz(double arriving_hz, double range_rate_km_s) {
-    return arriving_hz / (1.0 - range_rate_km_s / light_km_s);
+    return arriving_hz / (1.0 - range_rate_km_s / light_speed_km_s);
 }
 
 double received_exact_hz(double sent_hz, double range_rate_km_s) {
-    const double beta = range_rate_km_s / light_km_s;
+    const double beta = range_rate_km_s / light_speed_km_s;
     return sent_hz * std::sqrt((1.0 - beta) / (1.0 + beta));
 }
 
 double uplink_exact_hz(double arriving_hz, double range_rate_km_s) {
-    const double beta = range_rate_km_s / light_km_s;
+    const double beta = range_rate_km_s / light_speed_km_s;
     return arriving_hz * std::sqrt((1.0 + beta) / (1.0 - beta));
 }
 

@@ -8,10 +8,9 @@
 // measured (below 0.1 Hz at 2.4 GHz for a low orbit's 8 km/s).
 #pragma once
 
-namespace vistrak::radio {
+#include "records/records.h"  // light_speed_km_s
 
-// The speed of light, km/s.
-inline constexpr double light_km_s = 299792.458;
+namespace vistrak::radio {
 
 // The downlink as received on the ground: f (1 - rr / c).
 double downlink_on_ground_hz(double sent_hz, double range_rate_km_s);

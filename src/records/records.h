@@ -27,6 +27,10 @@ inline constexpr double gm_over_4pi2 = 7.5369793e13;    // km^3/day^2 (n in rev/
 inline constexpr double sidereal_ratio = 1.0027379093;  // sidereal rev per solar day
 inline constexpr double inverse_flattening = 298.16;    // stored form of flattening
 
+// The speed of light in vacuum, km/s (exact, by the definition of the
+// metre): the Doppler shift of every downlink and uplink.
+inline constexpr double light_speed_km_s = 299792.458;
+
 // Computed once at start-up by setup_station().
 extern double two_pi;      // radians: pi * 2.0
 extern double deg_to_rad;  // radians per degree: pi / 180.0
