@@ -28,33 +28,6 @@ const char* const kClock = "2026-12-22 06:46:30";
 
 constexpr const char* kPython = "/usr/bin/python3";
 
-// The reference's look at each second from start on, by the second.
-std::map<long, TrackPoint> reference_looks(const std::string& model, long start, int count) {
-    // The station and the ISS set of examples/vistrak.dat, by their fields.
-    std::istringstream file(source_file("examples/vistrak.dat"));
-    std::string line, station, iss;
-    while (std::getline(file, line)) {
-        if (line.empty() || line[0] == ';' || line[0] == '|') continue;
-        if (station.empty())
-            station = line;
-        else if (line.rfind("ISS ", 0) == 0)
-            iss = line;
-    }
-    const std::vector<std::string> s = words_of(station), e = words_of(iss);
-    std::vector<std::string> args = {std::string(VISTRAK_TEST_REFERENCE) + "/follow_look_angles.py",
-                                     model, s[0], s[1], s[2]};
-    for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}) args.push_back(e[i]);
-    args.push_back(std::to_string(start));
-    args.push_back(std::to_string(count));
-    std::map<long, TrackPoint> looks;
-    const vistrak_test::Outcome reference = vistrak_test::run_child(kPython, args);
-    std::istringstream in(reference.out);
-    long t = 0;
-    TrackPoint p;
-    while (in >> t >> p.az >> p.el >> p.range >> p.rate) looks[t] = p;
-    return looks;
-}
-
 struct ModelCase {
     const char* what;
     std::vector<std::string> model_args;
@@ -98,7 +71,7 @@ TEST(FollowView, PlainLinesAgreeWithAnIndependentLookSecondBySecond) {
         ASSERT_FALSE(lines.empty());
         const long start = iso_seconds("2026-12-22T06:46:30Z");
         const std::map<long, TrackPoint> looks =
-            reference_looks(m.reference, start, static_cast<int>(lines.size()));
+            example_iss_reference_looks(m.reference, start, static_cast<int>(lines.size()));
         ASSERT_EQ(looks.size(), lines.size());
         int compared = 0;
         for (std::size_t k = 0; k < lines.size(); ++k) {

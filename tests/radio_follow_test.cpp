@@ -27,7 +27,6 @@ namespace {
 using namespace vistrak_test;
 
 constexpr double c_km_s = 299792.458;
-constexpr const char* kPython = "/usr/bin/python3";
 // The example's ISS pass of 2026-12-22 rises 06:48:07 and sets 06:57:50;
 // the run starts within the minute of lead before the rise.
 const char* const kClock = "2026-12-22 06:47:30";
@@ -39,27 +38,9 @@ constexpr double kDownHz = 145.800e6, kUpHz = 145.990e6;
 // Range rates by the second from a look made without vistrak's code (the
 // reference model's secular orbit, a difference of ranges).
 std::map<long, double> reference_rates(long start, int count) {
-    std::istringstream file(source_file("examples/vistrak.dat"));
-    std::string line, station, iss;
-    while (std::getline(file, line)) {
-        if (line.empty() || line[0] == ';' || line[0] == '|') continue;
-        if (station.empty())
-            station = line;
-        else if (line.rfind("ISS ", 0) == 0)
-            iss = line;
-    }
-    const std::vector<std::string> s = words_of(station), e = words_of(iss);
-    std::vector<std::string> args = {std::string(VISTRAK_TEST_REFERENCE) + "/follow_look_angles.py",
-                                     "secular", s[0], s[1], s[2]};
-    for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}) args.push_back(e[i]);
-    args.push_back(std::to_string(start));
-    args.push_back(std::to_string(count));
     std::map<long, double> rates;
-    const vistrak_test::Outcome reference = vistrak_test::run_child(kPython, args);
-    std::istringstream in(reference.out);
-    long t = 0;
-    double az, el, range, rate;
-    while (in >> t >> az >> el >> range >> rate) rates[t] = rate;
+    for (const auto& [t, look] : example_iss_reference_looks("secular", start, count))
+        rates[t] = look.rate;
     return rates;
 }
 

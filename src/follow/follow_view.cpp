@@ -6,28 +6,12 @@
 #include <ctime>
 
 #include "passes/pass_list.h"
+#include "records/number_text.h"
 
 namespace vistrak::follow {
 namespace {
 
-std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string printed(const char* format, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
-
 double whole(double s) { return std::floor(s + 0.5); }
-
-// "%.*f" without the minus sign of a value that rounds to zero.
-std::string fixed(double value, int decimals) {
-    std::string text = printed("%.*f", decimals, value);
-    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
-    return text;
-}
 
 std::string latitude_text(double lat) { return fixed(std::fabs(lat), 2) + (lat < 0.0 ? "S" : "N"); }
 

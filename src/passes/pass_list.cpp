@@ -16,6 +16,7 @@
 #include "passes/ical_writer.h"
 #include "passes/json_writer.h"
 #include "passes/pass_sky.h"
+#include "records/number_text.h"
 #include "records/shown_text.h"
 
 namespace vistrak {
@@ -23,16 +24,6 @@ namespace vistrak {
 namespace {
 
 double whole_second(double utc_s) { return std::floor(utc_s + 0.5); }
-
-std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string printed(const char* format, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
 
 // Calendar fields in the scale the table shows: UTC, or the station's local
 // time (its whole-hour correction, or the computer's time zone for auto),
@@ -84,13 +75,6 @@ std::string duration_text(double seconds) {
     const long s = static_cast<long>(seconds);
     if (s >= 3600) return printed("%ld:%02ld:%02ld", s / 3600, (s / 60) % 60, s % 60);
     return printed("%ld:%02ld", s / 60, s % 60);
-}
-
-// "%.*f" without the minus sign of a value that rounds to zero.
-std::string fixed(double value, int decimals) {
-    std::string text = printed("%.*f", decimals, value);
-    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
-    return text;
 }
 
 std::string kilohertz(double beacon_mhz, double range_rate_km_s) {

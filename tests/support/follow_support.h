@@ -154,4 +154,35 @@ inline long iso_seconds(const std::string& iso) {
     return static_cast<long>(timegm(&t));
 }
 
+// The reference's look at the example's ISS (examples/vistrak.dat, its
+// station and set by their fields) at every second from start on, count
+// seconds, by the second: tests/reference/follow_look_angles.py with model
+// "secular" (the reference model's orbit) or "sgp4" (python3-sgp4), made
+// without vistrak's code; the range rate a difference of ranges.
+inline std::map<long, TrackPoint> example_iss_reference_looks(const std::string& model, long start,
+                                                              int count) {
+    std::istringstream file(source_file("examples/vistrak.dat"));
+    std::string line, station, iss;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == ';' || line[0] == '|') continue;
+        if (station.empty())
+            station = line;
+        else if (line.rfind("ISS ", 0) == 0)
+            iss = line;
+    }
+    const std::vector<std::string> s = words_of(station), e = words_of(iss);
+    std::vector<std::string> args = {std::string(VISTRAK_TEST_REFERENCE) + "/follow_look_angles.py",
+                                     model, s[0], s[1], s[2]};
+    for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}) args.push_back(e[i]);
+    args.push_back(std::to_string(start));
+    args.push_back(std::to_string(count));
+    std::map<long, TrackPoint> looks;
+    const Outcome reference = run_child("/usr/bin/python3", args);
+    std::istringstream in(reference.out);
+    long t = 0;
+    TrackPoint p;
+    while (in >> t >> p.az >> p.el >> p.range >> p.rate) looks[t] = p;
+    return looks;
+}
+
 }  // namespace vistrak_test
