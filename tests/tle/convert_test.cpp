@@ -108,6 +108,7 @@ TEST(ShortName, RealNamesThatDoNotFitBecomeNamesThatTellThemApart) {
         {"\xD0\xA9\xD0\xB8\xD1\x82", 1, "Shchit"},                      // Щит
         {"\xE5\xA4\xA9\xE5\xAE\xAB", 48274, "SAT-48274"},               // 天宫: no spelling
         {"\xE5\xA4\xA9 1", 148493, "SAT148493"},                        // six digits
+        {"\xE5\xA4\xA9 2", 235815013, "235815013"},                     // OMM's nine digits
         {"CSS (\xE5\xA4\xA9\xE5\xAE\xAB)", 48274, "CSS"},  // dropped with its parentheses
     };
     for (const auto& c : cases) {

@@ -313,8 +313,11 @@ void short_name_into(std::string& name, std::string_view source_name, std::int64
         name.assign(word, length);
     } else if (s.find(untranslatable) != std::string_view::npos) {
         // A name in a script without a Latin spelling here: its number.
+        // A catalogue number of seven digits and more (OMM's nine) leaves
+        // no room for the word: the number alone.
         name = "SAT-" + std::to_string(catalogue);
         if (name.size() > kept) name.erase(3, 1);
+        if (name.size() > kept) name = std::to_string(catalogue);
     } else {
         name = fitted(s);
     }

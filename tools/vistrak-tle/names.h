@@ -19,7 +19,8 @@ bool oscar_designation(std::string_view text);
 // The one-word name of at most 9 characters, in ASCII. Letters with marks
 // and Cyrillic letters are spelt in Latin letters (ÅLAND-SÄT gives
 // ALAND-SAT, МЕТЕОР-М 2 gives METEORM2); a name that keeps a letter of
-// another script becomes SAT- and the catalogue number (SAT-57166); a
+// another script becomes SAT- and the catalogue number (SAT-57166, SAT148493,
+// or the number alone past six digits); a
 // control byte becomes '_'. The last part in parentheses becomes the name
 // when it is an amateur designation ("SAUDISAT 1C (SO-50)" gives SO-50);
 // otherwise trailing parts in parentheses or brackets are dropped ("ISS
