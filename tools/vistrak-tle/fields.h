@@ -26,7 +26,10 @@ int tle_column_sum(std::string_view line);
 // What a TLE line's first 64 columns hold (bit i of each mask for column
 // i + 1) and the sum of its first 68 as tle_column_sum adds them, read
 // sixteen columns at a time where the processor has SSE2: one pass gives
-// a line's checksum and what its fields need.
+// a line's checksum and what its fields need. The masks are what the
+// reading by columns of tle_text.cpp is made of (its measured reason is
+// written there); the tests hold its sum against the rule added up byte
+// by byte, over every byte value in every column.
 struct LineColumns {
     std::uint64_t digit = 0, blank = 0, point = 0;
     int sum = 0;

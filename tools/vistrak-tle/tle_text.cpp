@@ -105,6 +105,17 @@ constexpr std::uint64_t column_run(int first, int last) {
 // column, digits around it, blanks only before a number's first digit.
 // Such a line's fields are read by their columns, without a loop over each
 // field's characters; any other line is read field by field.
+//
+// Why the reading by columns stays beside the field-by-field reading: it
+// is what keeps the converter at ten times the Python yardstick on a 3LE
+// catalogue (scripts/bench). On 25,000 generated sets
+// (bench/converter/catalogue.py 25000), `valgrind --tool=callgrind
+// vistrak-tle --now 2026-12-22 c.3le` counts 95.7 million instructions
+// with it and 110.8 million with every line read field by field (the
+// TleReader's by_columns set false), the same 25,000 lines out; the 11 ms
+// run of the README's table would take about 13 ms, under the goal. The
+// field-by-field reading is the reference: TleTextByColumns in the tests
+// and fuzz_tle_text compare the two on every input.
 struct Layout {
     std::uint64_t digits, points, digits_or_blanks;
     std::uint64_t blank_before;  // columns whose blank must come before the next column's
