@@ -16,11 +16,14 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "child_process.h"
 
 namespace vistrak_test {
 
@@ -314,32 +317,19 @@ class DaemonProcess {
     // True once the daemon takes connections.
     bool start() {
         stop();
-        std::string port = std::to_string(port_);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::execl(program_.c_str(), program_.c_str(), "-m", "1", "-T", "127.0.0.1", "-t",
-                    port.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        return pid_ > 0 && wait_for_listener(port_, std::chrono::milliseconds(5000));
+        daemon_ = std::make_unique<RunningChild>(
+            program_,
+            std::vector<std::string>{"-m", "1", "-T", "127.0.0.1", "-t", std::to_string(port_)});
+        return wait_for_listener(port_, std::chrono::milliseconds(5000));
     }
-    void stop() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
+    // Ends the daemon (SIGTERM) and waits for it.
+    void stop() { daemon_.reset(); }
     int port() const { return port_; }
 
   private:
     std::string program_;
     int port_ = 0;
-    pid_t pid_ = -1;
+    std::unique_ptr<RunningChild> daemon_;
 };
 
 }  // namespace vistrak_test
