@@ -1,6 +1,6 @@
 // The README's commands, run as they are written: the commands shown with
 // "$" in each section run one after the other in one shell, in a folder
-// where build/ holds the built programs (also first on PATH, as after an
+// where build/ holds the built programs (not on PATH, as before an
 // install) and examples/ a copy of the shipped examples, and the standard
 // output of each must be the lines shown under it, so that the README
 // stays true.
@@ -78,7 +78,9 @@ void expect_outputs_shown(const Section& section) {
     fs::copy(fs::path(test_support::source_root()) / "examples", folder.file("examples"),
              fs::copy_options::recursive);
     const std::string mark = "=== next command ===\n";
-    std::string script = "set -e\nPATH=\"" + build.string() + ":$PATH\"\n";
+    // The programs are not on PATH, as for a reader who has not installed
+    // them: a bare "vistrak" in a command fails.
+    std::string script = "set -e\n";
     for (const Step& step : section.steps)
         script += "printf '" + mark.substr(0, mark.size() - 1) + "\\n'\n" + step.command + "\n";
     vistrak_test::Child child = vistrak_test::in_folder(folder);
@@ -216,8 +218,11 @@ std::vector<std::string> readme_plain_commands(const std::string& text) {
         if (line.rfind("    ", 0) != 0 || line.rfind("    $ ", 0) == 0) continue;
         if (!before.empty() && before.rfind("    ", 0) != 0) continue;  // not a code block
         std::string command = line.substr(4);
-        if (command.rfind("vistrak ", 0) != 0 && command.rfind("cd examples && vistrak ", 0) != 0)
-            continue;
+        // Where the README stands: the source tree's top, beside build/.
+        bool runs_vistrak = false;
+        for (const char* start : {"vistrak", "cd examples && ", "build/vistrak", "../build/vistrak"})
+            runs_vistrak = runs_vistrak || command.rfind(start, 0) == 0;
+        if (!runs_vistrak) continue;
         if (const std::size_t gap = command.find("  "); gap != std::string::npos)
             command.erase(gap);
         bool runs_here = true;
@@ -228,8 +233,9 @@ std::vector<std::string> readme_plain_commands(const std::string& text) {
     return commands;
 }
 
-// Each such command runs in a copy of the shipped examples at a fixed clock
-// and ends well, with something on standard output.
+// Each such command runs from the top of a folder holding build/ and a copy
+// of the shipped examples, at a fixed clock, and ends well, with something
+// on standard output.
 TEST(Readme, EveryPlainCommandRunsOnTheExample) {
     const std::string readme = test_support::whole_file(test_support::source_root() + "/README.md");
     const std::vector<std::string> commands = readme_plain_commands(readme);
@@ -240,11 +246,12 @@ TEST(Readme, EveryPlainCommandRunsOnTheExample) {
         vistrak_test::TempFolder folder;
         fs::copy(fs::path(test_support::source_root()) / "examples", folder.file("examples"),
                  fs::copy_options::recursive);
-        const bool moves = command.rfind("cd examples", 0) == 0;
+        fs::create_directory_symlink(build, folder.file("build"));
         vistrak_test::Child child = vistrak_test::in_folder(folder);
-        if (!moves) child.folder = folder.file("examples");
         child.clock = "2026-12-22 06:00:00";
-        const std::string script = "PATH=\"" + build.string() + ":$PATH\"\n" + command + "\n";
+        // Not on PATH: a command shown with a bare "vistrak" fails here as
+        // it does for a reader who has not installed the program.
+        const std::string script = command + "\n";
         const vistrak_test::Outcome run = vistrak_test::run_child("/bin/sh", {"-c", script}, child);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_FALSE(run.timed_out);
