@@ -1,12 +1,13 @@
-// The README's commands, run as they are written: the commands shown with
+// The commands of the README and of its pages under docs/, run as they are written: the commands shown with
 // "$" in each section run one after the other in one shell, in a folder
-// where build/ holds the built programs (not on PATH, as before an
+// where build/ holds the built programs (also first on PATH, as after an
 // install) and examples/ a copy of the shipped examples, and the standard
 // output of each must be the lines shown under it, so that the README
 // stays true.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -62,10 +63,30 @@ std::vector<Section> sections_of(const std::string& text) {
     return sections;
 }
 
+// The README and the pages of docs/ it links to, each read whole.
+std::vector<std::string> documents() {
+    std::vector<std::string> texts;
+    const fs::path root = test_support::source_root();
+    std::vector<fs::path> files{root / "README.md"};
+    std::vector<fs::path> pages;
+    for (const fs::directory_entry& entry : fs::directory_iterator(root / "docs"))
+        if (entry.path().extension() == ".md") pages.push_back(entry.path());
+    std::sort(pages.begin(), pages.end());
+    files.insert(files.end(), pages.begin(), pages.end());
+    for (const fs::path& file : files) {
+        texts.push_back(test_support::whole_file(file.string()));
+        EXPECT_FALSE(texts.back().empty()) << file << " not found or empty";
+    }
+    return texts;
+}
+
 std::vector<Section> readme_sections() {
-    const std::string readme = test_support::whole_file(test_support::source_root() + "/README.md");
-    EXPECT_FALSE(readme.empty()) << "README.md not found";
-    return sections_of(readme);
+    std::vector<Section> sections;
+    for (const std::string& text : documents()) {
+        std::vector<Section> more = sections_of(text);
+        sections.insert(sections.end(), more.begin(), more.end());
+    }
+    return sections;
 }
 
 // Runs the steps of one section in one shell, so that "cd" carries over;
@@ -78,9 +99,7 @@ void expect_outputs_shown(const Section& section) {
     fs::copy(fs::path(test_support::source_root()) / "examples", folder.file("examples"),
              fs::copy_options::recursive);
     const std::string mark = "=== next command ===\n";
-    // The programs are not on PATH, as for a reader who has not installed
-    // them: a bare "vistrak" in a command fails.
-    std::string script = "set -e\n";
+    std::string script = "set -e\nPATH=\"" + build.string() + ":$PATH\"\n";
     for (const Step& step : section.steps)
         script += "printf '" + mark.substr(0, mark.size() - 1) + "\\n'\n" + step.command + "\n";
     vistrak_test::Child child = vistrak_test::in_folder(folder);
@@ -218,11 +237,8 @@ std::vector<std::string> readme_plain_commands(const std::string& text) {
         if (line.rfind("    ", 0) != 0 || line.rfind("    $ ", 0) == 0) continue;
         if (!before.empty() && before.rfind("    ", 0) != 0) continue;  // not a code block
         std::string command = line.substr(4);
-        // Where the README stands: the source tree's top, beside build/.
-        bool runs_vistrak = false;
-        for (const char* start : {"vistrak", "cd examples && ", "build/vistrak", "../build/vistrak"})
-            runs_vistrak = runs_vistrak || command.rfind(start, 0) == 0;
-        if (!runs_vistrak) continue;
+        if (command.rfind("vistrak ", 0) != 0 && command.rfind("cd examples && vistrak ", 0) != 0)
+            continue;
         if (const std::size_t gap = command.find("  "); gap != std::string::npos)
             command.erase(gap);
         bool runs_here = true;
@@ -233,12 +249,14 @@ std::vector<std::string> readme_plain_commands(const std::string& text) {
     return commands;
 }
 
-// Each such command runs from the top of a folder holding build/ and a copy
-// of the shipped examples, at a fixed clock, and ends well, with something
-// on standard output.
+// Each such command runs in a copy of the shipped examples at a fixed clock
+// and ends well, with something on standard output.
 TEST(Readme, EveryPlainCommandRunsOnTheExample) {
-    const std::string readme = test_support::whole_file(test_support::source_root() + "/README.md");
-    const std::vector<std::string> commands = readme_plain_commands(readme);
+    std::vector<std::string> commands;
+    for (const std::string& text : documents()) {
+        std::vector<std::string> more = readme_plain_commands(text);
+        commands.insert(commands.end(), more.begin(), more.end());
+    }
     ASSERT_GE(commands.size(), 4u) << "the README lost its commands";
     const fs::path build = fs::path(vistrak_test::vistrak_binary).parent_path();
     for (const std::string& command : commands) {
@@ -246,12 +264,11 @@ TEST(Readme, EveryPlainCommandRunsOnTheExample) {
         vistrak_test::TempFolder folder;
         fs::copy(fs::path(test_support::source_root()) / "examples", folder.file("examples"),
                  fs::copy_options::recursive);
-        fs::create_directory_symlink(build, folder.file("build"));
+        const bool moves = command.rfind("cd examples", 0) == 0;
         vistrak_test::Child child = vistrak_test::in_folder(folder);
+        if (!moves) child.folder = folder.file("examples");
         child.clock = "2026-12-22 06:00:00";
-        // Not on PATH: a command shown with a bare "vistrak" fails here as
-        // it does for a reader who has not installed the program.
-        const std::string script = command + "\n";
+        const std::string script = "PATH=\"" + build.string() + ":$PATH\"\n" + command + "\n";
         const vistrak_test::Outcome run = vistrak_test::run_child("/bin/sh", {"-c", script}, child);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_FALSE(run.timed_out);

@@ -17,8 +17,9 @@ list(FILTER examples EXCLUDE REGEX "^pictures/")
 foreach(example IN LISTS examples)
   list(APPEND expected ${DOCDIR}/${example})
 endforeach()
-# Every examples/ file the README and the manual pages name is one of them.
-foreach(document IN ITEMS README.md man/vistrak.1 man/vistrak-tle.1)
+# Every examples/ file that the README, its pages and the manual pages name.
+file(GLOB pages RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/docs/*.md)
+foreach(document IN ITEMS README.md man/vistrak.1 man/vistrak-tle.1 ${pages})
   file(READ ${SOURCE_DIR}/${document} text)
   string(REGEX MATCHALL "examples/[A-Za-z0-9_./-]*[A-Za-z0-9_]" named "${text}")
   foreach(path IN LISTS named)
@@ -34,9 +35,10 @@ foreach(document IN ITEMS README.md man/vistrak.1 man/vistrak-tle.1)
     endif()
   endforeach()
 endforeach()
-# Every picture the installed README shows, where its link points.
+# Every picture the installed README shows and every page it links to,
+# where its link points.
 file(READ ${PREFIX}/${DOCDIR}/README.md readme)
-string(REGEX MATCHALL "\\(docs/[^)]*\\.svg" links "${readme}")
+string(REGEX MATCHALL "\\(docs/[^)]*\\.(svg|md)" links "${readme}")
 if(NOT links)
   message(FATAL_ERROR "the installed README shows no picture of docs/")
 endif()
