@@ -1,9 +1,8 @@
-// The commands of the README and of its pages under docs/, run as they are written: the commands shown with
-// "$" in each section run one after the other in one shell, in a folder
-// where build/ holds the built programs (also first on PATH, as after an
-// install) and examples/ a copy of the shipped examples, and the standard
-// output of each must be the lines shown under it, so that the README
-// stays true.
+// The commands of the README and of its pages under docs/, run as they are
+// written: the commands shown with "$" in each section run one after the other in one shell, in a
+// folder where build/ holds the built programs (also first on PATH, as after an install) and
+// examples/ a copy of the shipped examples, and the standard output of each must be the lines shown
+// under it, so that the README stays true.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
