@@ -1,7 +1,7 @@
-// The README's worked example of the pass list: the shipped examples at a
-// fixed clock and time zone. The output is kept in a golden file, the README
-// shows that file, and its every line is checked against a dense sampling
-// of the model, so that neither the file nor the README can drift from
+// The worked example of the pass list in docs/pass-list.md: the shipped
+// examples at a fixed clock and time zone. The output is kept in a golden
+// file, the page shows that file, and its every line is checked against a
+// dense sampling of the model, so that neither the file nor the page can drift from
 // what the program and its orbit model say.
 
 #include <gtest/gtest.h>
@@ -48,13 +48,13 @@ TEST(PassListExample, TheReadmeShowsWhatTheProgramPrints) {
     ASSERT_FALSE(expected.empty());
     EXPECT_TRUE(vistrak_test::same_lines(r.out, expected));
 
-    // The README holds the golden text as a code block, every line indented
+    // The page holds the golden text as a code block, every line indented
     // by four blanks (blank lines left empty).
     std::string block;
     for (const std::string& line : vistrak_test::lines_of(expected))
         block += line == "\n" ? line : "    " + line;
-    EXPECT_NE(read_file(source_root + "/README.md").find(block), std::string::npos)
-        << "README.md does not show tests/golden/" << kGolden << " as a code block";
+    EXPECT_NE(read_file(source_root + "/docs/pass-list.md").find(block), std::string::npos)
+        << "docs/pass-list.md does not show tests/golden/" << kGolden << " as a code block";
 }
 
 // The element sets of examples/vistrak.dat, read here by their twelve fields.

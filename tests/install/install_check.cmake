@@ -10,9 +10,10 @@ endif()
 
 set(expected ${BINDIR}/vistrak ${MANDIR}/man1/vistrak.1 ${DOCDIR}/README.md
              ${DOCDIR}/vistrak.dat ${DOCDIR}/tle/iss.3le)
-# Every picture the installed README shows, where its link points.
+# Every picture the installed README shows and every page it links to,
+# where its link points.
 file(READ ${PREFIX}/${DOCDIR}/README.md readme)
-string(REGEX MATCHALL "\\(docs/[^)]*\\.svg" links "${readme}")
+string(REGEX MATCHALL "\\(docs/[^)]*\\.(svg|md)" links "${readme}")
 if(NOT links)
   message(FATAL_ERROR "the installed README shows no picture of docs/")
 endif()
