@@ -322,7 +322,12 @@ void find_crossings(Elevation& f, const std::vector<Sample>& s, std::vector<Cros
 
 // The highest point of f on [rise, set]: every local maximum of the scan
 // points inside, refined within its neighbours, and those already known;
-// a pass between two points is searched whole.
+// a pass between two points is searched whole. A pass under way at the
+// start of the scan or still up at its end is cut there, and the first or
+// the last point is inside it: a maximum next to either edge is searched
+// between the edge and its neighbour like any other, so the culmination is
+// the highest point of the part of the pass inside the scan (the edge only
+// when the elevation falls away from it).
 Extremum find_culmination(Elevation& f, const std::vector<Sample>& s, double rise, double set,
                           const std::vector<Extremum>& known_maxima, bool from_start, bool to_end) {
     Extremum best{rise, -std::numeric_limits<double>::infinity()};
@@ -334,18 +339,21 @@ Extremum find_culmination(Elevation& f, const std::vector<Sample>& s, double ris
     if (from_start) consider({s.front().t, s.front().f});
     if (to_end) consider({s.back().t, s.back().f});
 
-    // The scan points run forward in time, so those inside (rise, set) are
-    // one run of them, from the first point after the rise on: found by
-    // bisection, not by a walk from the start of the scan (which made the
-    // cost of a pass grow with the period).
+    // The scan points run forward in time, so those inside the pass are one
+    // run of them, from the first point after the rise on (the first point
+    // of all when the pass is under way at the start): found by bisection,
+    // not by a walk from the start of the scan (which made the cost of a
+    // pass grow with the period).
     const std::size_t count = s.size();
-    const auto first_inside = std::upper_bound(
-        s.begin(), s.end(), rise, [](double t, const Sample& sample) { return t < sample.t; });
+    const auto first_inside =
+        from_start ? s.begin()
+                   : std::upper_bound(s.begin(), s.end(), rise,
+                                      [](double t, const Sample& sample) { return t < sample.t; });
     bool inside = false;
     for (std::size_t k = static_cast<std::size_t>(first_inside - s.begin());
          k < count && !f.failed(); ++k) {
         const Sample& m = s[k];
-        if (!(m.t < set)) break;
+        if (to_end ? m.t > set : !(m.t < set)) break;
         inside = true;
         const bool rises_to = k == 0 || m.f > s[k - 1].f;
         const bool falls_from = k + 1 == count || m.f >= s[k + 1].f;
