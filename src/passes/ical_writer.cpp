@@ -157,7 +157,8 @@ std::string pass_uid(const ListEntry& entry, int repeat) {
     return uid + "." + uid_word(station.id) + "@vistrak";
 }
 
-std::string pass_ical_text(const PassPlan& plan, double stamp_utc_s) {
+std::string pass_ical_text(const PassPlan& plan, double stamp_utc_s,
+                           const CalendarExtras& extras) {
     std::string out;
     const auto line = [&out](std::string_view text) { out += ical_folded(text); };
     line("BEGIN:VCALENDAR");
@@ -168,8 +169,12 @@ std::string pass_ical_text(const PassPlan& plan, double stamp_utc_s) {
     line("X-WR-CALNAME:" + ical_text_value(std::string("Passes over ") + station.id));
     const std::string stamp = ical_utc(stamp_utc_s);
     std::map<std::pair<std::string, double>, int> seen;  // name and orbit: passes so far
-    for (const ListEntry& entry : plan.listed) {
+    for (std::size_t i = 0; i < plan.listed.size(); ++i) {
+        const ListEntry& entry = plan.listed[i];
         const Pass& p = *entry.pass;
+        const bool part = extras.worked != nullptr && i < extras.worked->size();
+        const double start = part ? (*extras.worked)[i].from_utc_s : p.rise.utc_s;
+        const double end = part ? (*extras.worked)[i].to_utc_s : p.set.utc_s;
         int& repeat = seen[{entry.satellite->set.name, p.rise.orbit_number}];
         char summary[96];
         std::snprintf(summary, sizeof summary, ", highest %.1f\u00b0",
@@ -177,12 +182,22 @@ std::string pass_ical_text(const PassPlan& plan, double stamp_utc_s) {
         line("BEGIN:VEVENT");
         line("UID:" + pass_uid(entry, repeat));
         line("DTSTAMP:" + stamp);
-        line("DTSTART:" + ical_utc(p.rise.utc_s));
-        line("DTEND:" + ical_utc(p.set.utc_s));
+        line("DTSTART:" + ical_utc(start));
+        line("DTEND:" + ical_utc(end));
         line("SUMMARY:" + ical_text_value(entry.satellite->set.name) + summary);
-        line("DESCRIPTION:" + ical_text_value(pass_description(entry)));
+        std::string description = pass_description(entry);
+        if (part && (start != p.rise.utc_s || end != p.set.utc_s))
+            description += "\nWorked from " + clock_words(start) + " to " + clock_words(end);
+        line("DESCRIPTION:" + ical_text_value(description));
         line("LOCATION:" + ical_text_value(station.id));
         line("TRANSP:TRANSPARENT");
+        if (extras.alarm_minutes >= 0) {
+            line("BEGIN:VALARM");
+            line("ACTION:DISPLAY");
+            line("TRIGGER:-PT" + std::to_string(extras.alarm_minutes) + "M");
+            line("DESCRIPTION:" + ical_text_value(entry.satellite->set.name) + summary);
+            line("END:VALARM");
+        }
         line("END:VEVENT");
         ++repeat;
     }
