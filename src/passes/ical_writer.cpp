@@ -160,8 +160,7 @@ std::string pass_uid(const ListEntry& entry, double rise_second_utc_s, int repea
     return uid + "." + uid_word(station.id) + "@vistrak";
 }
 
-std::string pass_ical_text(const PassPlan& plan, double stamp_utc_s,
-                           const CalendarExtras& extras) {
+std::string pass_ical_text(const PassPlan& plan, double stamp_utc_s, const CalendarExtras& extras) {
     std::string out;
     const auto line = [&out](std::string_view text) { out += ical_folded(text); };
     line("BEGIN:VCALENDAR");

@@ -75,8 +75,8 @@ std::string schedule_table_text(const PassPlan& plan, const StationSchedule& sch
     text += "Schedule over " + shown_text(station_words(plan.station)) + "\n";
     text += "From " + date_of(list.from_utc_s) + " " + clock_of(list.from_utc_s) + " to " +
             date_of(list.to_utc_s) + " " + clock_of(list.to_utc_s) + " UTC\n";
-    text += std::string("Orbit model: ") + (list.model == OrbitModel::sgp4 ? "SGP4" : "secular") +
-            "\n";
+    text +=
+        std::string("Orbit model: ") + (list.model == OrbitModel::sgp4 ? "SGP4" : "secular") + "\n";
     if (list.mask.empty())
         text += printed("Rise and set at %.1f degrees elevation", list.horizon_deg);
     else
@@ -93,10 +93,10 @@ std::string schedule_table_text(const PassPlan& plan, const StationSchedule& sch
             text += printed("%s %d ", rank == 0 ? "" : ",", ++rank) + shown_text(sat->set.name);
         text += "\n";
     }
-    text += printed("Rotator %.1f degrees a second, lead %.0f s; a shortened pass lasts %.0f s "
-                    "or more\n\n",
-                    request.rules.rotator_speed_deg_s, request.rules.lead_s,
-                    request.rules.min_pass_s);
+    text += printed(
+        "Rotator %.1f degrees a second, lead %.0f s; a shortened pass lasts %.0f s "
+        "or more\n\n",
+        request.rules.rotator_speed_deg_s, request.rules.lead_s, request.rules.min_pass_s);
 
     std::size_t name_width = std::string("Satellite").size();
     for (const ScheduledPass& s : schedule.passes)
@@ -117,10 +117,11 @@ std::string schedule_table_text(const PassPlan& plan, const StationSchedule& sch
             worked = "whole";
         else
             worked = clock_of(d.work_from_utc_s) + "-" + clock_of(d.work_to_utc_s);
-        text += printed("%-*s  %3d  %s  %4s  %s  ", w, shown_text(s.entry.satellite->set.name).c_str(),
-                        s.priority, clock_of(p.rise.utc_s).c_str(),
-                        fixed(p.culmination.look.elevation, 1).c_str(), clock_of(p.set.utc_s).c_str()) +
-                worked + "\n";
+        text +=
+            printed("%-*s  %3d  %s  %4s  %s  ", w, shown_text(s.entry.satellite->set.name).c_str(),
+                    s.priority, clock_of(p.rise.utc_s).c_str(),
+                    fixed(p.culmination.look.elevation, 1).c_str(), clock_of(p.set.utc_s).c_str()) +
+            worked + "\n";
     }
     int worked = 0, skipped = 0;
     for (const ScheduledPass& s : schedule.passes) ++(s.decision.skipped ? skipped : worked);
