@@ -31,13 +31,20 @@ std::string ical_folded(std::string_view line);
 
 // pass_uid
 //   Given:    entry     a pass of the plan
+//             rise_second_utc_s  the pass's own rise as a whole second
+//                       (rise_second of its own_rise_utc_s), found before
+//                       the period when the period cuts it; NaN for a
+//                       satellite up all the time
 //             repeat    how many passes before it in the same calendar have
-//                       the same satellite name and orbit number (0 mostly)
-//   Returned: (value)   "NAME.ORBIT.STATION@vistrak" (".ORBIT-n" for a
-//                       repeat), the same for the same pass whatever period
-//                       the plan covers, names encoded so that no two give
-//                       the same text
-std::string pass_uid(const ListEntry& entry, int repeat);
+//                       the same satellite and rise (0 but for two sets of
+//                       one name without catalogue numbers)
+//   Returned: (value)   "NAME.CATALOGUE.RISE.STATION@vistrak", RISE as
+//                       20261222T100156Z ("up" for none), CATALOGUE left out
+//                       when the set has none, "-n" after RISE for a
+//                       repeat: from what the pass owns, so the same for the
+//                       same pass whatever period the plan covers, names
+//                       encoded so that no two give the same text
+std::string pass_uid(const ListEntry& entry, double rise_second_utc_s, int repeat);
 
 // pass_ical_text
 //   Given:    plan       the passes, in rise order

@@ -1,4 +1,4 @@
-#include "radio/rig_link.h"
+#include "radio/radio_driver.h"
 
 #include <cctype>
 #include <cmath>
@@ -42,8 +42,8 @@ double default_radio_step_hz(const Transmitter& t) {
     return 10.0;
 }
 
-RigLink::RigLink(RigSettings settings, Transmitter transmitter, double downlink_hz,
-                 double uplink_hz)
+RadioDriver::RadioDriver(RadioSettings settings, Transmitter transmitter, double downlink_hz,
+                         double uplink_hz)
     : settings_(std::move(settings)),
       transmitter_(std::move(transmitter)),
       downlink_hz_(downlink_hz),
@@ -51,11 +51,11 @@ RigLink::RigLink(RigSettings settings, Transmitter transmitter, double downlink_
       step_hz_(settings_.step_hz > 0.0 ? settings_.step_hz : default_radio_step_hz(transmitter_)),
       link_("radio", settings_.endpoint, settings_.timing) {}
 
-bool RigLink::send(double real_s, const std::string& command) {
+bool RadioDriver::send(double real_s, const std::string& command) {
     return link_.send(real_s, command, 0);
 }
 
-void RigLink::tick(double utc_s, double real_s, bool tuning, double range_rate_km_s) {
+void RadioDriver::tick(double utc_s, double real_s, bool tuning, double range_rate_km_s) {
     link_.set_clock(utc_s);
     service(real_s);
     if (!link_.connected()) {
@@ -94,14 +94,12 @@ void RigLink::tick(double utc_s, double real_s, bool tuning, double range_rate_k
         if (send(real_s, "F " + std::to_string(rx))) {
             last_rx_ = rx;
             last_rx_utc_ = utc_s;
-            ++frequencies_sent_;
         }
     };
     auto send_tx = [&] {
         if (send(real_s, "I " + std::to_string(tx))) {
             last_tx_ = tx;
             last_tx_utc_ = utc_s;
-            ++frequencies_sent_;
         }
     };
     if (tx_first) {
@@ -113,12 +111,12 @@ void RigLink::tick(double utc_s, double real_s, bool tuning, double range_rate_k
     }
 }
 
-void RigLink::service(double real_s) {
+void RadioDriver::service(double real_s) {
     link_.update(real_s);
     take_answers();
 }
 
-void RigLink::take_answers() {
+void RadioDriver::take_answers() {
     while (std::optional<hamlib::Answer> a = link_.take_answer()) {
         // Each trouble is told once for its command, then counted.
         const std::string word = a->command.substr(0, a->command.find(' '));
@@ -127,7 +125,6 @@ void RigLink::take_answers() {
             link_.troubles().fine(word);
             continue;
         }
-        ++errors_;
         // A command lost with the connection is told with its failure.
         if (!a->lost) {
             last_error_ = "radio: \"" + a->command + "\" refused: RPRT " +
@@ -144,8 +141,8 @@ void RigLink::take_answers() {
     for (std::string& n : link_.take_notices()) messages_.push_back(std::move(n));
 }
 
-std::string RigLink::status_line(double real_s) const {
-    std::string line = "Radio " + link_.status_text(real_s);
+std::string RadioDriver::status_line(double real_s) const {
+    std::string line = "radio: " + link_.status_text(real_s);
     if (last_rx_) line += ", receiving " + mhz_text(*last_rx_);
     if (last_tx_) line += ", sending " + mhz_text(*last_tx_);
     if (!last_error_.empty()) line += "; " + last_error_;
@@ -154,7 +151,7 @@ std::string RigLink::status_line(double real_s) const {
     return line;
 }
 
-std::vector<std::string> RigLink::take_messages() {
+std::vector<std::string> RadioDriver::take_messages() {
     std::vector<std::string> out;
     out.swap(messages_);
     return out;
