@@ -276,6 +276,8 @@ TEST(PassSearchTest, GeostationaryIsAlwaysUpOrNeverUp) {
     EXPECT_TRUE(found[0].set_at_end);
     EXPECT_EQ(found[0].rise.utc_s, from);
     EXPECT_EQ(found[0].set.utc_s, to);
+    // Up all the time: the pass has no rise of its own.
+    EXPECT_TRUE(std::isnan(found[0].own_rise_utc_s));
     expect_same_passes(found, dense_passes(near_track, from, to, 0.0), "geostationary below");
 
     const Site far{"the far side", -20.0, west > 180.0 ? west - 180.0 : west + 180.0, 0.0};
@@ -458,6 +460,11 @@ TEST(PassSearchTest, ACutPassCulminatesAtTheHighestPointInsideThePeriod) {
                         EXPECT_NEAR(cut.culmination.look.elevation, at_edge.look.elevation, 1e-3);
                         EXPECT_LT(cut.culmination.look.elevation, whole.culmination.look.elevation);
                     }
+                    // Its own rise is the whole pass's, found before the
+                    // period when the period cuts it there, to the second.
+                    EXPECT_NEAR(cut.own_rise_utc_s, whole.rise.utc_s, 0.05);
+                    EXPECT_EQ(rise_second(track, cut.own_rise_utc_s, 0.0),
+                              rise_second(track, whole.rise.utc_s, 0.0));
                     const std::vector<ReferencePass> dense = dense_passes(track, from, to, 0.0);
                     ASSERT_FALSE(dense.empty());
                     const ReferencePass& r = at_start ? dense.front() : dense.back();
