@@ -56,6 +56,7 @@ bool RadioDriver::send(double real_s, const std::string& command) {
 }
 
 void RadioDriver::tick(double utc_s, double real_s, bool tuning, double range_rate_km_s) {
+    link_.set_clock(utc_s);
     service(real_s);
     if (!link_.connected()) {
         set_up_ = false;
@@ -116,25 +117,28 @@ void RadioDriver::service(double real_s) {
 }
 
 void RadioDriver::take_answers() {
-    for (std::string& n : link_.take_notices()) messages_.push_back(std::move(n));
     while (std::optional<hamlib::Answer> a = link_.take_answer()) {
+        // Each trouble is told once for its command, then counted.
+        const std::string word = a->command.substr(0, a->command.find(' '));
         if (a->ok()) {
             last_error_.clear();
+            link_.troubles().fine(word);
             continue;
         }
-        if (a->lost) {
-            messages_.push_back("radio: \"" + a->command +
-                                "\" got no answer before the "
-                                "connection went");
-        } else {
+        // A command lost with the connection is told with its failure.
+        if (!a->lost) {
             last_error_ = "radio: \"" + a->command + "\" refused: RPRT " +
                           std::to_string(a->status) + " (" + hamlib::report_text(a->status) + ")";
-            messages_.push_back(last_error_);
+            link_.troubles().trouble(word,
+                                     "answers RPRT " + std::to_string(a->status) + " (" +
+                                         hamlib::report_text(a->status) + ") to " + word,
+                                     last_error_);
         }
         // Told again at the next chance.
         if (a->command.rfind("F ", 0) == 0) last_rx_.reset();
         if (a->command.rfind("I ", 0) == 0) last_tx_.reset();
     }
+    for (std::string& n : link_.take_notices()) messages_.push_back(std::move(n));
 }
 
 std::string RadioDriver::status_line(double real_s) const {
@@ -142,6 +146,8 @@ std::string RadioDriver::status_line(double real_s) const {
     if (last_rx_) line += ", receiving " + mhz_text(*last_rx_);
     if (last_tx_) line += ", sending " + mhz_text(*last_tx_);
     if (!last_error_.empty()) line += "; " + last_error_;
+    const std::string troubles = link_.troubles().status_text();
+    if (!troubles.empty()) line += "; " + troubles;
     return line;
 }
 
