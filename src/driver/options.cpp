@@ -377,7 +377,7 @@ const OptionRow option_table[] = {
     {"--follow", "N|NAME", anywhere, Request::run, take_follow,
      "the live view of this slot or satellite"},
     {"--speed", "X", follow_only, Request::run, take_speed,
-     "the clock runs X times real time (0.01 to 3600, default 1)"},
+     "the clock at X times real time, 0.01 to 3600 (default 1)"},
     {"--once", nullptr, follow_only, Request::run, take_once,
      "end once the first pass has set (and the rotator parked)"},
     {"--rotator", "HOST[:PORT]", follow_only, Request::run, take_rotator,
