@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "passes/pass_list.h"
+#include "records/compass.h"
 #include "records/number_text.h"
 
 namespace vistrak::follow {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "passes/json_writer.h"
+#include "records/compass.h"
 #include "records/records.h"
 
 namespace vistrak {
@@ -102,8 +103,8 @@ std::string pass_description(const ListEntry& entry) {
         std::snprintf(
             line, sizeof line, "\nDoppler of the %.6f MHz beacon: %s kHz at rise, %s kHz at set",
             beacon,
-            signed_fixed(doppler_shift_hz(beacon, p.rise.look.range_rate_km_s) / 1000.0, 2).c_str(),
-            signed_fixed(doppler_shift_hz(beacon, p.set.look.range_rate_km_s) / 1000.0, 2).c_str());
+            signed_fixed(beacon_shift_hz(beacon, p.rise.look.range_rate_km_s) / 1000.0, 2).c_str(),
+            signed_fixed(beacon_shift_hz(beacon, p.set.look.range_rate_km_s) / 1000.0, 2).c_str());
         text += line;
     }
     return text;
