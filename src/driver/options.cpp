@@ -202,9 +202,13 @@ bool take_follow(Options& o, const char* v, std::string& why) {
 }
 
 bool take_speed(Options& o, const char* v, std::string& why) {
-    if (!number_in(v, 0.0, 10000.0, o.speed, why, "0 to 10000")) return false;
+    if (!number_in(v, 0.0, 3600.0, o.speed, why, "0.01 to 3600")) return false;
     if (o.speed <= 0.0) {
         why = "is not a speed above 0";
+        return false;
+    }
+    if (o.speed < 0.01) {
+        why = "is below the least speed of 0.01";
         return false;
     }
     return true;
@@ -373,7 +377,7 @@ const OptionRow option_table[] = {
     {"--follow", "N|NAME", anywhere, Request::run, take_follow,
      "the live view of this slot or satellite"},
     {"--speed", "X", follow_only, Request::run, take_speed,
-     "the follow clock runs X times real time (default 1)"},
+     "the clock at X times real time, 0.01 to 3600 (default 1)"},
     {"--once", nullptr, follow_only, Request::run, take_once,
      "end once the first pass has set (and the rotator parked)"},
     {"--rotator", "HOST[:PORT]", follow_only, Request::run, take_rotator,
