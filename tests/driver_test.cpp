@@ -11,10 +11,10 @@
 #include "clock/clock.h"
 #include "command_line.h"
 #include "console/console.h"
-#include "console/terminal.h"
 #include "driver/run.h"
 #include "orbit/table.h"
 #include "records/records.h"
+#include "terminal/terminal.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-// The README's worked example of the pass list: the shipped examples at a
-// fixed clock and time zone. The output is kept in a golden file, the README
-// shows that file, and its every line is checked against a dense sampling
-// of the model, so that neither the file nor the README can drift from
+// The worked example of the pass list in docs/pass-list.md: the shipped
+// examples at a fixed clock and time zone. The output is kept in a golden
+// file, the page shows that file, and its every line is checked against a
+// dense sampling of the model, so that neither the file nor the page can drift from
 // what the program and its orbit model say.
 
 #include <gtest/gtest.h>
@@ -48,13 +48,13 @@ TEST(PassListExample, TheReadmeShowsWhatTheProgramPrints) {
     ASSERT_FALSE(expected.empty());
     EXPECT_TRUE(vistrak_test::same_lines(r.out, expected));
 
-    // The README holds the golden text as a code block, every line indented
+    // The page holds the golden text as a code block, every line indented
     // by four blanks (blank lines left empty).
     std::string block;
     for (const std::string& line : vistrak_test::lines_of(expected))
         block += line == "\n" ? line : "    " + line;
-    EXPECT_NE(read_file(source_root + "/README.md").find(block), std::string::npos)
-        << "README.md does not show tests/golden/" << kGolden << " as a code block";
+    EXPECT_NE(read_file(source_root + "/docs/pass-list.md").find(block), std::string::npos)
+        << "docs/pass-list.md does not show tests/golden/" << kGolden << " as a code block";
 }
 
 // The element sets of examples/vistrak.dat, read here by their twelve fields.
@@ -140,6 +140,48 @@ TEST(PassListExample, EveryLineAgreesWithADenseSamplingOfTheModel) {
         ++row;
     }
     EXPECT_EQ(row, expected.size());
+}
+
+}  // namespace
+
+namespace {
+
+// The example's ISS climbs to 77.7 degrees at 10:07:21 on 22 December (the
+// pass listed whole, 09:06:39 to 11:06:39). A period that starts 42 s
+// before that culmination, or ends 20 s after it, cuts the pass but not
+// its culmination: each list shows the pass as high as the whole one, and
+// keeps it under a least elevation of 60 degrees.
+TEST(PassListExample, APassCutByThePeriodKeepsTheCulminationInsideIt) {
+    TempFolder folder;
+    folder.write("vistrak.dat", read_file(source_root + "/examples/vistrak.dat"));
+    const struct {
+        const char* what;
+        std::vector<std::string> period;
+        const char* row;  // rise, culmination and set of the ISS's row
+    } cases[] = {
+        {"whole",
+         {"--from", "2026-12-22 09:06:39", "--hours", "2"},
+         "10:01:56 305  10:07:21 77.7  10:12:46"},
+        {"cut at the start",
+         {"--from", "2026-12-22 10:06:39", "--hours", "1"},
+         "10:06:39* 320  10:07:21 77.7  10:12:46"},
+        {"cut at the start, 60 degrees",
+         {"--from", "2026-12-22 10:06:39", "--hours", "1", "--min-elevation", "60"},
+         "10:06:39* 320  10:07:21 77.7  10:12:46"},
+        {"cut at the end",
+         {"--from", "2026-12-22 09:07:41", "--hours", "1"},
+         "10:01:56 305  10:07:21 77.7  10:07:41*"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"--passes", "--satellite", "ISS"};
+        args.insert(args.end(), c.period.begin(), c.period.end());
+        vistrak_test::Child child = vistrak_test::fixed_clock_child("2026-12-22 00:00:00");
+        child.env = {"TZ=UTC"};
+        const vistrak_test::Outcome r = vistrak_test::run_vistrak(folder, args, "", child);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(std::string("ISS        ") + c.row), std::string::npos) << r.out;
+    }
 }
 
 }  // namespace

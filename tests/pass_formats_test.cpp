@@ -314,6 +314,123 @@ TEST(PassCalendar, APassKeepsItsUidWhenThePeriodMoves) {
     EXPECT_GE(shared, 8);
 }
 
+// The events of a calendar, by the lines of each (unfolded): UID, DTSTART
+// and DTEND as written.
+struct CalendarEvent {
+    std::string uid, start, end, summary;
+};
+std::vector<CalendarEvent> calendar_events(std::string text) {
+    for (std::size_t at; (at = text.find("\r\n ")) != std::string::npos;) text.erase(at, 3);
+    std::vector<CalendarEvent> events;
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        const std::string line = text.substr(at, end - at);
+        const auto value = [&](const char* name) {
+            const std::string key = std::string(name) + ":";
+            return line.rfind(key, 0) == 0 ? line.substr(key.size()) : std::string();
+        };
+        if (line == "BEGIN:VEVENT") events.emplace_back();
+        if (events.empty()) continue;
+        if (!value("UID").empty()) events.back().uid = value("UID");
+        if (!value("DTSTART").empty()) events.back().start = value("DTSTART");
+        if (!value("DTEND").empty()) events.back().end = value("DTEND");
+        if (!value("SUMMARY").empty())
+            events.back().summary = value("SUMMARY").substr(0, value("SUMMARY").find(','));
+    }
+    return events;
+}
+
+// Times of these calendars, all in December 2026: seconds from the 21st,
+// 00:00 UTC, and back to a calendar's text and to the text of --from.
+long december_seconds(const std::string& stamp) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+    EXPECT_EQ(std::sscanf(stamp.c_str(), "%4d%2d%2dT%2d%2d%2dZ", &y, &mo, &d, &h, &mi, &sec), 6)
+        << stamp;
+    EXPECT_EQ(y * 100 + mo, 202612) << stamp;
+    return ((d - 21) * 24L + h) * 3600L + mi * 60L + sec;
+}
+std::string december_text(long t, bool calendar) {
+    char text[64];
+    const long day = 21 + t / 86400, h = t / 3600 % 24, mi = t / 60 % 60, sec = t % 60;
+    if (calendar)
+        std::snprintf(text, sizeof text, "202612%02ldT%02ld%02ld%02ldZ", day, h, mi, sec);
+    else
+        std::snprintf(text, sizeof text, "2026-12-%02ld %02ld:%02ld:%02ld", day, h, mi, sec);
+    return text;
+}
+
+// A pass's UID is its own: the satellite (with its catalogue number) and
+// its rise, found before the period when the period starts in the middle
+// of the pass. Every pass of a long calendar is cut once at the start and
+// once at the end by a period of its own, and keeps its UID in both; in
+// every calendar the UIDs are all different, and one that a calendar
+// shares with the long one names the same pass (their times overlap).
+TEST(PassCalendar, APassCutByThePeriodKeepsItsUid) {
+    TempFolder folder;
+    folder.write("vistrak.dat",
+                 station_line + "; ISS: ISS (ZARYA), catalogue 25544, from a test\n" + set_lines);
+    // The long calendar covers every period below: from 12:00 on the 21st
+    // for 60 hours; the cuts fall in the 48 hours from 00:00 on the 22nd.
+    const Outcome whole =
+        run_passes(folder, {"--from", "2026-12-21 12:00", "--hours", "60", "--ical"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::vector<CalendarEvent> reference = calendar_events(whole.out);
+    std::map<std::string, CalendarEvent> by_uid;
+    for (const CalendarEvent& e : reference) {
+        EXPECT_TRUE(by_uid.emplace(e.uid, e).second) << "twice: " << e.uid;
+        if (e.summary == "ISS") {
+            EXPECT_EQ(e.uid.rfind("ISS.25544.", 0), 0u) << e.uid;
+        }
+    }
+    const auto same_pass = [&](const CalendarEvent& e) {
+        const auto found = by_uid.find(e.uid);
+        if (found == by_uid.end()) return true;  // outside the long calendar
+        return found->second.summary == e.summary && e.start <= found->second.end &&
+               found->second.start <= e.end;
+    };
+    int cut_at_start = 0, cut_at_end = 0;
+    for (const CalendarEvent& pass : reference) {
+        if (pass.start < "20261222T000000Z" || pass.end > "20261224T000000Z") continue;
+        // A minute after its rise, on the whole minute, and a period of
+        // whole hours starting or ending there.
+        const long cut_s = (december_seconds(pass.start) / 60 + 2) * 60;
+        const std::string cut = december_text(cut_s, true);
+        if (!(cut < pass.end)) continue;
+        const std::string cut_text = december_text(cut_s, false);
+        const std::string before_text = december_text(cut_s - 24 * 3600, false);
+        const struct {
+            bool at_start;
+            std::vector<std::string> period;
+        } periods[] = {{true, {"--from", cut_text, "--hours", "6"}},
+                       {false, {"--from", before_text, "--hours", "24"}}};
+        for (const auto& period : periods) {
+            SCOPED_TRACE(pass.uid + (period.at_start ? " cut at the start" : " cut at the end"));
+            std::vector<std::string> args = period.period;
+            args.push_back("--ical");
+            const Outcome r = run_passes(folder, args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            const std::vector<CalendarEvent> events = calendar_events(r.out);
+            std::set<std::string> uids;
+            bool seen = false;
+            for (const CalendarEvent& e : events) {
+                EXPECT_TRUE(uids.insert(e.uid).second) << "twice: " << e.uid;
+                EXPECT_TRUE(same_pass(e)) << e.uid << " from " << e.start << " to " << e.end
+                                          << " is another pass in the long calendar";
+                const bool this_one = e.summary == pass.summary &&
+                                      (period.at_start ? e.start == cut && e.end == pass.end
+                                                       : e.start == pass.start && e.end == cut);
+                if (!this_one) continue;
+                seen = true;
+                EXPECT_EQ(e.uid, pass.uid);
+            }
+            EXPECT_TRUE(seen) << "the cut pass is not in the calendar";
+            ++(period.at_start ? cut_at_start : cut_at_end);
+        }
+    }
+    EXPECT_GE(cut_at_start, 20);
+    EXPECT_GE(cut_at_end, 20);
+}
+
 TEST(PassCsv, RowsHoldTheFieldsOfTheJsonDocument) {
     TempFolder folder;
     folder.write("vistrak.dat", station_line + set_lines);

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core_test_support.h"
 #include "dense_passes.h"
 #include "orbit/model.h"
+#include "orbit/propagator.h"
 #include "records/records.h"
 #include "test_orbits.h"
 
@@ -274,6 +276,8 @@ TEST(PassSearchTest, GeostationaryIsAlwaysUpOrNeverUp) {
     EXPECT_TRUE(found[0].set_at_end);
     EXPECT_EQ(found[0].rise.utc_s, from);
     EXPECT_EQ(found[0].set.utc_s, to);
+    // Up all the time: the pass has no rise of its own.
+    EXPECT_TRUE(std::isnan(found[0].own_rise_utc_s));
     expect_same_passes(found, dense_passes(near_track, from, to, 0.0), "geostationary below");
 
     const Site far{"the far side", -20.0, west > 180.0 ? west - 180.0 : west + 180.0, 0.0};
@@ -373,6 +377,106 @@ TEST(PassSearchTest, EvaluationsGrowLinearlyWithThePeriodOnDegenerateOrbits) {
         EXPECT_LE(evaluations[1], 12 * evaluations[0])
             << evaluations[0] << " then " << evaluations[1];
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A pass cut by the start or the end of the period culminates at the
+// highest point of its part inside the period: its own culmination when
+// that lies inside, else the edge it falls away from. Each case takes a
+// high pass listed whole and cuts it with an edge a little before, at and
+// a little after its culmination, on a low orbit and on a twelve-hour one,
+// on both models; the cut pass is held against the whole one and against a
+// dense sampling of the cut period.
+TEST(PassSearchTest, ACutPassCulminatesAtTheHighestPointInsideThePeriod) {
+    using test_orbits::make_set;
+    ElementSet leo = test_orbits::iss_like;
+    leo.has_drag_term = true;
+    leo.drag_term = 0.0002;
+    // A navigation orbit: 2 rev/day, nearly round, passes of hours.
+    ElementSet meo =
+        make_set("MEO", 126, 355.0, 55.0, 40.0, 0.004, 30.0, 100.0, 2.0057, 0.0, 500.0);
+    meo.has_drag_term = true;
+    const struct {
+        const char* what;
+        ElementSet set;
+        double scale_s;  // about one scan step of the orbit
+        double hours;    // the whole day searched for its highest pass
+    } orbits[] = {{"low orbit", leo, 90.0, 24.0}, {"twelve-hour orbit", meo, 700.0, 48.0}};
+    // Where the edge stands from the culmination, in scale_s; the pass is
+    // cut at the start (the period starts there) and at the end (it ends
+    // there).
+    const double offsets[] = {-1.5, -0.6, -0.25, -0.1, 0.0, 0.1, 0.25, 0.6, 1.5};
+    const Station site = test_orbits::station_at(test_orbits::cambridge);
+    const double day = utc({2026, 12, 22, 0, 0, 0});
+    int cut_inside = 0, cut_at_edge = 0;
+    for (const auto& o : orbits) {
+        for (const OrbitModel which : {OrbitModel::secular, OrbitModel::sgp4}) {
+            SCOPED_TRACE(std::string(o.what) +
+                         (which == OrbitModel::sgp4 ? ", SGP4" : ", secular"));
+            ModelStatus status = ModelStatus::ok;
+            const auto model = make_propagator(which, o.set, status);
+            ASSERT_NE(model, nullptr);
+            const SkyTrack track(*model, site);
+            std::vector<Pass> whole_day;
+            ASSERT_EQ(find_passes(track, {day, day + o.hours * 3600.0, 0.0}, whole_day),
+                      ModelStatus::ok);
+            const auto highest = std::max_element(
+                whole_day.begin(), whole_day.end(), [](const Pass& a, const Pass& b) {
+                    return a.culmination.look.elevation < b.culmination.look.elevation;
+                });
+            ASSERT_NE(highest, whole_day.end());
+            ASSERT_FALSE(highest->rise_at_start || highest->set_at_end);
+            const Pass whole = *highest;
+            ASSERT_GT(whole.culmination.look.elevation, 20.0);
+            const double top = whole.culmination.utc_s;
+            const double before = whole.rise.utc_s - 600.0, after = whole.set.utc_s + 600.0;
+            for (const double offset : offsets) {
+                const double edge = offset == 0.0 ? top : std::round(top + offset * o.scale_s);
+                for (const bool at_start : {true, false}) {
+                    SCOPED_TRACE(std::string(at_start ? "start" : "end") + " at " +
+                                 std::to_string(offset) + " steps from the culmination");
+                    const double from = at_start ? edge : before;
+                    const double to = at_start ? after : edge;
+                    std::vector<Pass> found;
+                    ASSERT_EQ(find_passes(track, {from, to, 0.0}, found), ModelStatus::ok);
+                    ASSERT_FALSE(found.empty());
+                    const Pass& cut = at_start ? found.front() : found.back();
+                    ASSERT_EQ(at_start ? cut.rise_at_start : cut.set_at_end, true);
+                    if (top >= from && top <= to) {
+                        ++cut_inside;
+                        EXPECT_NEAR(cut.culmination.utc_s, top, culmination_tolerance_s);
+                        EXPECT_NEAR(cut.culmination.look.elevation,
+                                    whole.culmination.look.elevation, 1e-4);
+                    } else {
+                        // Past its culmination: the elevation falls away from
+                        // the edge, which is the highest point inside.
+                        ++cut_at_edge;
+                        SkyPoint at_edge;
+                        ASSERT_EQ(track.at(edge, at_edge), ModelStatus::ok);
+                        EXPECT_NEAR(cut.culmination.utc_s, edge, 0.05);
+                        EXPECT_NEAR(cut.culmination.look.elevation, at_edge.look.elevation, 1e-3);
+                        EXPECT_LT(cut.culmination.look.elevation, whole.culmination.look.elevation);
+                    }
+                    // Its own rise is the whole pass's, found before the
+                    // period when the period cuts it there, to the second.
+                    EXPECT_NEAR(cut.own_rise_utc_s, whole.rise.utc_s, 0.05);
+                    EXPECT_EQ(rise_second(track, cut.own_rise_utc_s, 0.0),
+                              rise_second(track, whole.rise.utc_s, 0.0));
+                    const std::vector<ReferencePass> dense = dense_passes(track, from, to, 0.0);
+                    ASSERT_FALSE(dense.empty());
+                    const ReferencePass& r = at_start ? dense.front() : dense.back();
+                    EXPECT_NEAR(cut.culmination.utc_s, r.culmination, culmination_tolerance_s);
+                    EXPECT_NEAR(cut.culmination.look.elevation, r.max_elevation,
+                                max_elevation_tolerance_deg);
+                }
+            }
+        }
+    }
+    EXPECT_GT(cut_inside, 0);
+    EXPECT_GT(cut_at_edge, 0);
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
-// The README's commands, run as they are written: the commands shown with
-// "$" in each section run one after the other in one shell, in a folder
-// where build/ holds the built programs (also first on PATH, as after an
-// install) and examples/ a copy of the shipped examples, and the standard
-// output of each must be the lines shown under it, so that the README
-// stays true.
+// The commands of the README and of its pages under docs/, run as they are
+// written: the commands shown with "$" in each section run one after the other in one shell, in a
+// folder where build/ holds the built programs (also first on PATH, as after an install) and
+// examples/ a copy of the shipped examples, and the standard output of each must be the lines shown
+// under it, so that the README stays true.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -62,10 +62,30 @@ std::vector<Section> sections_of(const std::string& text) {
     return sections;
 }
 
+// The README and the pages of docs/ it links to, each read whole.
+std::vector<std::string> documents() {
+    std::vector<std::string> texts;
+    const fs::path root = test_support::source_root();
+    std::vector<fs::path> files{root / "README.md"};
+    std::vector<fs::path> pages;
+    for (const fs::directory_entry& entry : fs::directory_iterator(root / "docs"))
+        if (entry.path().extension() == ".md") pages.push_back(entry.path());
+    std::sort(pages.begin(), pages.end());
+    files.insert(files.end(), pages.begin(), pages.end());
+    for (const fs::path& file : files) {
+        texts.push_back(test_support::whole_file(file.string()));
+        EXPECT_FALSE(texts.back().empty()) << file << " not found or empty";
+    }
+    return texts;
+}
+
 std::vector<Section> readme_sections() {
-    const std::string readme = test_support::whole_file(test_support::source_root() + "/README.md");
-    EXPECT_FALSE(readme.empty()) << "README.md not found";
-    return sections_of(readme);
+    std::vector<Section> sections;
+    for (const std::string& text : documents()) {
+        std::vector<Section> more = sections_of(text);
+        sections.insert(sections.end(), more.begin(), more.end());
+    }
+    return sections;
 }
 
 // Runs the steps of one section in one shell, so that "cd" carries over;
@@ -231,8 +251,11 @@ std::vector<std::string> readme_plain_commands(const std::string& text) {
 // Each such command runs in a copy of the shipped examples at a fixed clock
 // and ends well, with something on standard output.
 TEST(Readme, EveryPlainCommandRunsOnTheExample) {
-    const std::string readme = test_support::whole_file(test_support::source_root() + "/README.md");
-    const std::vector<std::string> commands = readme_plain_commands(readme);
+    std::vector<std::string> commands;
+    for (const std::string& text : documents()) {
+        std::vector<std::string> more = readme_plain_commands(text);
+        commands.insert(commands.end(), more.begin(), more.end());
+    }
     ASSERT_GE(commands.size(), 4u) << "the README lost its commands";
     const fs::path build = fs::path(vistrak_test::vistrak_binary).parent_path();
     for (const std::string& command : commands) {

@@ -69,12 +69,13 @@ TEST(TransmittersFile, WrittenBesideTheElementFileAndReadBack) {
               std::string::npos)
         << with.err;
 
-    // The element line is the same but for its beacon: the first alive
-    // downlink, 145.800 MHz.
+    // The element line is the same but for its beacon: the downlink of the
+    // one a ham would work, the transponder (the FM channel's uplink and
+    // downlink are both in the 2 m band), at its passband's middle.
     std::string expected = read_text(folder.file("plain.dat"));
     const std::size_t zero = expected.find(" 0 -0.11606e-4");
     ASSERT_NE(zero, std::string::npos) << expected;
-    expected.replace(zero, 2, " 145.800000");
+    expected.replace(zero, 2, " 435.640000");
     EXPECT_EQ(read_text(folder.file("vistrak.dat")), expected);
 
     const vistrak::radio::TransmitterFile file =

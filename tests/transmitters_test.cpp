@@ -103,6 +103,91 @@ TEST(Transmitters, ALineReadsBackAsItWasWritten) {
     EXPECT_NE(transmitter_line(cases[2]).find("137.100000            - "), std::string::npos);
 }
 
+TEST(Transmitters, TheToneOfTheUplink) {
+    // From the description, as the SatNOGS DB writes it.
+    struct Case {
+        const char* description;
+        int tone_decihz;
+    };
+    const Case cases[] = {
+        {"FM cross-band repeater, CTCSS 67.0 Hz", 670},
+        {"Mode V/U FM CTCSS 67.0Hz", 670},
+        {"FM voice repeater PL 88.5Hz", 885},
+        {"ctcss: 141.3 hz", 1413},
+        {"Uplink tone 67 Hz", 670},
+        {"CTCSS=254.1", 2541},
+        {"FM voice, 67 Hz tone", 0},           // the number before the word
+        {"PLUS 88.5Hz", 0},                    // a longer word
+        {"APL 88.5", 0},                       // the word inside another
+        {"CTCSS 59.9 Hz", 0},                  // below the standard tones
+        {"CTCSS 260.1 Hz", 0},                 // above them
+        {"CTCSS 67.05 Hz", 0},                 // two decimals
+        {"CTCSS 67.0kHz", 0},                  // not hertz
+        {"CTCSS required, PL 123.0Hz", 1230},  // the first word without a tone passed over
+        {"", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        EXPECT_EQ(tone_in_description(c.description), c.tone_decihz);
+    }
+    // Written as a field of its own and read back; a line of the older
+    // layout (no tone field) keeps its whole description and has none.
+    Transmitter so50 = make("SO-50", 436795000, 436795000, 145850000, 145850000, "FM", "FM", false,
+                            true, "Mode V/U FM");
+    so50.tone_decihz = 670;
+    const std::string line = transmitter_line(so50);
+    EXPECT_NE(line.find(" alive 67.0Hz Mode V/U FM"), std::string::npos) << line;
+    Transmitter back;
+    std::string why;
+    ASSERT_TRUE(read_transmitter_line(line, back, why)) << why;
+    EXPECT_EQ(back.tone_decihz, 670);
+    EXPECT_EQ(back.description, "Mode V/U FM");
+    const struct {
+        const char* line;
+        int tone_decihz;
+        const char* description;
+    } read_cases[] = {
+        {"SO-50 436.795 145.850 FM FM - alive Mode V/U FM", 0, "Mode V/U FM"},
+        {"SO-50 436.795 145.850 FM FM - alive - Mode V/U FM", 0, "Mode V/U FM"},
+        {"SO-50 436.795 145.850 FM FM - alive 141.3Hz", 1413, ""},
+        {"SO-50 436.795 145.850 FM FM - alive 67.0 Hz tone", 0, "67.0 Hz tone"},
+        {"SO-50 436.795 145.850 FM FM - alive 999.9Hz beacon", 0, "999.9Hz beacon"},
+    };
+    for (const auto& c : read_cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_TRUE(read_transmitter_line(c.line, back, why)) << why;
+        EXPECT_EQ(back.tone_decihz, c.tone_decihz);
+        EXPECT_EQ(back.description, c.description);
+    }
+}
+
+TEST(Transmitters, BandsOfTheDefaultChoice) {
+    struct Case {
+        std::int64_t hz;
+        bool amateur;
+    };
+    const Case cases[] = {{143999999, false}, {144000000, true},   {145990000, true},
+                          {148000000, true},  {148000001, false},  {419999999, false},
+                          {437800000, true},  {450000001, false},  {1240000000, true},
+                          {1268000000, true}, {1300000001, false}, {2399999999, false},
+                          {2400000000, true}, {2450000000, true},  {2450000001, false},
+                          {29400000, false},  {137100000, false},  {10489550000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hz);
+        EXPECT_EQ(in_amateur_band(c.hz), c.amateur);
+    }
+    // Repeaters and transponders cross bands; a simplex channel does not.
+    const std::pair<std::int64_t, std::int64_t> crossing[] = {{437800000, 145990000},
+                                                              {29400000, 145850000},
+                                                              {145925000, 432125000},
+                                                              {2400050000, 10489550000},
+                                                              {137100000, 401000000}};
+    for (const auto& [down, up] : crossing) EXPECT_NE(band_of(down), band_of(up)) << down;
+    const std::pair<std::int64_t, std::int64_t> same[] = {
+        {145825000, 145825000}, {435610000, 437800000}, {137100000, 145990000 + 10000000}};
+    for (const auto& [down, up] : same) EXPECT_EQ(band_of(down), band_of(up)) << down;
+}
+
 TEST(Transmitters, ControlBytesAndBlanksNeverBreakALine) {
     Transmitter t = make("A B", 145800000, 145800000, 0, 0, "F M", "", false, true,
                          "  two\nlines\x1b[2J and a tab\t ");

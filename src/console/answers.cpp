@@ -3,7 +3,7 @@
 
 #include "console/console.h"
 #include "console/dialogue.h"
-#include "console/terminal.h"
+#include "terminal/terminal.h"
 
 namespace vistrak {
 namespace {

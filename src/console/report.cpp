@@ -5,7 +5,7 @@
 #include "console/console.h"
 #include "console/dialogue.h"
 #include "console/table_text.h"
-#include "console/terminal.h"
+#include "terminal/terminal.h"
 
 namespace vistrak {
 

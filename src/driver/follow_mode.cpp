@@ -5,93 +5,19 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "clock/clock.h"
 #include "driver/run.h"
 #include "follow/follow_loop.h"
-#include "follow/rotator_driver.h"
 #include "passes/pass_search.h"
-#include "radio/rig_link.h"
 #include "radio/transmitters.h"
 #include "records/records.h"
 #include "records/shown_text.h"
 
 namespace vistrak {
 namespace {
-
-using follow::FollowPart;
-using follow::FollowTick;
-
-// The rotator of the run, as the loop drives its parts.
-class RotatorPart final : public FollowPart {
-  public:
-    explicit RotatorPart(follow::RotatorSettings settings) : driver_(std::move(settings)) {}
-    void tick(const FollowTick& t) override {
-        follow::RotatorReport r =
-            driver_.tick(t.utc_s, t.real_s, t.point, t.have_pass ? &t.pass : nullptr, *t.track);
-        status_ = r.status;
-        plan_ = r.plan;
-        for (std::string& m : r.messages) messages_.push_back(std::move(m));
-        if (t.first_pass_over && r.pass_done) parked_ = true;
-    }
-    void service(double real_s) override { driver_.line().update(real_s); }
-    // The driver hands out its connection only as a whole (line() is not
-    // const); these calls only read the socket's descriptor and deadline.
-    void add_poll(std::vector<pollfd>& fds) const override {
-        const int fd = const_cast<follow::RotatorDriver&>(driver_).line().fd();
-        if (fd >= 0)
-            fds.push_back({fd, const_cast<follow::RotatorDriver&>(driver_).line().events(), 0});
-    }
-    double seconds_to_deadline(double real_s) const override {
-        return const_cast<follow::RotatorDriver&>(driver_).line().seconds_to_deadline(real_s);
-    }
-    std::string status_line(double) const override {
-        return plan_.empty() ? status_ : status_ + "\n" + plan_;
-    }
-    std::vector<std::string> take_messages() override {
-        std::vector<std::string> out;
-        out.swap(messages_);
-        return out;
-    }
-    bool settled() const override { return parked_; }
-    void finish(double real_s) override { driver_.stop(real_s); }
-
-  private:
-    follow::RotatorDriver driver_;
-    std::string status_ = "Rotator: starting", plan_;
-    std::vector<std::string> messages_;
-    bool parked_ = false;
-};
-
-// The radio of the run.
-class RadioPart final : public FollowPart {
-  public:
-    RadioPart(radio::RigSettings settings, const radio::Transmitter& t, double down, double up)
-        : lead_s_(settings.lead_s), rig_(std::move(settings), t, down, up) {}
-    void tick(const FollowTick& t) override {
-        const bool tuning =
-            t.have_point && t.have_pass && (t.up || t.pass.rise.utc_s - t.utc_s <= lead_s_);
-        rig_.tick(t.utc_s, t.real_s, tuning, t.point.look.range_rate_km_s);
-    }
-    void service(double real_s) override { rig_.service(real_s); }
-    void add_poll(std::vector<pollfd>& fds) const override {
-        if (rig_.line().fd() >= 0) fds.push_back({rig_.line().fd(), rig_.line().events(), 0});
-    }
-    double seconds_to_deadline(double real_s) const override {
-        return rig_.line().seconds_to_deadline(real_s);
-    }
-    std::string status_line(double real_s) const override { return rig_.status_line(real_s); }
-    std::vector<std::string> take_messages() override { return rig_.take_messages(); }
-    bool settled() const override { return rig_.settled(); }
-    void finish(double real_s) override { rig_.service(real_s); }
-
-  private:
-    double lead_s_;
-    radio::RigLink rig_;
-};
 
 // The slot that --follow names: a loaded slot number, or the first slot of
 // that name (exactly, else ignoring case); 0 after saying so.
@@ -168,14 +94,12 @@ int run_follow_mode(const Options& options) {
         }
     }
 
-    std::vector<std::unique_ptr<FollowPart>> parts;
     if (options.rotator_given) {
-        follow::RotatorSettings r;
+        follow::RotatorSettings& r = setup.rotator.emplace();
         r.endpoint = options.rotator;
         r.limits = options.rotator_limits;
         r.pacing = options.rotator_pacing;
         r.horizon_deg = setup.horizon_deg;
-        parts.push_back(std::make_unique<RotatorPart>(r));
     }
     if (options.radio_given) {
         if (setup.picked < 0) {
@@ -184,16 +108,12 @@ int run_follow_mode(const Options& options) {
                 shown_text(setup.set.name).c_str());
             return exit_usage;
         }
-        radio::RigSettings r;
+        radio::RadioSettings& r = setup.radio.emplace();
         r.endpoint = options.radio;
         r.step_hz = options.radio_step_hz;
         r.lead_s = options.rotator_pacing.lead_s;
-        const radio::Transmitter& t = setup.transmitters[static_cast<std::size_t>(setup.picked)];
-        double down = 0.0, up = 0.0;
-        follow::working_frequencies(t, setup.downlink_point_hz, down, up);
-        parts.push_back(std::make_unique<RadioPart>(r, t, down, up));
     }
-    switch (follow::run_follow(setup, parts)) {
+    switch (follow::run_follow(setup)) {
         case follow::FollowEnd::done:
             return exit_normal;
         case follow::FollowEnd::output_failed:

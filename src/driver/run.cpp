@@ -17,7 +17,6 @@
 #include "clock/clock.h"
 #include "clock/station_zone.h"
 #include "console/console.h"
-#include "console/terminal.h"
 #include "driver/follow_mode.h"
 #include "elements/elements.h"
 #include "horizon/horizon_mask.h"
@@ -29,6 +28,7 @@
 #include "records/limits.h"
 #include "records/records.h"
 #include "records/shown_text.h"
+#include "terminal/terminal.h"
 
 namespace vistrak {
 namespace {

@@ -6,7 +6,9 @@
 #include <ctime>
 
 #include "passes/pass_list.h"
+#include "radio/doppler.h"
 #include "records/number_text.h"
+#include "records/shown_text.h"
 
 namespace vistrak::follow {
 namespace {
@@ -31,7 +33,52 @@ std::string clock_of(const DateTime& f) {
 
 double seconds_until(double from, double to) { return std::max(0.0, whole(to) - whole(from)); }
 
+std::string transmitter_label(const radio::Transmitter& t) {
+    std::string label = t.description.empty() ? "(no description)" : t.description;
+    if (!t.mode.empty()) label += " " + t.mode;
+    if (t.is_transponder()) label += t.inverting ? " inverting" : " linear";
+    if (!t.alive) label += " (dead)";
+    return shown_text(label);
+}
+
 }  // namespace
+
+FollowFrame opening_frame(const FollowSetup& s) {
+    FollowFrame frame;
+    frame.name = shown_text(s.set.name);
+    frame.slot = s.slot;
+    frame.model_name = s.model == OrbitModel::sgp4 ? "SGP4" : "secular";
+    frame.site = s.site;
+    frame.horizon_deg = s.horizon_deg;
+    frame.speed = s.speed;
+    for (const radio::Transmitter& t : s.transmitters) {
+        TransmitterShown shown;
+        working_frequencies(t, s.downlink_point_hz, shown.downlink_hz, shown.uplink_hz);
+        shown.label = transmitter_label(t);
+        shown.picked = static_cast<int>(frame.transmitters.size()) == s.picked;
+        frame.transmitters.push_back(shown);
+    }
+    return frame;
+}
+
+void show_moment(FollowFrame& frame, const FollowTick& tick, ModelStatus status,
+                 const std::vector<Pass>& passes) {
+    frame.utc_s = tick.utc_s;
+    frame.have_point = tick.have_point;
+    frame.point = tick.point;
+    frame.status = status;
+    frame.have_pass = tick.have_pass;
+    frame.pass = tick.pass;
+    frame.up = tick.up;
+    frame.later.assign(passes.begin() + (passes.empty() ? 0 : 1),
+                       passes.begin() + std::min(passes.size(), 1 + later_passes_shown));
+    for (TransmitterShown& shown : frame.transmitters) {
+        const radio::Tuning t =
+            radio::tuning_at(shown.downlink_hz, shown.uplink_hz, tick.point.look.range_rate_km_s);
+        shown.receive_hz = tick.have_point ? t.receive_hz : 0.0;
+        shown.transmit_hz = tick.have_point ? t.transmit_hz : 0.0;
+    }
+}
 
 std::string span_text(double seconds) {
     const long s = static_cast<long>(std::max(0.0, seconds));
@@ -98,7 +145,7 @@ std::string screen_text(const FollowFrame& f) {
         out += printed(
             "Azimuth   %6.1f %-3s    Elevation %5s    Range %8.1f km    "
             "Range rate %+7.3f km/s\n",
-            l.azimuth, compass_word(l.azimuth), fixed(l.elevation, 1).c_str(), l.range_km,
+            l.azimuth, vistrak::compass_word(l.azimuth), fixed(l.elevation, 1).c_str(), l.range_km,
             l.range_rate_km_s);
         out += "Sub-satellite point " + latitude_text(l.sub_lat) + " " + longitude_text(l.sub_lon) +
                printed("    Orbit %.0f\n", f.point.orbit_number);
@@ -111,11 +158,12 @@ std::string screen_text(const FollowFrame& f) {
     } else if (f.up) {
         out += "IN VIEW: sets in " + span_text(seconds_until(f.utc_s, f.pass.set.utc_s)) +
                printed(" at azimuth %.0f %s; highest elevation %.1f\n", f.pass.set.look.azimuth,
-                       compass_word(f.pass.set.look.azimuth), f.pass.culmination.look.elevation);
+                       vistrak::compass_word(f.pass.set.look.azimuth),
+                       f.pass.culmination.look.elevation);
     } else {
         out += "Rises in " + span_text(seconds_until(f.utc_s, f.pass.rise.utc_s)) +
                printed(" at azimuth %.0f %s; highest elevation %.1f; up for ",
-                       f.pass.rise.look.azimuth, compass_word(f.pass.rise.look.azimuth),
+                       f.pass.rise.look.azimuth, vistrak::compass_word(f.pass.rise.look.azimuth),
                        f.pass.culmination.look.elevation) +
                span_text(whole(f.pass.set.utc_s) - whole(f.pass.rise.utc_s)) + "\n";
     }
@@ -135,8 +183,8 @@ std::string screen_text(const FollowFrame& f) {
         const DateTime r = utc_fields_of(whole(p.rise.utc_s));
         out += printed("  %04d-%02d-%02d %02d:%02d:%02d  %3.0f %-3s  %5.1f    %3.0f %-3s  %s\n",
                        r.year, r.month, r.day, r.hour, r.minute, r.second, p.rise.look.azimuth,
-                       compass_word(p.rise.look.azimuth), p.culmination.look.elevation,
-                       p.set.look.azimuth, compass_word(p.set.look.azimuth),
+                       vistrak::compass_word(p.rise.look.azimuth), p.culmination.look.elevation,
+                       p.set.look.azimuth, vistrak::compass_word(p.set.look.azimuth),
                        span_text(whole(p.set.utc_s) - whole(p.rise.utc_s)).c_str());
     }
     if (!f.parts.empty()) out += "\n";
@@ -145,6 +193,25 @@ std::string screen_text(const FollowFrame& f) {
     for (const std::string& m : f.messages) out += m + "\n";
     out += "\nq quits\n";
     return out;
+}
+
+std::string painted_screen(const FollowFrame& frame) {
+    std::string text = "\x1b[H";
+    const std::string body = screen_text(frame);
+    std::size_t from = 0;
+    while (from < body.size()) {
+        const std::size_t eol = body.find('\n', from);
+        text += body.substr(from, eol - from) + "\x1b[K\n";
+        from = eol + 1;
+    }
+    return text + "\x1b[J";
+}
+
+std::string FollowScreen::text(const FollowFrame& frame, double real_s, bool last) {
+    if (!terminal_) return plain_line(frame);
+    if (!last && speed_ > 1.0 && real_s - last_draw_real_s_ < least_redraw_s) return "";
+    last_draw_real_s_ = real_s;
+    return painted_screen(frame);
 }
 
 }  // namespace vistrak::follow

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "follow/follow_part.h"
+#include "follow/follow_setup.h"
 #include "orbit/propagator.h"
 #include "passes/pass_search.h"
 #include "records/records.h"
@@ -30,6 +32,8 @@ namespace vistrak::follow {
 // One transmitter as the view shows it at this second.
 struct TransmitterShown {
     std::string label;         // description and mode, already made harmless
+    double downlink_hz = 0.0;  // where it is worked, at the satellite (0: none)
+    double uplink_hz = 0.0;
     double receive_hz = 0.0;   // 0: no downlink
     double transmit_hz = 0.0;  // 0: no uplink
     bool picked = false;       // the one the radio is tuned to
@@ -56,6 +60,20 @@ struct FollowFrame {
     std::vector<std::string> messages;  // the latest messages, oldest first
 };
 
+// The passes listed after the one up or next.
+inline constexpr std::size_t later_passes_shown = 3;
+
+// The frame's fields that stay for the whole run: the satellite, the
+// station, the model, the speed, and each transmitter's label and working
+// frequencies.
+FollowFrame opening_frame(const FollowSetup& setup);
+
+// The frame at a tick: the look (status when the model has none), the
+// pass up or next and those after it (passes as PassesAhead gives them),
+// and each transmitter's Doppler-corrected frequencies.
+void show_moment(FollowFrame& frame, const FollowTick& tick, ModelStatus status,
+                 const std::vector<Pass>& passes);
+
 // "1:02:03" for an hour and more, "2:03" below.
 std::string span_text(double seconds);
 
@@ -66,8 +84,28 @@ DateTime local_fields(const Station& site, double utc_s);
 // The plain line of the frame, with its line end.
 std::string plain_line(const FollowFrame& frame);
 
-// The text of the whole view, lines ending in "\n"; drawn in place by the
-// caller.
+// The text of the whole view, lines ending in "\n".
 std::string screen_text(const FollowFrame& frame);
+
+// The view painted over the last one on a terminal: the cursor home, each
+// line of screen_text cleared to its end, and the rest of the screen
+// cleared below it.
+std::string painted_screen(const FollowFrame& frame);
+
+// What goes to standard output at each tick: the painted view on a
+// terminal (in a rehearsal faster than real time at most every
+// least_redraw_s of real time, and always the last), else the plain line.
+class FollowScreen {
+  public:
+    static constexpr double least_redraw_s = 0.2;
+    FollowScreen(bool terminal, double speed) : terminal_(terminal), speed_(speed) {}
+    // Empty when this tick is not drawn.
+    std::string text(const FollowFrame& frame, double real_s, bool last);
+
+  private:
+    bool terminal_;
+    double speed_;
+    double last_draw_real_s_ = -1e9;
+};
 
 }  // namespace vistrak::follow

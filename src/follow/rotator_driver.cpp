@@ -85,7 +85,6 @@ RotatorReport RotatorDriver::tick(double utc_s, double real_s, const TrackSample
                 rotctld_.read_back(real_s)) {
                 last_read_back_utc_s_ = utc_s;
                 read_back_waiting_ = true;
-                ++read_backs_sent_;
             }
         }
         w.done = finished(utc_s, report);

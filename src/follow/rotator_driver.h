@@ -82,11 +82,11 @@ class RotatorDriver {
     // or never moved, is left alone.
     void stop(double real_s, double wait_s = 0.5);
 
-    // Positions sent ("P"), read-backs ("p") and stops ("S") so far.
+    // Positions sent ("P") so far.
     int moves_sent() const { return moves_sent_; }
-    int read_backs_sent() const { return read_backs_sent_; }
 
     hamlib::LineClient& line() { return rotctld_.line(); }
+    const hamlib::LineClient& line() const { return rotctld_.line(); }
     const RotatorSettings& settings() const { return settings_; }
 
   private:
@@ -112,7 +112,6 @@ class RotatorDriver {
     bool read_back_waiting_ = false;
     bool moving_ = false;  // a position went out since the last park or stop
     int moves_sent_ = 0;
-    int read_backs_sent_ = 0;
     double last_sampled_rise_s_ = -1.0;
     FollowedPass sampled_;
 };

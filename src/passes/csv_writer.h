@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "passes/pass_list.h"
 
@@ -28,9 +29,12 @@ std::string csv_name_field(std::string_view name);
 
 // pass_csv_text
 //   Given:    plan     the passes, in rise order
+//             worked   when given: the part of each listed pass that a
+//                      station's schedule works, in the same order, as
+//                      two more fields work_from and work_to
 //   Returned: (value)  the header line and a row for every listed pass; a
 //                      null of the JSON document is an empty field, a
 //                      boolean true or false
-std::string pass_csv_text(const PassPlan& plan);
+std::string pass_csv_text(const PassPlan& plan, const std::vector<TimeSpan>* worked = nullptr);
 
 }  // namespace vistrak

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "passes/json_writer.h"
+#include "passes/pass_search.h"
+#include "passes/pass_sky.h"
 #include "records/records.h"
 
 namespace vistrak {
@@ -149,15 +151,16 @@ std::string ical_folded(std::string_view line) {
     return out;
 }
 
-std::string pass_uid(const ListEntry& entry, int repeat) {
-    char orbit[48];
-    std::snprintf(orbit, sizeof orbit, "%.0f", entry.pass->rise.orbit_number);
-    std::string uid = uid_word(entry.satellite->set.name) + "." + orbit;
+std::string pass_uid(const ListEntry& entry, double rise_second_utc_s, int repeat) {
+    const ElementSet& set = entry.satellite->set;
+    std::string uid = uid_word(set.name);
+    if (set.catalogue >= 0) uid.append(".").append(std::to_string(set.catalogue));
+    uid.append(".").append(std::isfinite(rise_second_utc_s) ? ical_utc(rise_second_utc_s) : "up");
     if (repeat > 0) uid.append("-").append(std::to_string(repeat + 1));
     return uid + "." + uid_word(station.id) + "@vistrak";
 }
 
-std::string pass_ical_text(const PassPlan& plan, double stamp_utc_s) {
+std::string pass_ical_text(const PassPlan& plan, double stamp_utc_s, const CalendarExtras& extras) {
     std::string out;
     const auto line = [&out](std::string_view text) { out += ical_folded(text); };
     line("BEGIN:VCALENDAR");
@@ -167,22 +170,41 @@ std::string pass_ical_text(const PassPlan& plan, double stamp_utc_s) {
     line("METHOD:PUBLISH");
     line("X-WR-CALNAME:" + ical_text_value(std::string("Passes over ") + station.id));
     const std::string stamp = ical_utc(stamp_utc_s);
-    std::map<std::pair<std::string, double>, int> seen;  // name and orbit: passes so far
-    for (const ListEntry& entry : plan.listed) {
+    // Each pass's rise at the horizon it was searched at, as a whole second.
+    const double horizon = search_horizon_deg(plan.period.mask, plan.period.horizon_deg);
+    std::map<std::string, int> seen;  // the UIDs so far, each with its passes
+    for (std::size_t i = 0; i < plan.listed.size(); ++i) {
+        const ListEntry& entry = plan.listed[i];
         const Pass& p = *entry.pass;
-        int& repeat = seen[{entry.satellite->set.name, p.rise.orbit_number}];
+        const bool part = extras.worked != nullptr && i < extras.worked->size();
+        const double start = part ? (*extras.worked)[i].from_utc_s : p.rise.utc_s;
+        const double end = part ? (*extras.worked)[i].to_utc_s : p.set.utc_s;
+        const double rise = entry.satellite->track != nullptr
+                                ? rise_second(*entry.satellite->track, p.own_rise_utc_s, horizon)
+                                : std::nan("");
+        int& repeat = seen[pass_uid(entry, rise, 0)];
         char summary[96];
         std::snprintf(summary, sizeof summary, ", highest %.1f\u00b0",
                       p.culmination.look.elevation);
         line("BEGIN:VEVENT");
-        line("UID:" + pass_uid(entry, repeat));
+        line("UID:" + pass_uid(entry, rise, repeat));
         line("DTSTAMP:" + stamp);
-        line("DTSTART:" + ical_utc(p.rise.utc_s));
-        line("DTEND:" + ical_utc(p.set.utc_s));
+        line("DTSTART:" + ical_utc(start));
+        line("DTEND:" + ical_utc(end));
         line("SUMMARY:" + ical_text_value(entry.satellite->set.name) + summary);
-        line("DESCRIPTION:" + ical_text_value(pass_description(entry)));
+        std::string description = pass_description(entry);
+        if (part && (start != p.rise.utc_s || end != p.set.utc_s))
+            description += "\nWorked from " + clock_words(start) + " to " + clock_words(end);
+        line("DESCRIPTION:" + ical_text_value(description));
         line("LOCATION:" + ical_text_value(station.id));
         line("TRANSP:TRANSPARENT");
+        if (extras.alarm_minutes >= 0) {
+            line("BEGIN:VALARM");
+            line("ACTION:DISPLAY");
+            line("TRIGGER:-PT" + std::to_string(extras.alarm_minutes) + "M");
+            line("DESCRIPTION:" + ical_text_value(entry.satellite->set.name) + summary);
+            line("END:VALARM");
+        }
         line("END:VEVENT");
         ++repeat;
     }

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "passes/pass_list.h"
 
@@ -31,13 +32,30 @@ std::string ical_folded(std::string_view line);
 
 // pass_uid
 //   Given:    entry     a pass of the plan
+//             rise_second_utc_s  the pass's own rise as a whole second
+//                       (rise_second of its own_rise_utc_s), found before
+//                       the period when the period cuts it; NaN for a
+//                       satellite up all the time
 //             repeat    how many passes before it in the same calendar have
-//                       the same satellite name and orbit number (0 mostly)
-//   Returned: (value)   "NAME.ORBIT.STATION@vistrak" (".ORBIT-n" for a
-//                       repeat), the same for the same pass whatever period
-//                       the plan covers, names encoded so that no two give
-//                       the same text
-std::string pass_uid(const ListEntry& entry, int repeat);
+//                       the same satellite and rise (0 but for two sets of
+//                       one name without catalogue numbers)
+//   Returned: (value)   "NAME.CATALOGUE.RISE.STATION@vistrak", RISE as
+//                       20261222T100156Z ("up" for none), CATALOGUE left out
+//                       when the set has none, "-n" after RISE for a
+//                       repeat: from what the pass owns, so the same for the
+//                       same pass whatever period the plan covers, names
+//                       encoded so that no two give the same text
+std::string pass_uid(const ListEntry& entry, double rise_second_utc_s, int repeat);
+
+// What a calendar carries beside the passes.
+struct CalendarExtras {
+    // A VALARM this many minutes before each event's start (ACTION DISPLAY,
+    // the satellite and its highest elevation); below 0: none.
+    int alarm_minutes = -1;
+    // When given: the part of each listed pass a station's schedule works,
+    // in the order of plan.listed; the event runs from its start to its end.
+    const std::vector<TimeSpan>* worked = nullptr;
+};
 
 // pass_ical_text
 //   Given:    plan       the passes, in rise order
@@ -49,6 +67,8 @@ std::string pass_uid(const ListEntry& entry, int repeat);
 //                        and a DESCRIPTION of the azimuths, the Doppler
 //                        shift of its beacon and the flags of a pass under
 //                        way at either end of the period
-std::string pass_ical_text(const PassPlan& plan, double stamp_utc_s);
+//             extras     an alarm, the worked parts (none: neither)
+std::string pass_ical_text(const PassPlan& plan, double stamp_utc_s,
+                           const CalendarExtras& extras = {});
 
 }  // namespace vistrak

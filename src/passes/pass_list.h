@@ -42,6 +42,7 @@ struct PassListRequest {
     bool light_column = false;   // the table's Lit and V columns (always in the JSON)
     HorizonMask mask;            // rise and set at this terrain's horizon; empty: none
     std::string mask_name;       // the mask's file, as the header names it
+    int alarm_minutes = -1;      // the calendar's alarm before each pass, minutes; < 0: none
 };
 
 // Spans of time as ISO 8601 intervals, "2026-12-22T06:41:31Z/2026-12-22T06:44:02Z",

@@ -322,7 +322,12 @@ void find_crossings(Elevation& f, const std::vector<Sample>& s, std::vector<Cros
 
 // The highest point of f on [rise, set]: every local maximum of the scan
 // points inside, refined within its neighbours, and those already known;
-// a pass between two points is searched whole.
+// a pass between two points is searched whole. A pass under way at the
+// start of the scan or still up at its end is cut there, and the first or
+// the last point is inside it: a maximum next to either edge is searched
+// between the edge and its neighbour like any other, so the culmination is
+// the highest point of the part of the pass inside the scan (the edge only
+// when the elevation falls away from it).
 Extremum find_culmination(Elevation& f, const std::vector<Sample>& s, double rise, double set,
                           const std::vector<Extremum>& known_maxima, bool from_start, bool to_end) {
     Extremum best{rise, -std::numeric_limits<double>::infinity()};
@@ -334,18 +339,21 @@ Extremum find_culmination(Elevation& f, const std::vector<Sample>& s, double ris
     if (from_start) consider({s.front().t, s.front().f});
     if (to_end) consider({s.back().t, s.back().f});
 
-    // The scan points run forward in time, so those inside (rise, set) are
-    // one run of them, from the first point after the rise on: found by
-    // bisection, not by a walk from the start of the scan (which made the
-    // cost of a pass grow with the period).
+    // The scan points run forward in time, so those inside the pass are one
+    // run of them, from the first point after the rise on (the first point
+    // of all when the pass is under way at the start): found by bisection,
+    // not by a walk from the start of the scan (which made the cost of a
+    // pass grow with the period).
     const std::size_t count = s.size();
-    const auto first_inside = std::upper_bound(
-        s.begin(), s.end(), rise, [](double t, const Sample& sample) { return t < sample.t; });
+    const auto first_inside =
+        from_start ? s.begin()
+                   : std::upper_bound(s.begin(), s.end(), rise,
+                                      [](double t, const Sample& sample) { return t < sample.t; });
     bool inside = false;
     for (std::size_t k = static_cast<std::size_t>(first_inside - s.begin());
          k < count && !f.failed(); ++k) {
         const Sample& m = s[k];
-        if (!(m.t < set)) break;
+        if (to_end ? m.t > set : !(m.t < set)) break;
         inside = true;
         const bool rises_to = k == 0 || m.f > s[k - 1].f;
         const bool falls_from = k + 1 == count || m.f >= s[k + 1].f;
@@ -362,8 +370,65 @@ Extremum find_culmination(Elevation& f, const std::vector<Sample>& s, double ris
 
 }  // namespace
 
+namespace {
+
+ModelStatus search_window(const SkyTrack& track, const PassWindow& window,
+                          std::vector<Pass>& passes);
+
+// The rise of a pass already up at from_utc_s: the last pass of a search
+// over the revolution before it, when that pass rose in it. A satellite up
+// for a whole revolution is up all the time (a geostationary one over the
+// station), and its pass has no rise of its own.
+double rise_before(const SkyTrack& track, double from_utc_s, double horizon_deg) {
+    const double mean_motion = track.model().elements().mean_motion;  // rev/day
+    if (!(mean_motion > 0.0) || !std::isfinite(mean_motion)) return std::nan("");
+    const double revolution_s = std::min(seconds_per_day / mean_motion, 400.0 * seconds_per_day);
+    std::vector<Pass> before;
+    if (search_window(track, {from_utc_s - 1.1 * revolution_s, from_utc_s, horizon_deg}, before) !=
+            ModelStatus::ok ||
+        before.empty() || !before.back().set_at_end || before.back().rise_at_start)
+        return std::nan("");
+    return before.back().rise.utc_s;
+}
+
+}  // namespace
+
 ModelStatus find_passes(const SkyTrack& track, const PassWindow& window,
                         std::vector<Pass>& passes) {
+    const std::size_t first = passes.size();
+    const ModelStatus status = search_window(track, window, passes);
+    for (std::size_t k = first; k < passes.size(); ++k) {
+        Pass& p = passes[k];
+        p.own_rise_utc_s = p.rise_at_start
+                               ? rise_before(track, window.from_utc_s, window.horizon_deg)
+                               : p.rise.utc_s;
+    }
+    return status;
+}
+
+double rise_second(const SkyTrack& track, double rise_utc_s, double horizon_deg) {
+    if (!std::isfinite(rise_utc_s)) return std::nan("");
+    const auto up_at = [&](double t, bool& up) {
+        SkyPoint p;
+        if (track.at(t, p) != ModelStatus::ok) return false;
+        up = p.look.elevation > horizon_deg;
+        return true;
+    };
+    // The rise is within a hundredth of a second of the true one: the
+    // second after it, or the one before or after that when the rise lies
+    // that close to a whole second.
+    double second = std::ceil(rise_utc_s);
+    bool up = false, up_before = false;
+    if (!up_at(second, up)) return std::nan("");
+    if (!up) return up_at(second + 1.0, up) && up ? second + 1.0 : std::nan("");
+    if (!up_at(second - 1.0, up_before)) return std::nan("");
+    return up_before ? second - 1.0 : second;
+}
+
+namespace {
+
+ModelStatus search_window(const SkyTrack& track, const PassWindow& window,
+                          std::vector<Pass>& passes) {
     Elevation f(track, window.horizon_deg);
     const ScanPlan plan = plan_scan(track, window);
     const Station& site = track.site();
@@ -428,5 +493,7 @@ ModelStatus find_passes(const SkyTrack& track, const PassWindow& window,
     if (up && !failed) emit(samples.back().t, true);
     return failed ? scan_status : f.status();
 }
+
+}  // namespace
 
 }  // namespace vistrak

@@ -9,6 +9,7 @@
 // that is up for a few seconds between two scan points is still found.
 #pragma once
 
+#include <limits>
 #include <vector>
 
 #include "clock/calendar.h"
@@ -74,6 +75,13 @@ struct Pass {
     SkyPoint set;                // set through the horizon, or the window's end
     bool rise_at_start = false;  // already up at the window's start
     bool set_at_end = false;     // still up at the window's end
+    // The rise through the horizon searched that began this pass, which is
+    // the pass's own whatever window it is found in: the rise above, or,
+    // for a pass already up at the window's start, the rise found before
+    // the start; NaN when the satellite stood above the horizon for a whole
+    // revolution before the start (up all the time) or the model fails
+    // there.
+    double own_rise_utc_s = std::numeric_limits<double>::quiet_NaN();
 
     // Under a horizon mask, rise and set above are at the mask, and the
     // pass is one from its first rise over the mask to its last set behind
@@ -108,5 +116,17 @@ struct PassWindow {
 //             orbit) and stretches where the satellite is too far from the
 //             station to rise before the next point.
 ModelStatus find_passes(const SkyTrack& track, const PassWindow& window, std::vector<Pass>& passes);
+
+// rise_second
+//   Given:    track        the satellite and station
+//             rise_utc_s   a rise through horizon_deg as find_passes gives it
+//                          (own_rise_utc_s), to about 0.01 s; NaN for none
+//             horizon_deg  the horizon it was found at
+//   Returned: (value)      the first whole second at which the satellite
+//                          stands above the horizon after that rise, from
+//                          the model at whole seconds (so the same second
+//                          whatever window the rise was found in); NaN for
+//                          none or when the model fails there
+double rise_second(const SkyTrack& track, double rise_utc_s, double horizon_deg);
 
 }  // namespace vistrak

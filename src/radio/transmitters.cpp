@@ -3,10 +3,12 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 namespace vistrak::radio {
 namespace {
@@ -69,7 +71,98 @@ std::string quoted(std::string_view text) {
     return q + (text.size() > 40 ? "...\"" : "\"");
 }
 
+// Tenths of a hertz from "67", "67.0" (at most one decimal) within the
+// standard tones' range; 0 for anything else.
+int tone_value(std::string_view text) {
+    int whole = 0, digits = 0, tenth = 0;
+    std::size_t i = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 4) {
+        whole = whole * 10 + (text[i++] - '0');
+        ++digits;
+    }
+    if (digits == 0) return 0;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (i >= text.size() || text[i] < '0' || text[i] > '9') return 0;
+        tenth = text[i++] - '0';
+    }
+    if (i != text.size()) return 0;
+    const int tenths = whole * 10 + tenth;
+    return tenths >= lowest_tone_decihz && tenths <= highest_tone_decihz ? tenths : 0;
+}
+
+bool letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+
+// The ends of the amateur satellite bands of the default choice, in Hz.
+struct BandEdges {
+    std::int64_t low, high;
+};
+constexpr BandEdges amateur_bands[] = {{144000000, 148000000},
+                                       {420000000, 450000000},
+                                       {1240000000, 1300000000},
+                                       {2400000000, 2450000000}};
+// The ITU bands' upper edges (LF to EHF), each ten times the one below.
+constexpr std::int64_t itu_band_tops[] = {300000,     3000000,     30000000,    300000000,
+                                          3000000000, 30000000000, 300000000000};
+
 }  // namespace
+
+int tone_in_description(std::string_view d) {
+    const char* const words[] = {"ctcss", "pl", "tone"};
+    for (std::size_t at = 0; at < d.size(); ++at) {
+        if (at > 0 && letter(d[at - 1])) continue;
+        for (const char* w : words) {
+            const std::size_t n = std::strlen(w);
+            if (at + n > d.size() || strncasecmp(d.data() + at, w, n) != 0) continue;
+            std::size_t i = at + n;
+            if (i < d.size() && letter(d[i])) continue;  // "PLUS", "tones"
+            while (i < d.size() && (is_blank(d[i]) || d[i] == ':' || d[i] == '=')) ++i;
+            std::size_t end = i;
+            while (end < d.size() && ((d[end] >= '0' && d[end] <= '9') || d[end] == '.')) ++end;
+            if (end < d.size() && letter(d[end]) && strncasecmp(d.data() + end, "hz", 2) != 0)
+                continue;  // a number run into a word: not a tone
+            const int tenths = tone_value(d.substr(i, end - i));
+            if (tenths > 0) return tenths;
+        }
+    }
+    return 0;
+}
+
+std::string tone_text(int tone_decihz) {
+    return std::to_string(tone_decihz / 10) + "." + std::to_string(tone_decihz % 10);
+}
+
+int band_of(std::int64_t hz) {
+    for (std::size_t k = 0; k < std::size(amateur_bands); ++k)
+        if (hz >= amateur_bands[k].low && hz <= amateur_bands[k].high)
+            return 100 + static_cast<int>(k);
+    for (std::size_t k = 0; k < std::size(itu_band_tops); ++k)
+        if (hz < itu_band_tops[k]) return static_cast<int>(k);
+    return static_cast<int>(std::size(itu_band_tops));
+}
+
+bool in_amateur_band(std::int64_t hz) { return band_of(hz) >= 100; }
+
+int default_transmitter(const std::vector<Transmitter>& list) {
+    if (list.empty()) return -1;
+    auto first = [&](auto wanted) {
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (list[i].alive && wanted(list[i])) return static_cast<int>(i);
+        return -1;
+    };
+    // A passband is judged by its low edge: no satellite band straddles two.
+    int k = first([](const Transmitter& t) {
+        return t.has_uplink() && t.has_downlink() &&
+               band_of(t.uplink_low_hz) != band_of(t.downlink_low_hz);
+    });
+    if (k < 0) k = first([](const Transmitter& t) { return t.has_uplink(); });
+    if (k < 0)
+        k = first([](const Transmitter& t) {
+            return t.has_downlink() && in_amateur_band(t.downlink_low_hz);
+        });
+    if (k < 0) k = first([](const Transmitter&) { return true; });
+    return k < 0 ? 0 : k;
+}
 
 std::string mhz_text(std::int64_t hz) {
     char text[40];
@@ -116,7 +209,8 @@ std::string transmitter_line(const Transmitter& t) {
     mode.resize(std::max<std::size_t>(mode.size(), 5), ' ');
     up_mode.resize(std::max<std::size_t>(up_mode.size(), 5), ' ');
     line += " " + mode + " " + up_mode + " " + (t.inverting ? "inverting" : "-        ") + " " +
-            (t.alive ? "alive" : "dead ");
+            (t.alive ? "alive" : "dead ") + " " +
+            (t.tone_decihz > 0 ? tone_text(t.tone_decihz) + "Hz" : std::string("-     "));
     std::string description;
     for (char c : t.description) {
         const unsigned char u = static_cast<unsigned char>(c);
@@ -151,10 +245,11 @@ std::string transmitter_file_heading() {
            ";   6 inverting     \"inverting\" for a transponder that turns its\n"
            ";                   passband round, else -\n"
            ";   7 alive         \"alive\" or \"dead\"\n"
-           ";   8 description   the rest of the line\n"
+           ";   8 tone          the CTCSS tone of the uplink, 67.0Hz, or - for none\n"
+           ";   9 description   the rest of the line\n"
            ";\n"
            ";name     downlink              uplink                mode  upmode inverting "
-           "alive description\n";
+           "alive tone   description\n";
 }
 
 bool read_transmitter_line(std::string_view line, Transmitter& t, std::string& why) {
@@ -202,6 +297,19 @@ bool read_transmitter_line(std::string_view line, Transmitter& t, std::string& w
     } else {
         why = "the alive field " + quoted(field[6]) + " is neither \"alive\" nor \"dead\"";
         return false;
+    }
+    // The tone, when the next word is one; a line of the older layout has
+    // its description here.
+    std::size_t after_tone = pos;
+    const std::string_view tone = next_field(line, after_tone);
+    if (tone == "-") {
+        pos = after_tone;
+    } else if (tone.size() > 2 && (tone.substr(tone.size() - 2) == "Hz")) {
+        const int tenths = tone_value(tone.substr(0, tone.size() - 2));
+        if (tenths > 0) {
+            r.tone_decihz = tenths;
+            pos = after_tone;
+        }
     }
     while (pos < line.size() && is_blank(line[pos])) ++pos;
     std::string_view rest = line.substr(pos);
@@ -260,13 +368,7 @@ int pick_transmitter(const std::vector<Transmitter>& list, const std::string& ch
         why = "the satellite has no transmitters";
         return -1;
     }
-    if (choice.empty()) {
-        for (std::size_t i = 0; i < list.size(); ++i)
-            if (list[i].alive && list[i].has_downlink()) return static_cast<int>(i);
-        for (std::size_t i = 0; i < list.size(); ++i)
-            if (list[i].alive) return static_cast<int>(i);
-        return 0;
-    }
+    if (choice.empty()) return default_transmitter(list);
     bool digits = choice.size() <= 4;
     for (char c : choice) digits = digits && c >= '0' && c <= '9';
     if (digits) {

@@ -2,13 +2,16 @@
 // vistrak.dat, as vistrak-tle writes it and a person may edit it.
 //
 //   ; comment                         (";" silent, "|" shown, as in vistrak.dat)
-//   NAME DOWNLINK UPLINK MODE UPLINK-MODE INVERT ALIVE DESCRIPTION...
+//   NAME DOWNLINK UPLINK MODE UPLINK-MODE INVERT ALIVE TONE DESCRIPTION...
 //
 // NAME is the satellite's name in vistrak.dat. DOWNLINK and UPLINK are a
 // frequency in MHz with up to six decimals (1 Hz), a passband LOW-HIGH, or
 // "-" for none. MODE and UPLINK-MODE are one word each ("FM", "USB", "CW",
 // "-" for none); INVERT is "inverting" or "-"; ALIVE is "alive" or "dead";
-// the rest of the line, blanks and all, describes the transmitter.
+// TONE the CTCSS tone that the uplink needs, "67.0Hz" (one decimal), or "-";
+// the rest of the line, blanks and all, describes the transmitter. A line
+// whose eighth word is not a tone (as the converter wrote before it wrote
+// tones) has none, and its description starts there.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +24,7 @@ namespace vistrak::radio {
 // The usual name of the file, in the folder of vistrak.dat.
 inline constexpr const char* transmitter_file_name = "vistrak.trx";
 
-// The room the writer keeps a line in (cutting only its description), and
+// The width the writer keeps a line within (cutting only its description), and
 // the longest line the reader takes, before its line end.
 inline constexpr std::size_t transmitter_line_chars = 200;
 inline constexpr std::size_t longest_transmitter_line = 1000;
@@ -35,6 +38,7 @@ struct Transmitter {
     std::string uplink_mode;  // empty: none named
     bool inverting = false;   // a transponder that turns its passband round
     bool alive = true;
+    int tone_decihz = 0;  // CTCSS tone of the uplink in tenths of a hertz, 0: none
     std::string description;
 
     bool has_downlink() const { return downlink_low_hz > 0; }
@@ -81,9 +85,36 @@ TransmitterFile read_transmitter_file(const std::string& path);
 // in file order.
 std::vector<Transmitter> transmitters_of(const TransmitterFile& file, const std::string& name);
 
+// The CTCSS tone that a description names, in tenths of a hertz: "CTCSS
+// 67.0 Hz", "CTCSS 67.0Hz", "PL 88.5Hz", "tone 141.3" (the word, then the
+// number, ignoring case); 0 when it names none or one outside 60.0 to
+// 260.0 Hz, the range of the standard tones.
+int tone_in_description(std::string_view description);
+inline constexpr int lowest_tone_decihz = 600, highest_tone_decihz = 2600;
+
+// "67.0" from 670 tenths of a hertz.
+std::string tone_text(int tone_decihz);
+
+// The band a frequency lies in, for telling a repeater or a transponder
+// (uplink and downlink in different bands) from a simplex channel: the
+// amateur satellite bands by name where it lies in one, else its ITU band
+// (HF, VHF, UHF, SHF, ...). Two frequencies are in different bands when
+// the numbers differ.
+int band_of(std::int64_t hz);
+
+// True within 144-148, 420-450, 1240-1300 or 2400-2450 MHz.
+bool in_amateur_band(std::int64_t hz);
+
+// The transmitter a ham would work when none is named: the first alive
+// one with an uplink and a downlink in different bands (a repeater or a
+// transponder), else the first alive one with an uplink, else the first
+// alive downlink in an amateur band, else the first alive one, else the
+// first. -1 for an empty list.
+int default_transmitter(const std::vector<Transmitter>& list);
+
 // The transmitter that --transmitter picks: a number 1..N in the list, or a
-// word that a description holds (ignoring case); empty choice: the first
-// alive one with a downlink, else the first. Returns the index, or -1 with
+// word that a description holds (ignoring case); empty choice:
+// default_transmitter. Returns the index, or -1 with
 // why.
 int pick_transmitter(const std::vector<Transmitter>& list, const std::string& choice,
                      std::string& why);

@@ -1,4 +1,4 @@
-# cmake -DBUILD_DIR=... -DPREFIX=... -DBINDIR=bin -DMANDIR=share/man
+# cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DPREFIX=... -DBINDIR=bin -DMANDIR=share/man
 #       -DDOCDIR=share/doc/vistrak -DCONVERTER=0|1 -P install_check.cmake
 # Installs the build into an empty prefix and checks what lands there.
 file(REMOVE_RECURSE ${PREFIX})
@@ -9,10 +9,36 @@ if(NOT status EQUAL 0)
 endif()
 
 set(expected ${BINDIR}/vistrak ${MANDIR}/man1/vistrak.1 ${DOCDIR}/README.md
-             ${DOCDIR}/vistrak.dat ${DOCDIR}/tle/iss.3le)
-# Every picture the installed README shows, where its link points.
+             ${DOCDIR}/vistrak.dat ${DOCDIR}/garden.mask ${DOCDIR}/tle/iss.3le)
+# Every example file, where the documents' commands look for it: examples/X
+# of the source tree is DOCDIR/X once installed.
+file(GLOB_RECURSE examples RELATIVE ${SOURCE_DIR}/examples ${SOURCE_DIR}/examples/*)
+list(FILTER examples EXCLUDE REGEX "^pictures/")
+foreach(example IN LISTS examples)
+  list(APPEND expected ${DOCDIR}/${example})
+endforeach()
+# Every examples/ file that the README, its pages and the manual pages name.
+file(GLOB pages RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/docs/*.md)
+foreach(document IN ITEMS README.md man/vistrak.1 man/vistrak-tle.1 ${pages})
+  file(READ ${SOURCE_DIR}/${document} text)
+  string(REGEX MATCHALL "examples/[A-Za-z0-9_./-]*[A-Za-z0-9_]" named "${text}")
+  foreach(path IN LISTS named)
+    if(path MATCHES "^examples/pictures")
+      continue()
+    endif()
+    if(NOT EXISTS ${SOURCE_DIR}/${path})
+      message(FATAL_ERROR "${document} names ${path}, which is not in the source tree")
+    endif()
+    if(NOT IS_DIRECTORY ${SOURCE_DIR}/${path})
+      string(SUBSTRING "${path}" 9 -1 installed)
+      list(APPEND expected ${DOCDIR}/${installed})
+    endif()
+  endforeach()
+endforeach()
+# Every picture the installed README shows and every page it links to,
+# where its link points.
 file(READ ${PREFIX}/${DOCDIR}/README.md readme)
-string(REGEX MATCHALL "\\(docs/[^)]*\\.svg" links "${readme}")
+string(REGEX MATCHALL "\\(docs/[^)]*\\.(svg|md)" links "${readme}")
 if(NOT links)
   message(FATAL_ERROR "the installed README shows no picture of docs/")
 endif()

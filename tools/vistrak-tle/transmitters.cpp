@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -140,6 +141,7 @@ bool take(const json& o, radio::Transmitter& t, std::int64_t& catalogue, std::st
     // "status" says whether the transmitter is heard now; "alive" whether
     // the satellite is. Both count.
     t.alive = alive && status != "inactive" && status != "invalid";
+    t.tone_decihz = radio::tone_in_description(t.description);
     return true;
 }
 
@@ -177,10 +179,15 @@ TransmitterList read_transmitter_list(const std::string& text, const std::string
 }
 
 std::string beacon_of(const std::vector<radio::Transmitter>& list) {
-    for (const radio::Transmitter& t : list) {
-        if (!t.alive || !t.has_downlink()) continue;
+    const int k = radio::default_transmitter(list);
+    if (k < 0) return "";
+    auto middle = [](const radio::Transmitter& t) {
         return radio::mhz_text((t.downlink_low_hz + t.downlink_high_hz) / 2);
-    }
+    };
+    const radio::Transmitter& chosen = list[static_cast<std::size_t>(k)];
+    if (chosen.alive && chosen.has_downlink()) return middle(chosen);
+    for (const radio::Transmitter& t : list)
+        if (t.alive && t.has_downlink()) return middle(t);
     return "";
 }
 
@@ -198,9 +205,15 @@ bool write_transmitter_file(const std::string& path, const TransmitterList& list
     for (const auto& [catalogue, name] : written) {
         const auto at = list.by_catalogue.find(catalogue);
         if (at == list.by_catalogue.end()) continue;
+        // The list holds some transmitters twice over (under two uuids);
+        // each is written once.
+        std::vector<std::string> lines;
         for (radio::Transmitter t : at->second) {
             t.satellite = name;
-            text += radio::transmitter_line(t) + "\n";
+            std::string line = radio::transmitter_line(t);
+            if (std::find(lines.begin(), lines.end(), line) != lines.end()) continue;
+            text += line + "\n";
+            lines.push_back(std::move(line));
         }
     }
     std::string temp = path + ".XXXXXX";

@@ -28,9 +28,10 @@ struct TransmitterList {
 // Reads the list's text; `shown` names it in messages.
 TransmitterList read_transmitter_list(const std::string& text, const std::string& shown);
 
-// The beacon that a set takes from its transmitters: the first alive one
-// with a downlink (its frequency, or the middle of its passband) in MHz
-// with six decimals; empty when there is none.
+// The beacon that a set takes from its transmitters: the downlink of the
+// one a ham would work (radio::default_transmitter; its frequency, or the
+// middle of its passband) in MHz with six decimals; when that one has no
+// downlink alive, the first alive downlink; empty when there is none.
 std::string beacon_of(const std::vector<radio::Transmitter>& list);
 
 // Where the transmitters file goes: vistrak.trx in the folder of the
@@ -38,8 +39,8 @@ std::string beacon_of(const std::vector<radio::Transmitter>& list);
 std::string transmitter_path(const std::string& element_file);
 
 // Writes the transmitters of the sets written, under the names they were
-// written with, in their order, through a temporary file renamed into
-// place. False with the reason.
+// written with, in their order, each line once (the list repeats some), through a temporary file
+// renamed into place. False with the reason.
 bool write_transmitter_file(const std::string& path, const TransmitterList& list,
                             const std::vector<std::pair<std::int64_t, std::string>>& written,
                             const std::string& source, std::string& reason);

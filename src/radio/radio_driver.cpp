@@ -1,4 +1,4 @@
-#include "radio/rig_link.h"
+#include "radio/radio_driver.h"
 
 #include <cctype>
 #include <cmath>
@@ -42,8 +42,8 @@ double default_radio_step_hz(const Transmitter& t) {
     return 10.0;
 }
 
-RigLink::RigLink(RigSettings settings, Transmitter transmitter, double downlink_hz,
-                 double uplink_hz)
+RadioDriver::RadioDriver(RadioSettings settings, Transmitter transmitter, double downlink_hz,
+                         double uplink_hz)
     : settings_(std::move(settings)),
       transmitter_(std::move(transmitter)),
       downlink_hz_(downlink_hz),
@@ -51,11 +51,12 @@ RigLink::RigLink(RigSettings settings, Transmitter transmitter, double downlink_
       step_hz_(settings_.step_hz > 0.0 ? settings_.step_hz : default_radio_step_hz(transmitter_)),
       link_("radio", settings_.endpoint, settings_.timing) {}
 
-bool RigLink::send(double real_s, const std::string& command) {
+bool RadioDriver::send(double real_s, const std::string& command) {
     return link_.send(real_s, command, 0);
 }
 
-void RigLink::tick(double utc_s, double real_s, bool tuning, double range_rate_km_s) {
+void RadioDriver::tick(double utc_s, double real_s, bool tuning, double range_rate_km_s) {
+    link_.set_clock(utc_s);
     service(real_s);
     if (!link_.connected()) {
         set_up_ = false;
@@ -93,14 +94,12 @@ void RigLink::tick(double utc_s, double real_s, bool tuning, double range_rate_k
         if (send(real_s, "F " + std::to_string(rx))) {
             last_rx_ = rx;
             last_rx_utc_ = utc_s;
-            ++frequencies_sent_;
         }
     };
     auto send_tx = [&] {
         if (send(real_s, "I " + std::to_string(tx))) {
             last_tx_ = tx;
             last_tx_utc_ = utc_s;
-            ++frequencies_sent_;
         }
     };
     if (tx_first) {
@@ -112,43 +111,47 @@ void RigLink::tick(double utc_s, double real_s, bool tuning, double range_rate_k
     }
 }
 
-void RigLink::service(double real_s) {
+void RadioDriver::service(double real_s) {
     link_.update(real_s);
     take_answers();
 }
 
-void RigLink::take_answers() {
-    for (std::string& n : link_.take_notices()) messages_.push_back(std::move(n));
+void RadioDriver::take_answers() {
     while (std::optional<hamlib::Answer> a = link_.take_answer()) {
+        // Each trouble is told once for its command, then counted.
+        const std::string word = a->command.substr(0, a->command.find(' '));
         if (a->ok()) {
             last_error_.clear();
+            link_.troubles().fine(word);
             continue;
         }
-        ++errors_;
-        if (a->lost) {
-            messages_.push_back("radio: \"" + a->command +
-                                "\" got no answer before the "
-                                "connection went");
-        } else {
+        // A command lost with the connection is told with its failure.
+        if (!a->lost) {
             last_error_ = "radio: \"" + a->command + "\" refused: RPRT " +
                           std::to_string(a->status) + " (" + hamlib::report_text(a->status) + ")";
-            messages_.push_back(last_error_);
+            link_.troubles().trouble(word,
+                                     "answers RPRT " + std::to_string(a->status) + " (" +
+                                         hamlib::report_text(a->status) + ") to " + word,
+                                     last_error_);
         }
         // Told again at the next chance.
         if (a->command.rfind("F ", 0) == 0) last_rx_.reset();
         if (a->command.rfind("I ", 0) == 0) last_tx_.reset();
     }
+    for (std::string& n : link_.take_notices()) messages_.push_back(std::move(n));
 }
 
-std::string RigLink::status_line(double real_s) const {
-    std::string line = "Radio " + link_.status_text(real_s);
+std::string RadioDriver::status_line(double real_s) const {
+    std::string line = "radio: " + link_.status_text(real_s);
     if (last_rx_) line += ", receiving " + mhz_text(*last_rx_);
     if (last_tx_) line += ", sending " + mhz_text(*last_tx_);
     if (!last_error_.empty()) line += "; " + last_error_;
+    const std::string troubles = link_.troubles().status_text();
+    if (!troubles.empty()) line += "; " + troubles;
     return line;
 }
 
-std::vector<std::string> RigLink::take_messages() {
+std::vector<std::string> RadioDriver::take_messages() {
     std::vector<std::string> out;
     out.swap(messages_);
     return out;

@@ -30,24 +30,19 @@ std::string rig_mode(const std::string& mode);
 // (linear transponders, CW, SSB, data).
 double default_radio_step_hz(const Transmitter& t);
 
-struct RigSettings {
+struct RadioSettings {
     hamlib::Endpoint endpoint;
     double step_hz = 0.0;  // 0: default_radio_step_hz
     double lead_s = 60.0;  // tuned from this long before the rise on
     hamlib::Timing timing;
 };
 
-// One frequency command as it went, for counting and for tests.
-struct RigCommandSent {
-    double utc_s = 0.0;
-    std::string command;
-};
-
-class RigLink {
+class RadioDriver {
   public:
     // downlink_hz, uplink_hz: where the transmitter is worked, at the
     // satellite (0: none).
-    RigLink(RigSettings settings, Transmitter transmitter, double downlink_hz, double uplink_hz);
+    RadioDriver(RadioSettings settings, Transmitter transmitter, double downlink_hz,
+                double uplink_hz);
 
     // One tick of the follow clock. tuning: whether the radio follows now
     // (the pass is up or within the lead of its rise); rate the range rate.
@@ -62,14 +57,11 @@ class RigLink {
     hamlib::LineClient& line() { return link_; }
     const hamlib::LineClient& line() const { return link_; }
 
-    int frequencies_sent() const { return frequencies_sent_; }
-    int errors() const { return errors_; }
-
   private:
     void take_answers();
     bool send(double real_s, const std::string& command);
 
-    RigSettings settings_;
+    RadioSettings settings_;
     Transmitter transmitter_;
     double downlink_hz_, uplink_hz_;
     double step_hz_;
@@ -79,8 +71,6 @@ class RigLink {
     std::optional<double> last_rx_utc_, last_tx_utc_;
     std::vector<std::string> messages_;
     std::string last_error_;
-    int frequencies_sent_ = 0;
-    int errors_ = 0;
 };
 
 }  // namespace vistrak::radio

@@ -1,0 +1,73 @@
+#include "follow/station_parts.h"
+
+namespace vistrak::follow {
+namespace {
+
+void poll_line(const hamlib::LineClient& line, std::vector<pollfd>& fds) {
+    if (line.fd() >= 0) fds.push_back({line.fd(), line.events(), 0});
+}
+
+}  // namespace
+
+void RotatorPart::tick(const FollowTick& t) {
+    RotatorReport r =
+        driver_.tick(t.utc_s, t.real_s, t.point, t.have_pass ? &t.pass : nullptr, *t.track);
+    status_ = r.status;
+    plan_ = r.plan;
+    for (std::string& m : r.messages) messages_.push_back(std::move(m));
+    if (t.first_pass_over && r.pass_done) parked_ = true;
+}
+
+void RotatorPart::service(double real_s) { driver_.line().update(real_s); }
+
+void RotatorPart::add_poll(std::vector<pollfd>& fds) const { poll_line(driver_.line(), fds); }
+
+double RotatorPart::seconds_to_deadline(double real_s) const {
+    return driver_.line().seconds_to_deadline(real_s);
+}
+
+std::string RotatorPart::status_line(double) const {
+    return plan_.empty() ? status_ : status_ + "\n" + plan_;
+}
+
+std::vector<std::string> RotatorPart::take_messages() {
+    std::vector<std::string> out;
+    out.swap(messages_);
+    return out;
+}
+
+void RotatorPart::finish(double real_s) { driver_.stop(real_s); }
+
+void RadioPart::tick(const FollowTick& t) {
+    const bool tuning =
+        t.have_point && t.have_pass && (t.up || t.pass.rise.utc_s - t.utc_s <= lead_s_);
+    driver_.tick(t.utc_s, t.real_s, tuning, t.point.look.range_rate_km_s);
+}
+
+void RadioPart::service(double real_s) { driver_.service(real_s); }
+
+void RadioPart::add_poll(std::vector<pollfd>& fds) const { poll_line(driver_.line(), fds); }
+
+double RadioPart::seconds_to_deadline(double real_s) const {
+    return driver_.line().seconds_to_deadline(real_s);
+}
+
+std::string RadioPart::status_line(double real_s) const { return driver_.status_line(real_s); }
+
+std::vector<std::string> RadioPart::take_messages() { return driver_.take_messages(); }
+
+void RadioPart::finish(double real_s) { driver_.service(real_s); }
+
+std::vector<std::unique_ptr<FollowPart>> station_parts(const FollowSetup& setup) {
+    std::vector<std::unique_ptr<FollowPart>> parts;
+    if (setup.rotator) parts.push_back(std::make_unique<RotatorPart>(*setup.rotator));
+    if (setup.radio && setup.picked >= 0) {
+        const radio::Transmitter& t = setup.transmitters[static_cast<std::size_t>(setup.picked)];
+        double down = 0.0, up = 0.0;
+        working_frequencies(t, setup.downlink_point_hz, down, up);
+        parts.push_back(std::make_unique<RadioPart>(*setup.radio, t, down, up));
+    }
+    return parts;
+}
+
+}  // namespace vistrak::follow
