@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -372,201 +373,80 @@ TEST(Options, HelpListsEveryOption) {
 // refusals as the manual states them.
 TEST(Options, EveryNumberKeepsItsRangeAndFillsItsField) {
     using Field = double (*)(const vistrak::Options&);
+    const std::map<std::string, Field> fields = {
+        {"--interval", [](const vistrak::Options& o) { return o.interval_s; }},
+        {"--hours", [](const vistrak::Options& o) { return o.hours; }},
+        {"--horizon", [](const vistrak::Options& o) { return o.horizon_deg; }},
+        {"--min-elevation", [](const vistrak::Options& o) { return o.min_elevation_deg; }},
+        {"--jobs", [](const vistrak::Options& o) { return double(o.jobs); }},
+        {"--track", [](const vistrak::Options& o) { return o.track_s; }},
+        {"--twilight", [](const vistrak::Options& o) { return o.twilight_deg; }},
+        {"--speed", [](const vistrak::Options& o) { return o.speed; }},
+        {"--rotator-step", [](const vistrak::Options& o) { return o.rotator_pacing.step_deg; }},
+        {"--rotator-period", [](const vistrak::Options& o) { return o.rotator_pacing.period_s; }},
+        {"--lead", [](const vistrak::Options& o) { return o.rotator_pacing.lead_s; }},
+        {"--radio-step", [](const vistrak::Options& o) { return o.radio_step_hz; }},
+        {"--downlink", [](const vistrak::Options& o) { return o.downlink_hz; }},
+    };
     struct Case {
-        std::vector<std::string> mode;  // the option that the number goes with
+        const char* mode;  // the option the number goes with
         const char* name;
         const char* low;
         const char* high;
         double low_value, high_value;  // what the field holds for low and high
-        Field field;
-        const char* below;   // refused: just under the range
-        const char* above;   // refused: just over it
-        const char* range;   // the refusal of both
-        const char* inside;  // a value in range that a rule refuses; nullptr: none
+        const char* below;             // refused: just under the range
+        const char* above;             // refused: just over it
+        const char* range;             // the refusal of both
+        const char* inside;            // a value in range that a check refuses; nullptr: none
         const char* inside_refusal;
     };
     const Case cases[] = {
-        {{},
-         "--interval",
-         "0",
-         "86400",
-         0.0,
-         86400.0,
-         [](const vistrak::Options& o) { return o.interval_s; },
-         "-0.001",
-         "86400.5",
-         "outside 0 to 86400 seconds",
-         nullptr,
-         nullptr},
-        {{"--passes"},
-         "--hours",
-         "0.01",
-         "720",
-         0.01,
-         720.0,
-         [](const vistrak::Options& o) { return o.hours; },
-         "0.009",
-         "720.01",
-         "outside 0.01 to 720 hours",
-         nullptr,
-         nullptr},
-        {{"--follow", "ISS"},
-         "--horizon",
-         "-90",
-         "90",
-         -90.0,
-         90.0,
-         [](const vistrak::Options& o) { return o.horizon_deg; },
-         "-90.1",
-         "90.1",
-         "outside -90 to 90 degrees",
-         nullptr,
-         nullptr},
-        {{"--passes"},
-         "--min-elevation",
-         "-90",
-         "90",
-         -90.0,
-         90.0,
-         [](const vistrak::Options& o) { return o.min_elevation_deg; },
-         "-91",
-         "91",
-         "outside -90 to 90 degrees",
-         nullptr,
-         nullptr},
-        {{"--passes"},
-         "--jobs",
-         "1",
-         "65536",
-         1.0,
-         65536.0,
-         [](const vistrak::Options& o) { return double(o.jobs); },
-         "0",
-         "65537",
-         "outside 1 to 65536 threads",
-         "7.5",
-         "is not a whole number of threads"},
-        {{"--passes"},
-         "--track",
-         "1",
-         "3600",
-         1.0,
-         3600.0,
-         [](const vistrak::Options& o) { return o.track_s; },
-         "0.99",
-         "3600.5",
-         "outside 1 to 3600 seconds",
-         "2.5",
-         "is not a whole number of seconds (1 to 3600)"},
-        {{"--passes"},
-         "--twilight",
-         "-90",
-         "0",
-         -90.0,
-         0.0,
-         [](const vistrak::Options& o) { return o.twilight_deg; },
-         "-90.5",
-         "0.5",
-         "outside -90 to 0 degrees",
-         nullptr,
-         nullptr},
-        {{"--follow", "ISS"},
-         "--speed",
-         "0.001",
-         "10000",
-         0.001,
-         10000.0,
-         [](const vistrak::Options& o) { return o.speed; },
-         "-1",
-         "10001",
-         "outside 0 to 10000",
-         "0",
-         "is not a speed above 0"},
-        {{"--follow", "ISS"},
-         "--rotator-step",
-         "0",
-         "90",
-         0.0,
-         90.0,
-         [](const vistrak::Options& o) { return o.rotator_pacing.step_deg; },
-         "-0.5",
-         "90.5",
-         "outside 0 to 90 degrees",
-         nullptr,
-         nullptr},
-        {{"--follow", "ISS"},
-         "--rotator-period",
-         "1",
-         "3600",
-         1.0,
-         3600.0,
-         [](const vistrak::Options& o) { return o.rotator_pacing.period_s; },
-         "-1",
-         "3601",
-         "outside 0 to 3600 seconds",
-         "0.5",
-         "is below the least period of 1 second"},
-        {{"--follow", "ISS"},
-         "--lead",
-         "0",
-         "3600",
-         0.0,
-         3600.0,
-         [](const vistrak::Options& o) { return o.rotator_pacing.lead_s; },
-         "-1",
-         "3601",
-         "outside 0 to 3600 seconds",
-         nullptr,
-         nullptr},
-        {{"--follow", "ISS"},
-         "--radio-step",
-         "1",
-         "1000000",
-         1.0,
-         1e6,
-         [](const vistrak::Options& o) { return o.radio_step_hz; },
-         "-1",
-         "1000001",
-         "outside 1 to 1000000 Hz",
-         "0.5",
-         "is below the least step of 1 Hz"},
+        {"", "--interval", "0", "86400", 0.0, 86400.0, "-0.001", "86400.5",
+         "outside 0 to 86400 seconds", nullptr, nullptr},
+        {"--passes", "--hours", "0.01", "720", 0.01, 720.0, "0.009", "720.01",
+         "outside 0.01 to 720 hours", nullptr, nullptr},
+        {"--follow", "--horizon", "-90", "90", -90.0, 90.0, "-90.1", "90.1",
+         "outside -90 to 90 degrees", nullptr, nullptr},
+        {"--passes", "--min-elevation", "-90", "90", -90.0, 90.0, "-91", "91",
+         "outside -90 to 90 degrees", nullptr, nullptr},
+        {"--passes", "--jobs", "1", "65536", 1.0, 65536.0, "0", "65537",
+         "outside 1 to 65536 threads", "7.5", "is not a whole number of threads"},
+        {"--passes", "--track", "1", "3600", 1.0, 3600.0, "0.99", "3600.5",
+         "outside 1 to 3600 seconds", "2.5", "is not a whole number of seconds (1 to 3600)"},
+        {"--passes", "--twilight", "-90", "0", -90.0, 0.0, "-90.5", "0.5",
+         "outside -90 to 0 degrees", nullptr, nullptr},
+        {"--follow", "--speed", "0.01", "3600", 0.01, 3600.0, "-1", "3600.5",
+         "outside 0.01 to 3600", "0", "is not a speed above 0"},
+        {"--follow", "--speed", "0.5", "1e3", 0.5, 1000.0, "-0.001", "3601", "outside 0.01 to 3600",
+         "0.005", "is below the least speed of 0.01"},
+        {"--follow", "--rotator-step", "0", "90", 0.0, 90.0, "-0.5", "90.5",
+         "outside 0 to 90 degrees", nullptr, nullptr},
+        {"--follow", "--rotator-period", "1", "3600", 1.0, 3600.0, "-1", "3601",
+         "outside 0 to 3600 seconds", "0.5", "is below the least period of 1 second"},
+        {"--follow", "--lead", "0", "3600", 0.0, 3600.0, "-1", "3601", "outside 0 to 3600 seconds",
+         nullptr, nullptr},
+        {"--follow", "--radio-step", "1", "1000000", 1.0, 1e6, "-1", "1000001",
+         "outside 1 to 1000000 Hz", "0.5", "is below the least step of 1 Hz"},
         // Megahertz on the line, hertz in the field, to the nearest hertz.
-        {{"--follow", "ISS"},
-         "--downlink",
-         "0.0000004",
-         "1000000",
-         0.0,
-         1e12,
-         [](const vistrak::Options& o) { return o.downlink_hz; },
-         "-1",
-         "1000000.5",
-         "outside 0 to 1000000 MHz",
-         "0",
-         "is not a frequency above 0 MHz"},
-        {{"--follow", "ISS"},
-         "--downlink",
-         "145.8000006",
-         "435.5",
-         145800001.0,
-         435500000.0,
-         [](const vistrak::Options& o) { return o.downlink_hz; },
-         "-0.1",
-         "1e7",
-         "outside 0 to 1000000 MHz",
-         nullptr,
-         nullptr},
+        {"--follow", "--downlink", "0.000001", "1000000", 1.0, 1e12, "-1", "1000000.5",
+         "outside 0 to 1000000 MHz", "0", "is not a frequency above 0 MHz"},
+        {"--follow", "--downlink", "145.8000006", "435.5", 145800001.0, 435500000.0, "-0.1", "1e7",
+         "outside 0 to 1000000 MHz", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         const auto with = [&c](const char* value) {
-            std::vector<std::string> args = c.mode;
+            std::vector<std::string> args;
+            if (*c.mode != '\0') args.push_back(c.mode);
+            if (std::strcmp(c.mode, "--follow") == 0) args.push_back("ISS");
             args.push_back(c.name);
             args.push_back(value);
             return command_line(args);
         };
+        const Field field = fields.at(c.name);
         for (const auto& [text, value] : {std::pair{c.low, c.low_value}, {c.high, c.high_value}}) {
             const CommandLine line = with(text);
             ASSERT_EQ(line.request, Request::run) << c.name << " " << text << ": " << line.problem;
-            EXPECT_EQ(c.field(line.options), value) << c.name << " " << text;
+            EXPECT_EQ(field(line.options), value) << c.name << " " << text;
         }
         for (const char* text : {c.below, c.above}) {
             const CommandLine line = with(text);

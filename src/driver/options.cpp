@@ -51,15 +51,20 @@ enum class Rule {
     at_least,  // the bound or more
 };
 
-// The numbers a number option takes: from low to high, both in, and the
-// rule. A value outside is refused as "is outside SHOWN".
+struct Check {
+    Rule rule = Rule::none;
+    double bound = 0.0;        // of Rule::above and Rule::at_least
+    const char* refusal = "";  // why, when the rule fails
+};
+
+// The numbers a number option takes: from low to high, both in, then the
+// checks in their order. A value outside is refused as "is outside SHOWN".
 struct Range {
     double low = 0.0;
     double high = 0.0;
     const char* shown = "";  // the range in words, with its unit: "0 to 86400 seconds"
-    Rule rule = Rule::none;
-    double bound = 0.0;        // of Rule::above and Rule::at_least
-    const char* refusal = "";  // why, when the rule fails
+    Check first{};
+    Check second{};
 };
 
 // How an option's value is read.
@@ -164,23 +169,25 @@ bool number_in(const char* text, const Range& range, double& number, std::string
         why = std::string("is outside ") + range.shown;
         return false;
     }
-    bool kept = true;
-    switch (range.rule) {
-        case Rule::none:
-            break;
-        case Rule::whole:
-            kept = value == std::floor(value);
-            break;
-        case Rule::above:
-            kept = value > range.bound;
-            break;
-        case Rule::at_least:
-            kept = value >= range.bound;
-            break;
-    }
-    if (!kept) {
-        why = range.refusal;
-        return false;
+    for (const Check& check : {range.first, range.second}) {
+        bool kept = true;
+        switch (check.rule) {
+            case Rule::none:
+                break;
+            case Rule::whole:
+                kept = value == std::floor(value);
+                break;
+            case Rule::above:
+                kept = value > check.bound;
+                break;
+            case Rule::at_least:
+                kept = value >= check.bound;
+                break;
+        }
+        if (!kept) {
+            why = check.refusal;
+            return false;
+        }
     }
     number = value;
     return true;
@@ -392,15 +399,20 @@ const OptionRow option_table[] = {
     {"--wide", nullptr, on(&Options::wide), pass_list,
      "every column: dates, compass words, orbit (past 80)"},
     {"--jobs", "N",
-     number(into<&Options::jobs>, {1.0, 65536.0, "1 to 65536 threads", Rule::whole, 0.0,
-                                   "is not a whole number of threads"}),
+     number(into<&Options::jobs>, {1.0,
+                                   65536.0,
+                                   "1 to 65536 threads",
+                                   {Rule::whole, 0.0, "is not a whole number of threads"}}),
      pass_list, "threads of the search (default: every hardware thread)"},
     // Whole seconds: the points fall on whole seconds of the shown time, so
     // that each is exact at the time it is shown with; a step of 1 s is the
     // finest the shown times tell apart.
     {"--track", "SECONDS",
-     number(into<&Options::track_s>, {1.0, 3600.0, "1 to 3600 seconds", Rule::whole, 0.0,
-                                      "is not a whole number of seconds (1 to 3600)"}),
+     number(into<&Options::track_s>,
+            {1.0,
+             3600.0,
+             "1 to 3600 seconds",
+             {Rule::whole, 0.0, "is not a whole number of seconds (1 to 3600)"}}),
      pass_list, "a track line every SECONDS (1 to 3600) under each pass"},
     {"--svg", "DIR", text(&Options::svg_dir, "is not a folder name"), pass_list,
      "SVG sky charts of the passes and a ground map into DIR"},
@@ -419,9 +431,12 @@ const OptionRow option_table[] = {
      "the live view of this slot or satellite",
      {.opens = live_view}},
     {"--speed", "X",
-     number(into<&Options::speed>,
-            {0.0, 10000.0, "0 to 10000", Rule::above, 0.0, "is not a speed above 0"}),
-     live_view, "the follow clock runs X times real time (default 1)"},
+     number(into<&Options::speed>, {0.0,
+                                    3600.0,
+                                    "0.01 to 3600",
+                                    {Rule::above, 0.0, "is not a speed above 0"},
+                                    {Rule::at_least, 0.01, "is below the least speed of 0.01"}}),
+     live_view, "the clock at X times real time, 0.01 to 3600 (default 1)"},
     {"--once", nullptr, on(&Options::once), live_view,
      "end once the first pass has set (and the rotator parked)"},
     {"--rotator", "HOST[:PORT]", custom(take_rotator), live_view,
@@ -432,8 +447,10 @@ const OptionRow option_table[] = {
      live_view, "least move of a new position (default 2)"},
     {"--rotator-period", "SECONDS",
      number(into_part<&Options::rotator_pacing, &follow::RotatorPacing::period_s>,
-            {0.0, 3600.0, "0 to 3600 seconds", Rule::at_least, 1.0,
-             "is below the least period of 1 second"}),
+            {0.0,
+             3600.0,
+             "0 to 3600 seconds",
+             {Rule::at_least, 1.0, "is below the least period of 1 second"}}),
      live_view, "a new position at least this often (default 1)"},
     {"--lead", "SECONDS",
      number(into_part<&Options::rotator_pacing, &follow::RotatorPacing::lead_s>,
@@ -449,12 +466,13 @@ const OptionRow option_table[] = {
      text(&Options::transmitter, "is not a transmitter number or a word of its description"),
      live_view, "the transmitter to work (default: first alive)"},
     {"--radio-step", "HZ",
-     number(into<&Options::radio_step_hz>,
-            {0.0, 1e6, "1 to 1000000 Hz", Rule::at_least, 1.0, "is below the least step of 1 Hz"}),
+     number(
+         into<&Options::radio_step_hz>,
+         {0.0, 1e6, "1 to 1000000 Hz", {Rule::at_least, 1.0, "is below the least step of 1 Hz"}}),
      live_view, "least move of a new frequency (default 10; FM 100)"},
     {"--downlink", "MHZ",
      number(into_downlink,
-            {0.0, 1e6, "0 to 1000000 MHz", Rule::above, 0.0, "is not a frequency above 0 MHz"}),
+            {0.0, 1e6, "0 to 1000000 MHz", {Rule::above, 0.0, "is not a frequency above 0 MHz"}}),
      live_view, "the point of a transponder's passband (default: middle)"},
 };
 

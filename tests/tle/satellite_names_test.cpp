@@ -286,7 +286,10 @@ TEST(Update, NewerSetsReplaceTheirLinesAndEverythingElseStays) {
     };
     const std::vector<std::string> was = lines_of(before), now = lines_of(after);
     ASSERT_EQ(was.size(), now.size()) << after;
+    // The heading line too: the date of the update and its source.
+    EXPECT_EQ(now[0], "| Elements converted 2026-12-22 by vistrak-tle from new.json");
     const std::vector<std::pair<std::string, std::string>> changed = {
+        {"| Elements converted 2026-12-22 by vistrak-tle from new.json", ""},
         {"; AO-91: RADFXSAT (FOX-1B), catalogue 43017, epoch 2026 day 354.0, from new.json:1",
          "AO-91 126 354.0 53.05 1 0.0001 2 3 14.8 1e-5 4 145.960"},
         {"; ISS: ISS (ZARYA), catalogue 25544, epoch 2026 day 355.5, from new.json:1",
@@ -302,7 +305,7 @@ TEST(Update, NewerSetsReplaceTheirLinesAndEverythingElseStays) {
         EXPECT_TRUE(expected) << "line " << i + 1 << " was '" << was[i] << "', is '" << now[i]
                               << "'";
     }
-    EXPECT_EQ(differing, 4u) << after;
+    EXPECT_EQ(differing, 5u) << after;
     EXPECT_EQ(now.back(), "; my own note");
     // Written whole in place: no temporary file is left.
     std::vector<std::string> names = dir.names();

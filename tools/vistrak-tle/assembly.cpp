@@ -127,12 +127,14 @@ class Counting final : public SetSink {
 // reason when it cannot be read. The store holds the sets of an input that
 // may still fail after they are read until it has been read whole; with
 // `into_store` the sink leads to the store itself, which then gives them up.
-bool read_input_sets(const Input& input, const std::string& shown, const FetchLimits& limits,
-                     SetSink& sink, SetStore& store, bool into_store, ParseResult& result,
-                     InputFormat& format, std::string& reason) {
+bool read_input_sets(const Input& input, const Validators& sent, const std::string& shown,
+                     const FetchLimits& limits, SetSink& sink, SetStore& store, bool into_store,
+                     ParseResult& result, InputFormat& format, FetchAnswer& answer,
+                     std::string& reason) {
     std::string data;
     if (input.is_url) {
-        if (!fetch_url(input.name, limits, data, reason)) return false;
+        if (!fetch_url_if_changed(input.name, limits, sent, data, answer, reason)) return false;
+        if (answer.not_modified) return true;
     } else {
         InputFile file;
         if (!file.open(input.name, reason)) return false;
@@ -185,9 +187,13 @@ std::size_t expected_sets(const std::vector<Input>& inputs) {
     return std::min(bytes / 140, most);
 }
 
-Inputs read_sets(const std::vector<Input>& inputs, const FetchLimits& limits, SetSink* direct) {
+Inputs read_sets(const std::vector<Input>& inputs, const FetchLimits& limits, SetSink* direct,
+                 const std::vector<Validators>* validators) {
     Inputs in;
-    for (const Input& input : inputs) {
+    for (std::size_t at = 0; at < inputs.size(); ++at) {
+        const Input& input = inputs[at];
+        static const Validators none;
+        const Validators& sent = validators != nullptr ? (*validators)[at] : none;
         const std::string& file = input.name;
         std::string shown = file == "-" && !input.is_url ? "<stdin>" : file;
         in.sets.begin_file(shown);
@@ -195,13 +201,17 @@ Inputs read_sets(const std::vector<Input>& inputs, const FetchLimits& limits, Se
         ParseResult r;
         InputFormat format = InputFormat::tle;
         std::string reason;
-        if (!read_input_sets(input, shown, limits, counted, in.sets, direct == nullptr, r, format,
-                             reason)) {
+        in.answers.emplace_back();
+        in.read.push_back(false);
+        if (!read_input_sets(input, sent, shown, limits, counted, in.sets, direct == nullptr, r,
+                             format, in.answers.back(), reason)) {
             std::fprintf(stderr, "%s: error: cannot %s: %s\n", printable(shown, 200).c_str(),
                          input.is_url ? "fetch" : "read", printable(reason, 400).c_str());
             in.refused = true;
             continue;
         }
+        if (in.answers.back().not_modified) continue;  // said by the caller, which keeps the file
+        in.read.back() = true;
         bool refused = false;
         for (const Message& m : r.messages) {
             print_message(m);
@@ -610,12 +620,9 @@ bool check_count(const Entries& entries) {
     return true;
 }
 
-void write_whole_file(const Options& options, const std::vector<std::string>& sources,
-                      const SetStore& sets, const std::vector<std::size_t>* chosen,
-                      const Entries& entries, Output& out, const SatelliteList* satellites) {
+std::string converted_line(const Date& now, const std::vector<std::string>& sources) {
     char date[16];
-    std::snprintf(date, sizeof date, "%04d-%02d-%02d", options.now.year, options.now.month,
-                  options.now.day);
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", now.year, now.month, now.day);
     const std::string opening =
         "| Elements converted " + std::string(date) + " by vistrak-tle from ";
     std::string from;
@@ -633,8 +640,14 @@ void write_whole_file(const Options& options, const std::vector<std::string>& so
             from += shortened_path(s, each);
         }
     }
+    return opening + from;
+}
+
+void write_whole_file(const Options& options, const std::vector<std::string>& sources,
+                      const SetStore& sets, const std::vector<std::size_t>* chosen,
+                      const Entries& entries, Output& out, const SatelliteList* satellites) {
     const std::string head[] = {
-        opening + from,
+        converted_line(options.now, sources),
         "; station: latitude (north) longitude (west) height (m) ID UTC-correction (h)"};
     for (const std::string& h : head) out.write(printable(h, max_dat_line_chars) + "\n");
     out.write(entries.comments);
