@@ -107,7 +107,26 @@ void append_row(std::string& out, const std::vector<std::string>& cells) {
 }  // namespace
 
 std::string csv_field(std::string_view text) {
-    const std::string utf8 = valid_utf8(text);
+    // Control characters become '?' one for one, as in the pass list's
+    // text: the C0 controls but the line ends (a quoted field holds those),
+    // DEL, and the C1 controls (valid_utf8 has made every stray byte
+    // 0x80..0x9f the two bytes of U+0080..U+009F). A spreadsheet shows an
+    // ESC as nothing, and a terminal that shows the file obeys it.
+    std::string utf8 = valid_utf8(text);
+    std::string kept;
+    kept.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+            kept += '?';
+            ++i;
+        } else if ((c < 0x20 && c != '\r' && c != '\n') || c == 0x7F) {
+            kept += '?';
+        } else {
+            kept += static_cast<char>(c);
+        }
+    }
+    utf8.swap(kept);
     if (utf8.find_first_of(",\"\r\n") == std::string::npos) return utf8;
     std::string out = "\"";
     for (const char c : utf8) {

@@ -79,6 +79,10 @@ PassPlan write_pass_list(const PassListRequest& request) {
             s.slot, shown_text(s.set.name).c_str(), -age, -age / 365.25);
     }
     PassPlan plan = plan_passes(station, sets, period, request.model, request.jobs);
+    if (plan.threads_made < plan.threads_asked)
+        say("vistrak: --jobs: %d threads were to search the sets, and the system made only %d; "
+            "the passes are the same\n",
+            plan.threads_asked, plan.threads_made);
     for (const auto& sat : plan.satellites) {
         if (sat->status == ModelStatus::ok) continue;
         say("vistrak: satellite #%d (%s): %s; %s\n", sat->slot, shown_text(sat->set.name).c_str(),
