@@ -3,8 +3,10 @@
 #include <strings.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,15 @@ int run_follow_mode(const Options& options) {
     }
 
     if (options.rotator_given) {
+        const follow::RotatorLimits& l = options.rotator_limits;
+        const std::optional<follow::RotatorAim>& park = options.rotator_pacing.park;
+        if (park && !follow::inside_limits(l, *park)) {
+            say("vistrak: --park %g,%g is outside the rotator's range, --rotator-limits %g,%g,%g "
+                "(azimuth %g to %g, elevation 0 to %g degrees)\n",
+                park->azimuth_deg, park->elevation_deg, l.az_min_deg, l.az_max_deg, l.el_max_deg,
+                l.az_min_deg, l.az_max_deg, l.el_max_deg);
+            return exit_usage;
+        }
         follow::RotatorSettings& r = setup.rotator.emplace();
         r.endpoint = options.rotator;
         r.limits = options.rotator_limits;
@@ -120,6 +131,13 @@ int run_follow_mode(const Options& options) {
             return exit_output;
         case follow::FollowEnd::no_model:
             return exit_element_file;
+        // As a shell gives a program that a signal ended: 128 and its number.
+        case follow::FollowEnd::interrupted:
+            return 128 + SIGINT;
+        case follow::FollowEnd::terminated:
+            return 128 + SIGTERM;
+        case follow::FollowEnd::hung_up:
+            return 128 + SIGHUP;
     }
     return exit_normal;
 }

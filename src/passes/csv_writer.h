@@ -16,8 +16,10 @@ namespace vistrak {
 // csv_field
 //   Given:    text     any bytes
 //   Returned: (value)  the field as it stands in a row: valid UTF-8 (bytes
-//                      outside it as Latin-1 characters), quoted when it
-//                      holds a comma, a quote, a CR or an LF
+//                      outside it as Latin-1 characters), every control
+//                      character but CR and LF shown as '?' (as the pass
+//                      list's text shows it), quoted when it holds a comma,
+//                      a quote, a CR or an LF
 std::string csv_field(std::string_view text);
 
 // csv_name_field
