@@ -89,8 +89,10 @@ std::string schedule_table_text(const PassPlan& plan, const StationSchedule& sch
     } else {
         text += "Priority:";
         int rank = 0;
-        for (const SatellitePasses* sat : by_priority(plan))
-            text += printed("%s %d ", rank == 0 ? "" : ",", ++rank) + shown_text(sat->set.name);
+        for (const SatellitePasses* sat : by_priority(plan)) {
+            text += printed("%s %d ", rank == 0 ? "" : ",", rank + 1) + shown_text(sat->set.name);
+            ++rank;
+        }
         text += "\n";
     }
     text += printed(
