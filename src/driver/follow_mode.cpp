@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -131,6 +132,13 @@ int run_follow_mode(const Options& options) {
             return exit_output;
         case follow::FollowEnd::no_model:
             return exit_element_file;
+        // As a shell gives a program that a signal ended: 128 and its number.
+        case follow::FollowEnd::interrupted:
+            return 128 + SIGINT;
+        case follow::FollowEnd::terminated:
+            return 128 + SIGTERM;
+        case follow::FollowEnd::hung_up:
+            return 128 + SIGHUP;
     }
     return exit_normal;
 }
