@@ -59,7 +59,8 @@ struct SatellitePasses {
     // highest culmination of them (degrees; meaningless while none).
     int lower_passes = 0;
     double highest_lower_deg = -90.0;
-    int unseen_passes = 0;  // left out by visible_only: no part sunlit in a dark sky
+    int unseen_passes = 0;   // left out by visible_only: no part sunlit in a dark sky
+    int fainter_passes = 0;  // left out by a least brightness (light_magnitudes)
 };
 
 // A pass of the plan: the satellite and its pass.
