@@ -1,5 +1,6 @@
 #include "driver/options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "records/closest_words.h"
 #include "records/limits.h"
 #include "records/shown_text.h"
+#include "schedule/pass_program.h"
 
 namespace vistrak {
 namespace {
@@ -333,6 +335,74 @@ bool take_mask(Options& o, const char* v, std::string& why) {
     return true;
 }
 
+// The satellites of a schedule: numbers or names parted by commas, or all.
+bool take_schedule(Options& o, const char* v, std::string& why) {
+    o.schedule = true;
+    o.scheduled.clear();
+    o.schedule_all = std::strcmp(v, "all") == 0;
+    if (o.schedule_all) return true;
+    const std::string text = v;
+    for (std::size_t at = 0;;) {
+        const std::size_t comma = text.find(',', at);
+        const std::string word = text.substr(at, comma == std::string::npos ? comma : comma - at);
+        Options one;
+        if (!take_satellite(one, word.c_str(), why)) {
+            why = "is not a list of satellite numbers or names parted by commas, or all";
+            return false;
+        }
+        o.scheduled.push_back(one.satellites.front());
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    return true;
+}
+
+bool take_rotator_speed(Options& o, const char* v, std::string& why) {
+    return number_in(v, 0.1, 90.0, o.rotator_speed_deg_s, why, "0.1 to 90 degrees a second");
+}
+
+bool take_min_pass(Options& o, const char* v, std::string& why) {
+    return number_in(v, 0.0, 86400.0, o.min_pass_s, why, "0 to 86400 seconds");
+}
+
+bool take_alarm(Options& o, const char* v, std::string& why) {
+    double minutes = 0.0;
+    if (!number_in(v, 0.0, 10080.0, minutes, why, "0 to 10080 minutes")) return false;
+    if (minutes != std::floor(minutes)) {
+        why = "is not a whole number of minutes (0 to 10080)";
+        return false;
+    }
+    o.alarm_minutes = static_cast<int>(minutes);
+    return o.alarm_given = true;
+}
+
+bool take_program(std::vector<std::string>& words, const char* v, std::string& why) {
+    const schedule::CommandWords split = schedule::split_command(v);
+    if (!split.ok) {
+        why = split.problem;
+        return false;
+    }
+    words = split.words;
+    return true;
+}
+
+bool take_run(Options& o, const char* v, std::string& why) {
+    return take_program(o.run_words, v, why);
+}
+
+bool take_notify(Options& o, const char* v, std::string& why) {
+    return take_program(o.notify_words, v, why);
+}
+
+bool take_run_log(Options& o, const char* v, std::string& why) {
+    if (*v == '\0') {
+        why = "is not a file name";
+        return false;
+    }
+    o.run_log = v;
+    return true;
+}
+
 // Every option of vistrak, in the order --help shows them.
 const OptionRow option_table[] = {
     {"--help", nullptr, anywhere, Request::help, take_nothing, "show this help and end"},
@@ -374,6 +444,14 @@ const OptionRow option_table[] = {
      "only passes seen sunlit in a dark sky, with the times"},
     {"--mask", "FILE", passes_only, Request::run, take_mask,
      "rise and set at this terrain horizon (az el lines)"},
+    {"--schedule", "NAME[,NAME...]|all", passes_only, Request::run, take_schedule,
+     "the station's schedule of these, first first"},
+    {"--rotator-speed", "DEG/S", passes_only, Request::run, take_rotator_speed,
+     "the schedule's rotator turns so fast (default 3)"},
+    {"--min-pass", "SECONDS", passes_only, Request::run, take_min_pass,
+     "shortest part of a shortened pass (default 120)"},
+    {"--alarm", "MINUTES", passes_or_follow, Request::run, take_alarm,
+     "calendar alarm, --notify time before a pass (default 10)"},
     {"--follow", "N|NAME", anywhere, Request::run, take_follow,
      "the live view of this slot or satellite"},
     {"--speed", "X", follow_only, Request::run, take_speed,
@@ -386,11 +464,11 @@ const OptionRow option_table[] = {
      "least move of a new position (default 2)"},
     {"--rotator-period", "SECONDS", follow_only, Request::run, take_rotator_period,
      "a new position at least this often (default 1)"},
-    {"--lead", "SECONDS", follow_only, Request::run, take_lead,
+    {"--lead", "SECONDS", passes_or_follow, Request::run, take_lead,
      "turn to the rise this long before it (default 60)"},
     {"--park", "AZ,EL", follow_only, Request::run, take_park,
      "park the rotator here after the set (default: stays)"},
-    {"--rotator-limits", "AZMIN,AZMAX,ELMAX", follow_only, Request::run, take_rotator_limits,
+    {"--rotator-limits", "AZMIN,AZMAX,ELMAX", passes_or_follow, Request::run, take_rotator_limits,
      "the rotator's range (default 0,360,90)"},
     {"--radio", "HOST[:PORT]", follow_only, Request::run, take_radio,
      "tune the radio through rigctld (port 4532)"},
@@ -400,6 +478,12 @@ const OptionRow option_table[] = {
      "least move of a new frequency (default 10; FM 100)"},
     {"--downlink", "MHZ", follow_only, Request::run, take_downlink,
      "the point of a transponder's passband (default: middle)"},
+    {"--run", "\"PROGRAM ARGS...\"", follow_only, Request::run, take_run,
+     "run this in each pass (no shell); SIGTERM at the set"},
+    {"--run-log", "FILE", follow_only, Request::run, take_run_log,
+     "the programs' output (default vistrak-run.log)"},
+    {"--notify", "\"PROGRAM ARGS...\"", follow_only, Request::run, take_notify,
+     "run this --alarm minutes before each pass"},
 };
 
 const OptionRow* find_option(const std::string& name) {
@@ -407,6 +491,37 @@ const OptionRow* find_option(const std::string& name) {
         if (name == row.name) return &row;
     }
     return nullptr;
+}
+
+// What the options of the station's schedule and programs do not go
+// with; "" when nothing.
+std::string schedule_problem(const Options& o, const std::vector<std::string>& given) {
+    const auto was_given = [&given](const char* name) {
+        return std::find(given.begin(), given.end(), name) != given.end();
+    };
+    if (o.schedule) {
+        if (!o.satellites.empty())
+            return "--satellite does not go with --schedule, which names its satellites";
+        const std::pair<bool, const char*> apart[] = {
+            {o.local, "--local does not go with --schedule (its times are UTC)"},
+            {o.track_s > 0.0, "--track does not go with --schedule"},
+            {!o.svg_dir.empty(), "--svg does not go with --schedule"},
+            {o.wide, "--wide does not go with --schedule"},
+        };
+        for (const auto& [taken, why] : apart)
+            if (taken) return why;
+    }
+    if (o.passes && !o.schedule)
+        for (const char* name : {"--rotator-speed", "--min-pass", "--lead", "--rotator-limits"})
+            if (was_given(name))
+                return std::string(name) + " goes with --schedule in the pass list: add --schedule";
+    if (o.passes && o.alarm_given && !o.ical)
+        return "--alarm goes with --ical in the pass list (the calendar's alarms): add --ical";
+    if (o.follow && o.alarm_given && o.notify_words.empty())
+        return "--alarm goes with --notify in the live view: add --notify";
+    if (o.follow && !o.run_log.empty() && o.run_words.empty() && o.notify_words.empty())
+        return "--run-log goes with --run or --notify";
+    return "";
 }
 
 CommandLine refused(std::string problem) {
@@ -502,8 +617,9 @@ std::string help_text() {
         text += left + row.description + "\n";
     }
     text +=
-        "The options from --from to --mask go with --passes (--horizon and\n"
-        "--min-elevation also with --follow), those after --follow with it only.\n"
+        "The options from --from to --alarm go with --passes (--horizon,\n"
+        "--min-elevation and --alarm also with --follow), those after --follow\n"
+        "with it only (--lead and --rotator-limits also with --schedule).\n"
         "Without --model the table uses the secular model; --passes and --follow\n"
         "use SGP4 when every set they use has its drag term, else the secular model.\n"
         "\n"
@@ -539,6 +655,7 @@ CommandLine read_command_line(int argc, char** argv) {
     const OptionRow* needing_either = nullptr;
     bool options_ended = false;
     bool interval_given = false;
+    std::vector<std::string> given;  // the options' names, as given
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (options_ended || std::strncmp(arg, "--", 2) != 0) {
@@ -574,6 +691,7 @@ CommandLine read_command_line(int argc, char** argv) {
         if (!row->take(line.options, value != nullptr ? value : "", why))
             return refused(quoted_text(value) + " for " + name + " " + why);
         if (row->request != Request::run) line.request = row->request;
+        given.push_back(row->name);
         if (row->take == take_interval) interval_given = true;
         if (row->belongs == passes_only && needing_passes == nullptr) needing_passes = row;
         if (row->belongs == follow_only && needing_follow == nullptr) needing_follow = row;
@@ -591,6 +709,7 @@ CommandLine read_command_line(int argc, char** argv) {
         return refused(std::string(needing_either->name) +
                        " belongs to the pass list: add --passes");
     if (line.request != Request::run) return line;
+    if (const std::string why = schedule_problem(o, given); !why.empty()) return refused(why);
     if (int{line.options.json} + int{line.options.ical} + int{line.options.csv} > 1)
         return refused("--json, --ical and --csv are three forms of the list: choose one");
     // The pass list covers a period, not a count of table passes, and has
