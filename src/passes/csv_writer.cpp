@@ -62,7 +62,7 @@ std::vector<std::string> pass_row(const ListEntry& entry) {
     const double beacon = entry.satellite->set.beacon;
     const auto doppler = [beacon](const SkyPoint& s) {
         return beacon == 0.0 ? std::string()
-                             : decimal(doppler_shift_hz(beacon, s.look.range_rate_km_s), 1);
+                             : decimal(beacon_shift_hz(beacon, s.look.range_rate_km_s), 1);
     };
     const double whole_rise = std::floor(p.rise.utc_s + 0.5),
                  whole_set = std::floor(p.set.utc_s + 0.5);
@@ -93,7 +93,7 @@ std::vector<std::string> pass_row(const ListEntry& entry) {
             p.above_flat_horizon ? iso_utc(p.flat_rise.utc_s) : std::string(),
             p.above_flat_horizon ? iso_utc(p.flat_set.utc_s) : std::string(),
             iso_span_list(p.behind_mask),
-            decimal(element_age_days(entry.satellite->set, p.rise.utc_s), 2)};
+            decimal(days_from_epoch(entry.satellite->set, p.rise.utc_s), 2)};
 }
 
 void append_row(std::string& out, const std::vector<std::string>& cells) {

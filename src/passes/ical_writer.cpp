@@ -9,6 +9,7 @@
 #include "passes/json_writer.h"
 #include "passes/pass_search.h"
 #include "passes/pass_sky.h"
+#include "records/compass.h"
 #include "records/records.h"
 
 namespace vistrak {
@@ -104,8 +105,8 @@ std::string pass_description(const ListEntry& entry) {
         std::snprintf(
             line, sizeof line, "\nDoppler of the %.6f MHz beacon: %s kHz at rise, %s kHz at set",
             beacon,
-            signed_fixed(doppler_shift_hz(beacon, p.rise.look.range_rate_km_s) / 1000.0, 2).c_str(),
-            signed_fixed(doppler_shift_hz(beacon, p.set.look.range_rate_km_s) / 1000.0, 2).c_str());
+            signed_fixed(beacon_shift_hz(beacon, p.rise.look.range_rate_km_s) / 1000.0, 2).c_str(),
+            signed_fixed(beacon_shift_hz(beacon, p.set.look.range_rate_km_s) / 1000.0, 2).c_str());
         text += line;
     }
     return text;

@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "names.h"
 #include "output.h"
 #include "records/closest_words.h"
 #include "records/limits.h"
@@ -249,7 +250,8 @@ std::string in_capitals(std::string_view text) {
 
 std::vector<std::size_t> select_sets(const SetStore& sets, const std::vector<Key>& keys,
                                      bool& refused, const SatelliteList* satellites,
-                                     const std::vector<Assignment>* names) {
+                                     const std::vector<Assignment>* names,
+                                     std::vector<Assignment>* names_given) {
     // Every set indexed once by its catalogue number, its source name, the
     // name made from it and the names the list of satellites gives it, so
     // that each key is one look-up: 2,000 keys over 16,400 sets once took
@@ -291,6 +293,66 @@ std::vector<std::size_t> select_sets(const SetStore& sets, const std::vector<Key
             if (hits == nullptr) {
                 found = by_capitals.find(in_capitals(key.text));
                 if (found != by_capitals.end()) hits = &found->second;
+            }
+        }
+        std::vector<std::size_t> begun;
+        if ((hits == nullptr || hits->empty()) && !key.is_catalogue) {
+            // The first word or words of a source name, as typed, else in
+            // any case: one satellite's names alone.
+            std::vector<std::int64_t> satellites_begun;
+            for (bool any_case : {false, true}) {
+                for (std::size_t i = 0; i < sets.size(); ++i) {
+                    if (!first_words_of(key.text, sets[i].source_name, any_case)) continue;
+                    begun.push_back(i);
+                    if (std::find(satellites_begun.begin(), satellites_begun.end(),
+                                  sets[i].catalogue) == satellites_begun.end())
+                        satellites_begun.push_back(sets[i].catalogue);
+                }
+                if (!begun.empty()) break;
+            }
+            if (satellites_begun.size() > 1) {
+                std::string which;
+                for (std::size_t n = 0; n < satellites_begun.size(); ++n) {
+                    if (n == 5) {
+                        which += ", ...";
+                        break;
+                    }
+                    for (std::size_t i : begun) {
+                        if (sets[i].catalogue != satellites_begun[n]) continue;
+                        which += (n > 0 ? ", " : "") + std::string(sets[i].source_name) + " (" +
+                                 std::to_string(sets[i].catalogue) + ")";
+                        break;
+                    }
+                }
+                std::fprintf(stderr,
+                             "vistrak-tle: error: --select %s begins the names of %zu "
+                             "satellites: %s; give a catalogue number or a whole name\n",
+                             printable(key.text, 100).c_str(), satellites_begun.size(),
+                             printable(which, 400).c_str());
+                refused = true;
+                continue;
+            }
+            if (!begun.empty()) {
+                hits = &begun;
+                const SetView s = sets[begun.front()];
+                const std::string part = name_before_ampersand(s.source_name);
+                bool named = false;
+                if (names != nullptr) {
+                    made_name_into(made, s, satellites);
+                    const KnownSatellite* known =
+                        satellites ? satellites->find(s.catalogue) : nullptr;
+                    for (const Assignment& a : *names)
+                        named = named || matches(a.key, s, made, known);
+                }
+                if (!part.empty() && !named && names_given != nullptr) {
+                    Assignment a;
+                    a.key.is_catalogue = true;
+                    a.key.catalogue = s.catalogue;
+                    a.key.text = std::to_string(s.catalogue);
+                    a.value = part;
+                    a.used = true;  // never warned of: not the user's
+                    names_given->push_back(std::move(a));
+                }
             }
         }
         if (hits == nullptr || hits->empty()) {

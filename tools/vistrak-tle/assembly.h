@@ -54,9 +54,17 @@ Inputs read_sets(const std::vector<Input>& inputs, const FetchLimits& limits,
 // a name --name gives), in the order of the keys; a set matched twice is
 // taken once. A key that matches nothing
 // is reported and sets `refused`.
+// A name key that matches none of those is the first word or words of a
+// source name ("RS-44" of "RS-44 & BREEZE-KM R/B"), as typed or else
+// ignoring case, when those are the names of one satellite alone; a key
+// that begins the names of several is reported with them and sets
+// `refused`. A set so chosen is named, unless a --name names it, by the
+// part of its source name before " & " where that fits (RS-44): the
+// assignment goes into `names_given`, when not null.
 std::vector<std::size_t> select_sets(const SetStore& sets, const std::vector<Key>& keys,
                                      bool& refused, const SatelliteList* satellites = nullptr,
-                                     const std::vector<Assignment>* names = nullptr);
+                                     const std::vector<Assignment>* names = nullptr,
+                                     std::vector<Assignment>* names_given = nullptr);
 
 // The name a set is written with unless --name gives another: the
 // designation of the list of satellites (may be null), else the name made

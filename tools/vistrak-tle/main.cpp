@@ -261,7 +261,12 @@ int run(int argc, char** argv) {
         }
     }
     std::vector<std::size_t> chosen;
-    if (o.select_given) chosen = select_sets(in.sets, o.select, refused, known, &o.names);
+    if (o.select_given) {
+        std::vector<Assignment> given;
+        chosen = select_sets(in.sets, o.select, refused, known, &o.names, &given);
+        // Before the user's own --name, so that no set named by both loses hers.
+        o.names.insert(o.names.begin(), given.begin(), given.end());
+    }
     const std::vector<std::size_t>* order = o.select_given ? &chosen : nullptr;
     if (!direct) {
         const std::size_t count = order ? order->size() : in.sets.size();
