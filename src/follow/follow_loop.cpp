@@ -60,6 +60,8 @@ bool wait_until_due(double due, FollowKeys& keys, Parts& parts, std::vector<poll
             wait <= 0.0 ? 0 : static_cast<int>(std::min(std::ceil(wait * 1000.0), 60000.0));
         const int ready = poll(fds.data(), fds.size(), timeout_ms);
         if (ready > 0 && reading && keys.quits(fds[0])) return true;
+        for (const int key : keys.take_keys())
+            for (auto& part : parts) part->key(key);
         const double after = real_seconds();
         for (auto& part : parts) part->service(after);
         if (after >= due) return false;
@@ -139,6 +141,16 @@ FollowEnd follow_until_end(const FollowSetup& s, Parts& parts) {
         for (auto& part : parts) part->tick(tick);
         gather_messages(parts, messages);
 
+        // The transmitter a part works, where it works it now.
+        for (const auto& part : parts) {
+            std::size_t index = 0;
+            double down = 0.0, up = 0.0;
+            if (!part->working(index, down, up) || index >= frame.transmitters.size()) continue;
+            for (std::size_t i = 0; i < frame.transmitters.size(); ++i)
+                frame.transmitters[i].picked = i == index;
+            frame.transmitters[index].downlink_hz = down;
+            frame.transmitters[index].uplink_hz = up;
+        }
         show_moment(frame, tick, here, passes);
         frame.parts.clear();
         for (auto& part : parts) frame.parts.push_back(part->status_line(tick.real_s));
