@@ -157,6 +157,50 @@ TEST(FollowView, SetsWithoutDragTermsAreFollowedWithTheSecularModel) {
     EXPECT_EQ(count_of(asked.err, "no drag term"), 0) << asked.err;
 }
 
+// A geostationary satellite over the station's meridian (sub-satellite
+// point near 72.6 W for the station at 72.7 W, 41.7 N: up at about 42
+// degrees, as atan((cos 41.7 - 0.151) / sin 41.7) gives) never sets, and
+// one over the far side never rises: --once says at start what it does
+// with each.
+TEST(FollowView, OnceSaysWhatItDoesWithASatelliteThatNeverSetsOrNeverRises) {
+    const std::string file = source_file("examples/vistrak.dat");
+    const std::size_t station = file.find("  41.7147   72.7272");
+    ASSERT_NE(station, std::string::npos);
+    const std::string head = file.substr(0, file.find('\n', station) + 1);
+    TempFolder folder;
+    folder.write("vistrak.dat",
+                 head +
+                     "GEOHERE   126 354.00000000  0.0500    90.0000   0.0002000 10.0000   "
+                     "276.0000  1.00270000  0.00000000   3000     0  0\n"
+                     "GEOAWAY   126 354.00000000  0.0500    90.0000   0.0002000 10.0000   "
+                     "100.0000  1.00270000  0.00000000   3000     0  0\n");
+    struct Case {
+        const char* name;
+        const char* input;  // q ends the run that would go on for days
+        const char* says;
+    };
+    const Case cases[] = {
+        {"GEOHERE", "q",
+         "vistrak: --once: GEOHERE does not set in the 3 days searched; the run follows it to "
+         "the end of the search, 2026-12-25T06:46:30Z, and ends there\n"},
+        {"GEOAWAY", "", "vistrak: --once: GEOAWAY has no pass in the next 3 days\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Child child = fixed_clock_child(kClock);
+        child.env = {"TZ=UTC"};
+        const Outcome r =
+            run_vistrak(folder, {"--follow", c.name, "--speed", "3600", "--once"}, c.input, child);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(count_of(r.err, c.says), 1) << r.err;
+        // The lines of the view, after the file's own shown lines.
+        std::vector<FollowLine> lines = follow_lines(r.out);
+        std::erase_if(lines, [](const FollowLine& f) { return f.event.empty(); });
+        ASSERT_FALSE(lines.empty()) << r.out;
+        EXPECT_EQ(lines.front().event, std::string(c.name) == "GEOHERE" ? "set-in" : "no-pass");
+    }
+}
+
 TEST(FollowView, TheCommandLinesItRefuses) {
     struct Case {
         std::vector<std::string> args;
@@ -169,6 +213,20 @@ TEST(FollowView, TheCommandLinesItRefuses) {
         {{"--follow", "ISS", "--passes"}, 2, "--passes and --follow do not go together"},
         {{"--follow", "ISS", "--speed", "0"}, 2, "is not a speed above 0"},
         {{"--follow", "ISS", "--speed", "fast"}, 2, "is not a number"},
+        {{"--follow", "ISS", "--speed", "1e-300"}, 2, "is below the least speed of 0.01"},
+        {{"--follow", "ISS", "--speed", "3601"}, 2, "is outside 0.01 to 3600"},
+        {{"--follow", "ISS", "--rotator", "localhost", "--rotator-limits", "0,360,90", "--park",
+          "400,95"},
+         2,
+         "--park 400,95 is outside the rotator's range, --rotator-limits 0,360,90"},
+        {{"--follow", "ISS", "--rotator", "localhost", "--park", "90,120"},
+         2,
+         "--park 90,120 is outside the rotator's range, --rotator-limits 0,360,90"},
+        {{"--follow", "ISS", "--rotator", "localhost", "--rotator-limits", "-180,180,180", "--park",
+          "-181,0"},
+         2,
+         "--park -181,0 is outside the rotator's range, --rotator-limits -180,180,180 "
+         "(azimuth -180 to 180, elevation 0 to 180 degrees)"},
         {{"--follow", "ISS", "--radio", "localhost:0"}, 2, "--radio"},
         {{"--follow", "ISS", "--radio-step", "0.5"}, 2, "least step of 1 Hz"},
         {{"--follow", "0"}, 2, "is not a satellite number"},

@@ -4,6 +4,8 @@
 // a timeout happens only when the test moves that clock on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -36,6 +38,13 @@ bool pump(Client& client, double now_s, const std::function<bool()>& done) {
 }
 
 Endpoint loopback(int port) { return {"127.0.0.1", port}; }
+
+// rotctld's answer to "\dump_state" (protocol 1, as hamlib 4 writes it).
+std::string dump_state_answer(const std::string& min_az, const std::string& max_az,
+                              const std::string& min_el, const std::string& max_el) {
+    return "1\n1\nmin_az=" + min_az + "\nmax_az=" + max_az + "\nmin_el=" + min_el +
+           "\nmax_el=" + max_el + "\nsouth_zero=0\nrot_type=AzEl\ndone\n";
+}
 
 TEST(HamlibEndpoint, ReadsHostAndPort) {
     struct Case {
@@ -334,12 +343,13 @@ TEST(RotctldClient, WritesPointingCommands) {
 // The rotator's answers as the client reads them, from a fake rotctld.
 TEST(RotctldClient, ReadsPositionsAndReportsErrorAnswers) {
     FakeDaemon daemon([](const std::string& line) -> std::optional<std::string> {
+        if (line == "\\dump_state") return dump_state_answer("-180", "540", "0", "90");
         if (line == "p") return std::string("123.40\n45.60\n");
         if (line.rfind("P 500", 0) == 0) return std::string("RPRT -1\n");
         return std::string("RPRT 0\n");
     });
     RotctldClient rotator(loopback(daemon.port()));
-    ASSERT_TRUE(pump(rotator, 0.0, [&] { return rotator.connected(); }));
+    ASSERT_TRUE(pump(rotator, 0.0, [&] { return rotator.range_settled(); }));
     rotator.take_messages();
     ASSERT_TRUE(rotator.point(0.0, 10.0, 20.0));
     ASSERT_TRUE(rotator.read_back(0.0));
@@ -360,7 +370,8 @@ TEST(RotctldClient, ReadsPositionsAndReportsErrorAnswers) {
     EXPECT_TRUE(rotator.last_error().empty()) << "the good answer to S came after";
     std::vector<std::string> seen;
     for (auto& line : daemon.lines()) seen.push_back(line.text);
-    EXPECT_EQ(seen, (std::vector<std::string>{"P 10.00 20.00", "p", "P 500.00 20.00", "S"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"\\dump_state", "P 10.00 20.00", "p",
+                                              "P 500.00 20.00", "S"}));
 }
 
 // The real rotctld with its dummy rotator, which turns a few degrees a
@@ -372,13 +383,16 @@ TEST(RotctldClient, PointsTheDummyRotatorOfRotctld) {
     ASSERT_TRUE(daemon.start());
     vistrak_test::LineRelay relay(daemon.port());
     RotctldClient rotator(loopback(relay.port()));
-    ASSERT_TRUE(pump(rotator, 0.0, [&] { return rotator.connected(); }));
+    ASSERT_TRUE(pump(rotator, 0.0, [&] { return rotator.range_settled(); }));
+    // The dummy's range as it gives it.
+    ASSERT_TRUE(rotator.range());
+    EXPECT_EQ(*rotator.range(), (vistrak::hamlib::RotatorRange{-180.0, 450.0, 0.0, 90.0}));
     ASSERT_TRUE(rotator.point(0.0, 6.0, 4.0));
     ASSERT_TRUE(pump(rotator, 0.0, [&] { return rotator.accepted().has_value(); }));
-    // Out of the dummy's range (-180..450, 0..90): an error answer.
-    ASSERT_TRUE(rotator.point(0.0, 500.0, 10.0));
+    // Out of the dummy's range (-180..450, 0..90): not sent at all.
+    EXPECT_FALSE(rotator.point(0.0, 500.0, 10.0));
     ASSERT_TRUE(pump(rotator, 0.0, [&] { return rotator.line().in_flight() == 0; }));
-    EXPECT_EQ(rotator.errors(), 1);
+    EXPECT_EQ(rotator.errors(), 0);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     bool there = false;
     while (!there && std::chrono::steady_clock::now() < deadline) {
@@ -396,9 +410,255 @@ TEST(RotctldClient, PointsTheDummyRotatorOfRotctld) {
     std::vector<std::string> seen;
     for (auto& line : relay.lines()) seen.push_back(line.text);
     ASSERT_GE(seen.size(), 4u);
-    EXPECT_EQ(seen[0], "P 6.00 4.00");
-    EXPECT_EQ(seen[1], "P 500.00 10.00");
+    EXPECT_EQ(seen[0], "\\dump_state");
+    EXPECT_EQ(seen[1], "P 6.00 4.00");
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "P 500.00 10.00"), 0);
     EXPECT_EQ(seen.back(), "S");
+}
+
+// rotctld's answer to "\dump_state" as the client reads it: both forms of
+// the protocol, and answers that give no range.
+TEST(RotctldClient, ReadsTheRangeFromDumpState) {
+    using vistrak::hamlib::RotatorRange;
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;  // before "done"
+        std::optional<RotatorRange> range;
+    } cases[] = {
+        {"hamlib 4, as -C min_az=0,max_az=360 gives it",
+         {"1", "1", "min_az=0.000000", "max_az=360.000000", "min_el=0.000000", "max_el=90.000000",
+          "south_zero=0", "rot_type=AzEl"},
+         RotatorRange{0.0, 360.0, 0.0, 90.0}},
+        {"a flip mount with overlap, keys in another order",
+         {"1", "603", "max_el=180.0", "min_el=0", "max_az=450", "min_az=-180"},
+         RotatorRange{-180.0, 450.0, 0.0, 180.0}},
+        {"protocol 0: the numbers bare",
+         {"0", "1", "-180.000000", "450.000000", "0", "90"},
+         RotatorRange{-180.0, 450.0, 0.0, 90.0}},
+        {"a key missing", {"1", "1", "min_az=0", "max_az=360", "min_el=0"}, std::nullopt},
+        {"not a number",
+         {"1", "1", "min_az=0", "max_az=nan", "min_el=0", "max_el=90"},
+         std::nullopt},
+        {"trailing words",
+         {"1", "1", "min_az=0 deg", "max_az=360", "min_el=0", "max_el=90"},
+         std::nullopt},
+        {"minimum above maximum",
+         {"1", "1", "min_az=360", "max_az=0", "min_el=0", "max_el=90"},
+         std::nullopt},
+        {"an empty range",
+         {"1", "1", "min_az=0", "max_az=360", "min_el=90", "max_el=90"},
+         std::nullopt},
+        {"no version", {"min_az=0", "max_az=360", "min_el=0", "max_el=90"}, std::nullopt},
+        {"protocol 0 cut short", {"0", "1", "-180", "450", "0"}, std::nullopt},
+        {"nothing", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        RotatorRange range{1.0, 2.0, 3.0, 4.0};
+        EXPECT_EQ(vistrak::hamlib::read_dump_state(c.lines, range), c.range.has_value()) << c.what;
+        EXPECT_EQ(range, c.range.value_or(RotatorRange{1.0, 2.0, 3.0, 4.0})) << c.what;
+    }
+}
+
+TEST(RotctldClient, ReadsTheRangeOfTheRealRotctld) {
+    std::string program = vistrak_test::program_on_path("rotctld");
+    if (program.empty()) GTEST_SKIP() << "rotctld not found: install libhamlib-utils";
+    vistrak_test::DaemonProcess daemon(program, vistrak_test::free_loopback_port(),
+                                       {"-C", "min_az=0,max_az=360"});
+    ASSERT_TRUE(daemon.start());
+    RotctldClient rotator(loopback(daemon.port()));
+    ASSERT_TRUE(pump(rotator, 0.0, [&] { return rotator.range_settled(); }));
+    ASSERT_TRUE(rotator.range());
+    EXPECT_EQ(*rotator.range(), (vistrak::hamlib::RotatorRange{0.0, 360.0, 0.0, 90.0}));
+    EXPECT_EQ(rotator.ranges_read(), 1);
+    // Inside the range it goes; past it (where the dummy's own -180..450
+    // would take it) it does not.
+    EXPECT_TRUE(rotator.point(0.0, 359.99, 10.0));
+    EXPECT_FALSE(rotator.point(0.0, 370.0, 10.0));
+    EXPECT_FALSE(rotator.point(0.0, -0.5, 10.0));
+    ASSERT_TRUE(pump(rotator, 0.0, [&] { return rotator.line().in_flight() == 0; }));
+    EXPECT_EQ(rotator.errors(), 0);
+    std::vector<std::string> messages = rotator.take_messages();
+    // Told once for the two, counted when a position inside went well.
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[1], "rotator: 'P 370.00 10.00' not sent: outside the rotator's range");
+    EXPECT_EQ(messages[2].find("rotator: 1 more positions outside the rotator's range not sent"),
+              0u)
+        << messages[2];
+}
+
+// A rotctld that gives no range (an error answer to "\dump_state", or no
+// answer at all): the rotator is still used, and a silent one is not asked
+// again on the next connection.
+TEST(RotctldClient, GoesOnWithoutARangeWhenTheDaemonGivesNone) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> answer;
+    } cases[] = {
+        {"not available", std::string("RPRT -11\n")},
+        {"nonsense", std::string("what?\nRPRT 0\n")},
+        {"silent", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<std::string> answer = c.answer;
+        FakeDaemon daemon([answer](const std::string& line) -> std::optional<std::string> {
+            if (line == "\\dump_state") return answer;
+            return std::string("RPRT 0\n");
+        });
+        RotctldClient rotator(loopback(daemon.port()));
+        double now = 0.0;
+        ASSERT_TRUE(pump(rotator, now, [&] { return rotator.connected(); }));
+        if (!answer) {
+            EXPECT_FALSE(rotator.point(now, 10.0, 10.0)) << "the range is still asked for";
+            now += 1.0;  // no answer within the answer time: the connection goes
+            ASSERT_TRUE(pump(rotator, now, [&] { return !rotator.connected(); }));
+            now += 3.0;
+            ASSERT_TRUE(pump(rotator, now, [&] { return rotator.connected(); }));
+        }
+        ASSERT_TRUE(pump(rotator, now, [&] { return rotator.range_settled(); }));
+        EXPECT_FALSE(rotator.range());
+        ASSERT_TRUE(rotator.point(now, 10.0, 10.0));
+        ASSERT_TRUE(pump(rotator, now, [&] { return rotator.accepted().has_value(); }));
+        int asked = 0;
+        for (auto& line : daemon.lines()) asked += line.text == "\\dump_state";
+        EXPECT_EQ(asked, 1);
+    }
+}
+
+// Each hostile daemon costs one connection a bounded amount: the client
+// ends the connection with one notice saying why, however much the daemon
+// would have sent.
+TEST(HamlibLineClient, EndsAConnectionThatCostsTooMuch) {
+    const std::size_t flood = std::size_t(8) << 20;
+    struct Case {
+        const char* what;
+        std::string bytes;  // sent again and again after the command
+        const char* command;
+        int value_lines;
+        const char* says;
+    } cases[] = {
+        {"lines nobody asked for", "RPRT 0\n", "S", 0, "more than 64 lines that no command asked"},
+        {"one endless line", "0123456789", "p", 2, "a line longer than 4 KiB"},
+        {"lines of 5000 bytes", std::string(4999, '7') + "\n", "p", 2, "a line longer than 4 KiB"},
+        {"an answer that never ends", "Azimuth: 1.0\n", "+p", 0,
+         "more than 64 lines in the answer to '+p'"},
+        {"binary", std::string("\x00\xff\x1b[2J\x9b\r\n", 9), "p", 2,
+         "more than 64 lines that no command asked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vistrak_test::FloodDaemon daemon(c.bytes, flood);
+        ASSERT_TRUE(daemon.ok());
+        LineClient client("rotator", loopback(daemon.port()));
+        ASSERT_TRUE(pump(client, 0.0, [&] { return client.connected(); }));
+        ASSERT_TRUE(client.send(0.0, c.command, c.value_lines));
+        ASSERT_TRUE(pump(client, 0.0, [&] { return client.link() == LineClient::Link::pausing; }))
+            << "still connected after " << daemon.sent() << " bytes";
+        std::vector<std::string> notices = client.take_notices();
+        ASSERT_EQ(notices.size(), 2u);  // connected, then why it ended
+        EXPECT_NE(notices[1].find(c.says), std::string::npos) << notices[1];
+        EXPECT_NE(notices[1].find("trying again in 3 s"), std::string::npos) << notices[1];
+        EXPECT_LT(daemon.sent(), flood) << "the client read on to the end of the flood";
+    }
+}
+
+// The same trouble again and again is told once, then counted: a rotator
+// refusing every "P" while it answers every "p", told as the refusals
+// stop; a daemon that takes each connection and never answers, told at
+// its first two tries and then only counted.
+TEST(HamlibTroubles, AreToldOnceThenCounted) {
+    std::atomic<bool> refusing{true};
+    FakeDaemon daemon([&refusing](const std::string& line) -> std::optional<std::string> {
+        if (line == "\\dump_state") return dump_state_answer("-180", "540", "0", "90");
+        if (line == "p") return std::string("10.00\n20.00\n");
+        return std::string(refusing ? "RPRT -1\n" : "RPRT 0\n");
+    });
+    RotctldClient rotator(loopback(daemon.port()));
+    // 2027-01-03 02:53:10 UTC on the view's clock.
+    rotator.line().set_clock(1798944790.0);
+    ASSERT_TRUE(pump(rotator, 0.0, [&] { return rotator.range_settled(); }));
+    std::vector<std::string> told = rotator.take_messages();
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_TRUE(rotator.point(0.0, 10.0 + i, 20.0));
+        ASSERT_TRUE(rotator.read_back(0.0));
+        ASSERT_TRUE(pump(rotator, 0.0, [&] { return rotator.line().in_flight() == 0; }));
+        for (std::string& m : rotator.take_messages()) told.push_back(m);
+    }
+    EXPECT_EQ(rotator.line().troubles().status_text(),
+              "answers RPRT -1 (invalid parameter) to P since 02:53:10 UTC, 29 more");
+    refusing = false;
+    rotator.line().set_clock(1798944850.0);
+    ASSERT_TRUE(rotator.point(0.0, 50.0, 20.0));
+    ASSERT_TRUE(pump(rotator, 0.0, [&] { return rotator.line().in_flight() == 0; }));
+    for (std::string& m : rotator.take_messages()) told.push_back(m);
+    const std::string port = std::to_string(daemon.port());
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "rotator: connected to 127.0.0.1:" + port,
+                        "rotator: 'P 10.00 20.00' answered RPRT -1 (invalid parameter)",
+                        "rotator: 29 more answers RPRT -1 (invalid parameter) to P since "
+                        "02:53:10 UTC",
+                    }));
+    EXPECT_EQ(rotator.line().troubles().status_text(), "");
+    EXPECT_EQ(rotator.errors(), 30);
+}
+
+TEST(HamlibTroubles, ASilentDaemonIsNotToldAtEveryTry) {
+    FakeDaemon daemon([](const std::string&) { return std::nullopt; });
+    LineClient client("radio", loopback(daemon.port()));
+    client.set_clock(1798944790.0);
+    std::vector<std::string> told;
+    double now = 0.0;
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        ASSERT_TRUE(pump(client, now, [&] { return client.connected(); }));
+        ASSERT_TRUE(client.send(now, "F " + std::to_string(145800000 + attempt)));
+        now += 1.0;  // past the answer time
+        ASSERT_TRUE(pump(client, now, [&] { return !client.connected(); }));
+        now += 3.0;  // past the pause
+        while (client.take_answer()) {
+        }
+        for (std::string& n : client.take_notices()) told.push_back(n);
+    }
+    const std::string where = "127.0.0.1:" + std::to_string(daemon.port());
+    ASSERT_EQ(told,
+              (std::vector<std::string>{
+                  "radio: connected to " + where,
+                  "radio " + where + ": no answer to 'F 145800000' within 1 s; trying again in 3 s",
+                  "radio: connected to " + where,
+              }));
+    EXPECT_EQ(client.troubles().status_text(),
+              "commands not answered within 1 s since 02:53:10 UTC, 5 more");
+    client.troubles().finish();
+    EXPECT_EQ(client.take_notices(),
+              (std::vector<std::string>{
+                  "radio: 5 more commands not answered within 1 s since 02:53:10 UTC"}));
+}
+
+// The log alone, on sequences no daemon gives in order.
+TEST(HamlibTroubles, CountsEachThingApartAndTellsAChange) {
+    using vistrak::hamlib::TroubleLog;
+    TroubleLog log("radio");
+    log.set_clock(86399.0);  // 23:59:59 UTC
+    EXPECT_TRUE(log.trouble("F", "answers RPRT -1 (invalid parameter) to F", "F refused"));
+    EXPECT_TRUE(log.trouble("I", "answers RPRT -9 (command rejected) to I", "I refused"));
+    log.set_clock(86400.0 * 365 + 3723.0);  // 01:02:03 UTC a year on
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(log.trouble("F", "answers RPRT -1 (invalid parameter) to F", "F refused"));
+        EXPECT_FALSE(log.trouble("I", "answers RPRT -9 (command rejected) to I", "I refused"));
+    }
+    // A change of trouble about F: the old one's count, then the new one.
+    EXPECT_TRUE(log.trouble("F", "answers RPRT -5 (communication timed out) to F", "F timed out"));
+    log.fine("M");  // nothing open about M: nothing said
+    log.fine("I");
+    log.fine("F");  // the new trouble came once: no count
+    log.fine("F");
+    EXPECT_EQ(log.take_lines(),
+              (std::vector<std::string>{
+                  "F refused", "I refused",
+                  "radio: 3 more answers RPRT -1 (invalid parameter) to F since 23:59:59 UTC",
+                  "F timed out",
+                  "radio: 3 more answers RPRT -9 (command rejected) to I since 23:59:59 UTC"}));
+    EXPECT_EQ(log.status_text(), "");
+    EXPECT_EQ(vistrak::hamlib::utc_time_of_day(-1.0), "23:59:59 UTC");
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command_line.h"
@@ -362,6 +365,211 @@ TEST(Options, HelpListsEveryOption) {
         std::string::size_type end = help.find('\n', start);
         EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
         start = end + 1;
+    }
+}
+
+// Each number option at both ends of its range, just past them, and inside
+// the range where a further rule refuses it; the ranges, units and
+// refusals as the manual states them.
+TEST(Options, EveryNumberKeepsItsRangeAndFillsItsField) {
+    using Field = double (*)(const vistrak::Options&);
+    const std::map<std::string, Field> fields = {
+        {"--interval", [](const vistrak::Options& o) { return o.interval_s; }},
+        {"--hours", [](const vistrak::Options& o) { return o.hours; }},
+        {"--horizon", [](const vistrak::Options& o) { return o.horizon_deg; }},
+        {"--min-elevation", [](const vistrak::Options& o) { return o.min_elevation_deg; }},
+        {"--jobs", [](const vistrak::Options& o) { return double(o.jobs); }},
+        {"--track", [](const vistrak::Options& o) { return o.track_s; }},
+        {"--twilight", [](const vistrak::Options& o) { return o.twilight_deg; }},
+        {"--speed", [](const vistrak::Options& o) { return o.speed; }},
+        {"--rotator-step", [](const vistrak::Options& o) { return o.rotator_pacing.step_deg; }},
+        {"--rotator-period", [](const vistrak::Options& o) { return o.rotator_pacing.period_s; }},
+        {"--lead", [](const vistrak::Options& o) { return o.rotator_pacing.lead_s; }},
+        {"--radio-step", [](const vistrak::Options& o) { return o.radio_step_hz; }},
+        {"--downlink", [](const vistrak::Options& o) { return o.downlink_hz; }},
+    };
+    struct Case {
+        const char* mode;  // the option the number goes with
+        const char* name;
+        const char* low;
+        const char* high;
+        double low_value, high_value;  // what the field holds for low and high
+        const char* below;             // refused: just under the range
+        const char* above;             // refused: just over it
+        const char* range;             // the refusal of both
+        const char* inside;            // a value in range that a check refuses; nullptr: none
+        const char* inside_refusal;
+    };
+    const Case cases[] = {
+        {"", "--interval", "0", "86400", 0.0, 86400.0, "-0.001", "86400.5",
+         "outside 0 to 86400 seconds", nullptr, nullptr},
+        {"--passes", "--hours", "0.01", "720", 0.01, 720.0, "0.009", "720.01",
+         "outside 0.01 to 720 hours", nullptr, nullptr},
+        {"--follow", "--horizon", "-90", "90", -90.0, 90.0, "-90.1", "90.1",
+         "outside -90 to 90 degrees", nullptr, nullptr},
+        {"--passes", "--min-elevation", "-90", "90", -90.0, 90.0, "-91", "91",
+         "outside -90 to 90 degrees", nullptr, nullptr},
+        {"--passes", "--jobs", "1", "65536", 1.0, 65536.0, "0", "65537",
+         "outside 1 to 65536 threads", "7.5", "is not a whole number of threads"},
+        {"--passes", "--track", "1", "3600", 1.0, 3600.0, "0.99", "3600.5",
+         "outside 1 to 3600 seconds", "2.5", "is not a whole number of seconds (1 to 3600)"},
+        {"--passes", "--twilight", "-90", "0", -90.0, 0.0, "-90.5", "0.5",
+         "outside -90 to 0 degrees", nullptr, nullptr},
+        {"--follow", "--speed", "0.01", "3600", 0.01, 3600.0, "-1", "3600.5",
+         "outside 0.01 to 3600", "0", "is not a speed above 0"},
+        {"--follow", "--speed", "0.5", "1e3", 0.5, 1000.0, "-0.001", "3601", "outside 0.01 to 3600",
+         "0.005", "is below the least speed of 0.01"},
+        {"--follow", "--rotator-step", "0", "90", 0.0, 90.0, "-0.5", "90.5",
+         "outside 0 to 90 degrees", nullptr, nullptr},
+        {"--follow", "--rotator-period", "1", "3600", 1.0, 3600.0, "-1", "3601",
+         "outside 0 to 3600 seconds", "0.5", "is below the least period of 1 second"},
+        {"--follow", "--lead", "0", "3600", 0.0, 3600.0, "-1", "3601", "outside 0 to 3600 seconds",
+         nullptr, nullptr},
+        {"--follow", "--radio-step", "1", "1000000", 1.0, 1e6, "-1", "1000001",
+         "outside 1 to 1000000 Hz", "0.5", "is below the least step of 1 Hz"},
+        // Megahertz on the line, hertz in the field, to the nearest hertz.
+        {"--follow", "--downlink", "0.000001", "1000000", 1.0, 1e12, "-1", "1000000.5",
+         "outside 0 to 1000000 MHz", "0", "is not a frequency above 0 MHz"},
+        {"--follow", "--downlink", "145.8000006", "435.5", 145800001.0, 435500000.0, "-0.1", "1e7",
+         "outside 0 to 1000000 MHz", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto with = [&c](const char* value) {
+            std::vector<std::string> args;
+            if (*c.mode != '\0') args.push_back(c.mode);
+            if (std::strcmp(c.mode, "--follow") == 0) args.push_back("ISS");
+            args.push_back(c.name);
+            args.push_back(value);
+            return command_line(args);
+        };
+        const Field field = fields.at(c.name);
+        for (const auto& [text, value] : {std::pair{c.low, c.low_value}, {c.high, c.high_value}}) {
+            const CommandLine line = with(text);
+            ASSERT_EQ(line.request, Request::run) << c.name << " " << text << ": " << line.problem;
+            EXPECT_EQ(field(line.options), value) << c.name << " " << text;
+        }
+        for (const char* text : {c.below, c.above}) {
+            const CommandLine line = with(text);
+            EXPECT_EQ(line.problem,
+                      "\"" + std::string(text) + "\" for " + c.name + " is " + c.range)
+                << c.name;
+        }
+        if (c.inside != nullptr) {
+            EXPECT_EQ(with(c.inside).problem,
+                      "\"" + std::string(c.inside) + "\" for " + c.name + " " + c.inside_refusal);
+        }
+    }
+}
+
+// An option goes with the modes of its section in the help; out of them it
+// is refused with what to add, the option of the fewest modes named first.
+TEST(Options, TheModesAndTheOptionsThatDoNotGoTogether) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* problem;  // "": taken
+    };
+    const Case cases[] = {
+        {{"--follow", "ISS", "--hours", "3"}, "--hours belongs to the pass list: add --passes"},
+        {{"--passes", "--speed", "2"}, "--speed belongs to the live view: add --follow N|NAME"},
+        {{"--once"}, "--once belongs to the live view: add --follow N|NAME"},
+        {{"--horizon", "5"}, "--horizon belongs to the pass list: add --passes"},
+        {{"--horizon", "5", "--once", "--local"}, "--local belongs to the pass list: add --passes"},
+        {{"--speed", "2", "--hours", "3"}, "--hours belongs to the pass list: add --passes"},
+        {{"--min-elevation", "5", "--radio", "h"},
+         "--radio belongs to the live view: add --follow N|NAME"},
+        {{"--follow", "ISS", "--passes"}, "--passes and --follow do not go together"},
+        {{"--passes", "--follow=ISS", "--hours", "2"}, "--passes and --follow do not go together"},
+        {{"--passes", "--interval", "2"}, "--interval belongs to the table, not to --passes"},
+        {{"--passes", "--json", "--csv"},
+         "--json, --ical and --csv are three forms of the list: choose one"},
+        // The forms are refused before the pass count, the pass count before
+        // --interval; help and version before either.
+        {{"--passes", "--ical", "--csv", "3"},
+         "--json, --ical and --csv are three forms of the list: choose one"},
+        {{"--passes", "3", "--interval", "2"}, "\"3\" is not taken with --passes"},
+        {{"--passes", "--interval", "2", "--help"}, ""},
+        {{"--passes", "--json", "--ical", "--version"}, ""},
+        // The same option twice is no clash.
+        {{"--passes", "--passes", "--json", "--json"}, ""},
+        {{"--follow", "ISS", "--follow", "AO-7", "--once"}, ""},
+        // The live view takes --interval, which it has no use for.
+        {{"--follow", "ISS", "--interval", "2"}, ""},
+        {{"--follow", "ISS", "--horizon", "5", "--min-elevation", "10", "--model", "sgp4"}, ""},
+        {{"--interval", "2", "--model", "sgp4", "3"}, ""},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = command_line(c.args);
+        if (*c.problem == '\0') {
+            EXPECT_NE(line.request, Request::bad_argument) << shown(c.args) << line.problem;
+        } else {
+            EXPECT_EQ(line.request, Request::bad_argument) << shown(c.args);
+            EXPECT_EQ(line.problem.substr(0, std::strlen(c.problem)), c.problem) << shown(c.args);
+        }
+    }
+    EXPECT_EQ(command_line({"--follow", "ISS", "--follow", "AO-7"}).options.followed.name, "AO-7");
+}
+
+// The help lists every option once: those the table takes and those that
+// ask for a mode first, then under "With --passes:" and the like the
+// options that go only with those modes, as the usage lines have them.
+TEST(Options, TheHelpPutsEachOptionUnderItsModes) {
+    const std::string usage = vistrak::usage_text();
+    const std::string help = vistrak::help_text();
+    // The usage line of each mode, its continuation lines joined.
+    std::vector<std::string> modes;
+    for (std::string::size_type start = 0, end; start < usage.size(); start = end + 1) {
+        end = usage.find('\n', start);
+        const std::string text = usage.substr(start, end - start);
+        if (text.rfind("                ", 0) == 0)
+            modes.back() += text;
+        else
+            modes.push_back(text);
+    }
+    ASSERT_EQ(modes.size(), 4u) << usage;
+    const auto in = [](const std::string& line, const std::string& name) {
+        return line.find("[" + name + " ") != std::string::npos ||
+               line.find("[" + name + "]") != std::string::npos;
+    };
+    struct Case {
+        const char* name;
+        const char* heading;  // the heading the option's help line stands under; "": none
+    };
+    const Case cases[] = {
+        {"--interval", ""},
+        {"--model", ""},
+        {"--passes", ""},
+        {"--follow", ""},
+        {"--from", "With --passes:"},
+        {"--hours", "With --passes:"},
+        {"--mask", "With --passes:"},
+        {"--satellite", "With --passes:"},
+        {"--horizon", "With --passes or --follow:"},
+        {"--min-elevation", "With --passes or --follow:"},
+        {"--speed", "With --follow:"},
+        {"--downlink", "With --follow:"},
+        {"--rotator-limits", "With --follow:"},
+    };
+    for (const Case& c : cases) {
+        const std::string line = std::string("\n  ") + c.name + " ";
+        const std::string::size_type at = help.find(line);
+        ASSERT_NE(at, std::string::npos) << c.name;
+        EXPECT_EQ(help.find(line, at + 1), std::string::npos) << c.name << " twice";
+        const std::string::size_type heading = help.rfind("\nWith ", at);
+        const std::string::size_type options = help.find("\nOptions, before");
+        const std::string under =
+            heading == std::string::npos || heading < options
+                ? ""
+                : help.substr(heading + 1, help.find('\n', heading + 1) - heading - 1);
+        EXPECT_EQ(under, c.heading) << c.name;
+        // Shown in the usage line of each mode its heading names.
+        const bool passes = in(modes[1], c.name), follow = in(modes[2], c.name);
+        if (*c.heading != '\0') {
+            EXPECT_EQ(passes, std::string(c.heading).find("--passes") != std::string::npos)
+                << c.name;
+            EXPECT_EQ(follow, std::string(c.heading).find("--follow") != std::string::npos)
+                << c.name;
+            EXPECT_FALSE(in(modes[0], c.name)) << c.name;
+        }
     }
 }
 

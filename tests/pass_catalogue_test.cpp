@@ -3,11 +3,14 @@
 // search on several threads gives the very list of one thread.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -108,6 +111,42 @@ TEST(PassCatalogue, AnyNumberOfThreadsGivesTheListOfOne) {
                 << jobs << " jobs, form " << (form.empty() ? "table" : form[0]);
         }
     }
+}
+
+// With no thread to be had beside its own (a user at the limit of its
+// processes, "ulimit -u 1"; as nobody when root, whom the limit does not
+// bind) the search goes on in the one thread, says so once, and lists what
+// one thread lists.
+TEST(PassCatalogue, ThreadsTheSystemWillNotMakeAreDoneWithout) {
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one processor: the pass list asks for no second thread";
+    TempFolder folder;
+    folder.write("vistrak.dat", catalogue(40));
+    // Open to nobody.
+    ::chmod(folder.path().c_str(), 0755);
+    ::chmod(folder.file("vistrak.dat").c_str(), 0644);
+    const std::vector<std::string> base = {"--passes", "--from", "2026-12-22 06:00",
+                                           "--hours",  "1",      "--csv"};
+    vistrak_test::Child child = vistrak_test::fixed_clock_child("2026-12-22 06:00:00");
+    child.folder = folder.path();
+    child.as_nobody = true;
+    std::vector<std::string> one = base;
+    one.insert(one.end(), {"--jobs", "1"});
+    const Outcome reference = vistrak_test::run_child(vistrak_test::vistrak_binary, one, child);
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    std::vector<std::string> limited = {"-c", "ulimit -u 1 && exec \"$@\"", "bash",
+                                        vistrak_test::vistrak_binary};
+    limited.insert(limited.end(), base.begin(), base.end());
+    limited.insert(limited.end(), {"--jobs", "8"});
+    if (::access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "bash not found (install bash)";
+    const Outcome r = vistrak_test::run_child("/bin/bash", limited, child);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, reference.out);
+    EXPECT_EQ(vistrak_test::count_of(r.err,
+                                     "threads were to search the sets, and the system "
+                                     "made only 1; the passes are the same\n"),
+              1)
+        << r.err;
 }
 
 }  // namespace

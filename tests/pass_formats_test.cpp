@@ -137,6 +137,28 @@ TEST(CsvText, QuotesFieldsThatNeedItAndDisarmsFormulas) {
         {"at", "@SUM", "@SUM", "'@SUM"},
         {"formula with a comma", "=A,B", "\"=A,B\"", "\"'=A,B\""},
         {"equals inside", "A=B", "A=B", "A=B"},
+        // Control characters as the pass list's text shows them: '?' one
+        // for one, the line ends of a quoted field kept.
+        {"escape sequence", "SAT\x1b[2J\x1b]0;x\x07", "SAT?[2J?]0;x?", "SAT?[2J?]0;x?"},
+        {"NUL and DEL", std::string("A\0B\x7f", 4), "A?B?", "A?B?"},
+        {"tab", "A\tB", "A?B", "A?B"},
+        {"a leading tab", "\t=1", "?=1", "'?=1"},
+        {"C1 CSI as a stray byte",
+         "A\x9b"
+         "2J",
+         "A?2J", "A?2J"},
+        {"C1 CSI in UTF-8",
+         "A\xc2\x9b"
+         "2J",
+         "A?2J", "A?2J"},
+        {"NEL in UTF-8 and a quote", "\xc2\x85\"", "\"?\"\"\"", "\"?\"\"\""},
+        {"no-break space kept",
+         "A\xc2\xa0"
+         "B",
+         "A\xc2\xa0"
+         "B",
+         "A\xc2\xa0"
+         "B"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(vistrak::csv_field(c.bytes), c.field) << c.what;

@@ -21,6 +21,7 @@
 #include "orbit/model.h"
 #include "passes/json_writer.h"
 #include "passes/pass_search.h"
+#include "records/compass.h"
 #include "test_orbits.h"
 
 namespace {
@@ -111,10 +112,10 @@ TEST(PassListTest, CompassWordsSplitTheCircleIntoSixteen) {
 TEST(PassListTest, DopplerIsTheBeaconTimesMinusRangeRateOverC) {
     // By hand: 145.8e6 Hz * 7 / 299792.458 = 3404.3552 Hz, approaching;
     // 437e6 Hz * 3.25 / 299792.458 = 4737.4441 Hz, receding.
-    EXPECT_NEAR(vistrak::doppler_shift_hz(145.8, -7.0), 3404.3552, 1e-3);
-    EXPECT_NEAR(vistrak::doppler_shift_hz(437.0, 3.25), -4737.4441, 1e-3);
-    EXPECT_NEAR(vistrak::received_mhz(437.0, 3.25), 437.0 - 4737.4441e-6, 1e-9);
-    EXPECT_EQ(vistrak::doppler_shift_hz(0.0, 5.0), 0.0);
+    EXPECT_NEAR(vistrak::beacon_shift_hz(145.8, -7.0), 3404.3552, 1e-3);
+    EXPECT_NEAR(vistrak::beacon_shift_hz(437.0, 3.25), -4737.4441, 1e-3);
+    EXPECT_NEAR(vistrak::beacon_received_mhz(437.0, 3.25), 437.0 - 4737.4441e-6, 1e-9);
+    EXPECT_EQ(vistrak::beacon_shift_hz(0.0, 5.0), 0.0);
 }
 
 // ---------------------------------------------------------------------------

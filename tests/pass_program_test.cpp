@@ -104,6 +104,45 @@ TEST_F(PassProgramTest, ItsEnvironmentAndOutputAppendedToTheLog) {
               "earlier line\nNOAA 19|2027-01-03T18:12:40Z|" + home + "\noops\nread 1\n");
 }
 
+TEST_F(PassProgramTest, EveryFactOfThePassInItsEnvironment) {
+    // 2027-01-03 18:03:12 UTC is 1798999392 s after 1970 (Python's
+    // calendar.timegm); the others are seconds after it.
+    const double rise = 1798999392.0;
+    vistrak::schedule::PassFacts facts;
+    facts.satellite = "NOAA 19";
+    facts.catalogue = 33591;
+    facts.rise_utc_s = rise + 0.4;  // shown at the nearest second
+    facts.culmination_utc_s = rise + 300.6;
+    facts.set_utc_s = rise + 720.0;
+    facts.max_elevation_deg = 67.25;
+    facts.work_from_utc_s = rise + 60.0;
+    facts.work_to_utc_s = rise + 700.0;
+    facts.downlink_hz = 137100000;
+    facts.mode = "APT";
+    facts.transmitter = "APT, 137.1 MHz";
+    std::string script;
+    for (const char* name :
+         {"SATELLITE", "CATALOGUE", "RISE", "CULMINATION", "SET", "MAX_ELEVATION", "DOWNLINK_HZ",
+          "UPLINK_HZ", "MODE", "TRANSMITTER", "WORK_FROM", "WORK_TO"})
+        script += std::string("echo \"") + name + "=${VISTRAK_" + name + "-unset}\"; ";
+    PassProgram p;
+    ASSERT_TRUE(p.start(sh(script), vistrak::schedule::pass_environment(facts), log()));
+    ASSERT_EQ(poll_until_ended(p), State::ended);
+    EXPECT_EQ(folder.read("run.log"),
+              "SATELLITE=NOAA 19\n"
+              "CATALOGUE=33591\n"
+              "RISE=2027-01-03T18:03:12Z\n"
+              "CULMINATION=2027-01-03T18:08:13Z\n"
+              "SET=2027-01-03T18:15:12Z\n"
+              "MAX_ELEVATION=67.2\n"
+              "DOWNLINK_HZ=137100000\n"
+              "UPLINK_HZ=\n"
+              "MODE=APT\n"
+              "TRANSMITTER=APT, 137.1 MHz\n"
+              "WORK_FROM=2027-01-03T18:04:12Z\n"
+              "WORK_TO=2027-01-03T18:14:52Z\n");
+}
+
 TEST_F(PassProgramTest, EndsOnSigtermAtTheEndOfThePass) {
     PassProgram p;
     ASSERT_TRUE(p.start(sh("trap 'echo closing; exit 7' TERM; echo ready; "

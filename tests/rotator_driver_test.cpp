@@ -155,6 +155,8 @@ TEST(RotatorDriver, WorksAPassWithRotctld) {
 
     std::vector<Command> points;
     for (const Command& c : commands) {
+        // The rotator's range is read on connecting; it moves nothing.
+        if (c.text == "\\dump_state") continue;
         EXPECT_GE(c.utc_s, rise - 60.0) << "nothing before the lead time: " << c.text;
         if (c.point)
             points.push_back(c);
@@ -207,7 +209,7 @@ TEST(RotatorDriver, CarriesOnThroughTheDaemonsFaults) {
     } cases[] = {
         {"nothing on the port", "connection refused"},
         {"answers RPRT -1", "rotator: 'P 300.00 0.00' answered RPRT -1 (invalid parameter)"},
-        {"never answers", "no answer to 'P 300.00 0.00' within 1 s"},
+        {"never answers", "no answer to '\\dump_state' within 1 s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -387,6 +389,82 @@ TEST(RotatorPacing, LeadsTracksByStepAndPeriodAndParks) {
             EXPECT_EQ(sent[k].move.aim.azimuth_deg, 180.0);
         } else {
             EXPECT_EQ(k, sent.size());
+        }
+    }
+}
+
+// Every command of a whole pass (the lead, each step, the park) at each
+// kind of range: the azimuth from AZMIN to AZMAX and the elevation from 0
+// to ELMAX, whatever the pass does and wherever the park was asked for.
+// The parks outside are for a range that changed after start-up (which
+// refuses them); the negative horizon brings looks below 0 degrees.
+TEST(RotatorPacing, EveryCommandStaysWithinTheRange) {
+    using vistrak::follow::MoveKind;
+    struct Range {
+        const char* what;
+        RotatorLimits limits;
+    } ranges[] = {
+        {"0..360, to 90", {0, 360, 90}},
+        {"0..450 overlap, to 90", {0, 450, 90}},
+        {"-180..180, to 90", {-180, 180, 90}},
+        {"0..360 flip mount, to 180", {0, 360, 180}},
+        {"-180..540 with both, to 180", {-180, 540, 180}},
+        {"10..370, to 120", {10, 370, 120}},
+    };
+    struct PassCase {
+        const char* what;
+        double az_from, az_to, top_el;
+    } passes[] = {
+        {"across north going east", 300, 420, 70},
+        {"across south going west", 240, 120, 40},
+        {"overhead", 10, 190, 89.9},
+        {"across the 10 degree stop", 350, 30, 20},
+        {"low in the west", 200, 340, 3},
+    };
+    struct ParkCase {
+        const char* what;
+        std::optional<RotatorAim> park;
+    } parks[] = {
+        {"no park", std::nullopt},
+        {"park inside", RotatorAim{180.0, 45.0}},
+        {"park past the azimuth stops", RotatorAim{400.0, 95.0}},
+        {"park below them", RotatorAim{-300.0, 10.0}},
+        {"park past the top", RotatorAim{90.0, 179.0}},
+    };
+    const double rise = 1000.0, set = 1600.0, horizon = -2.0;
+    for (const Range& r : ranges) {
+        for (const PassCase& p : passes) {
+            std::vector<TrackSample> pass = hand_pass(p.az_from, p.az_to, p.top_el, rise, 600, 1);
+            // Past the horizon on either side: a half sine that starts 2
+            // degrees below it.
+            for (TrackSample& s : pass) s.elevation_deg += horizon;
+            const RotatorPath path = plan_rotator_path(pass, r.limits);
+            for (const ParkCase& k : parks) {
+                SCOPED_TRACE(testing::Message() << r.what << ", " << p.what << ", " << k.what);
+                vistrak::follow::RotatorPacing pacing;
+                pacing.park = k.park;
+                vistrak::follow::PacedPass paced{rise, set, horizon, path};
+                vistrak::follow::PacingMemory memory;
+                int leads = 0, tracks = 0, parked = 0;
+                for (double t = rise - 90.0; t <= set + 30.0; t += 1.0) {
+                    const std::size_t i = static_cast<std::size_t>(
+                        std::clamp(t - rise, 0.0, static_cast<double>(pass.size() - 1)));
+                    const TrackSample look{t, pass[i].azimuth_deg, pass[i].elevation_deg};
+                    const auto move = vistrak::follow::next_move(pacing, paced, t, look, memory);
+                    if (!move) continue;
+                    vistrak::follow::remember_move(memory, *move, t);
+                    leads += move->kind == MoveKind::lead;
+                    tracks += move->kind == MoveKind::track;
+                    parked += move->kind == MoveKind::park;
+                    EXPECT_GE(move->aim.azimuth_deg, r.limits.az_min_deg) << t;
+                    EXPECT_LE(move->aim.azimuth_deg, r.limits.az_max_deg) << t;
+                    EXPECT_GE(move->aim.elevation_deg, 0.0) << t;
+                    EXPECT_LE(move->aim.elevation_deg, r.limits.el_max_deg) << t;
+                }
+                EXPECT_EQ(leads, 1);
+                EXPECT_GT(tracks, 0);
+                EXPECT_EQ(parked, k.park ? 1 : 0);
+            }
         }
     }
 }

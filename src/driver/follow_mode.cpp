@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,15 @@ int run_follow_mode(const Options& options) {
     }
 
     if (options.rotator_given) {
+        const follow::RotatorLimits& l = options.rotator_limits;
+        const std::optional<follow::RotatorAim>& park = options.rotator_pacing.park;
+        if (park && !follow::inside_limits(l, *park)) {
+            say("vistrak: --park %g,%g is outside the rotator's range, --rotator-limits %g,%g,%g "
+                "(azimuth %g to %g, elevation 0 to %g degrees)\n",
+                park->azimuth_deg, park->elevation_deg, l.az_min_deg, l.az_max_deg, l.el_max_deg,
+                l.az_min_deg, l.az_max_deg, l.el_max_deg);
+            return exit_usage;
+        }
         follow::RotatorSettings& r = setup.rotator.emplace();
         r.endpoint = options.rotator;
         r.limits = options.rotator_limits;

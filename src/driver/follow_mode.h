@@ -9,8 +9,8 @@ namespace vistrak {
 
 // Given: the options, after start-up loaded vistrak.dat. Returned: an exit
 // status of vistrak (exit_normal, exit_usage for a satellite or transmitter
-// that is not there, exit_output, exit_element_file when the model refuses
-// the set).
+// that is not there or a park outside the rotator's range, exit_output,
+// exit_element_file when the model refuses the set).
 int run_follow_mode(const Options& options);
 
 }  // namespace vistrak

@@ -1,10 +1,13 @@
 #include "driver/options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "driver/run.h"
@@ -19,16 +22,127 @@ namespace {
 // value is refused, to follow "VALUE for --name ...").
 using Taker = bool (*)(Options& options, const char* value, std::string& why);
 
-// The mode an option goes with.
-enum Belongs { anywhere, passes_only, follow_only, passes_or_follow };
+// The modes of a run, as bits: each option goes with one or more of them.
+enum Mode : unsigned {
+    table = 1u,      // the realtime table: a run without --passes or --follow
+    pass_list = 2u,  // --passes
+    live_view = 4u,  // --follow N|NAME
+};
+constexpr unsigned every_mode = table | pass_list | live_view;
+
+// The modes in the order the usage lines show them, each with the words a
+// refusal names it by and what its usage line ends in.
+struct ModeRow {
+    Mode mode;
+    const char* words;  // "the pass list"
+    const char* tail;   // the last item of its usage line, nullptr: none
+};
+const ModeRow mode_table[] = {
+    {table, "the table", "[passes]"},
+    {pass_list, "the pass list", nullptr},
+    {live_view, "the live view", nullptr},
+};
+
+// What a number must be inside its range too, and the refusal when it is not.
+enum class Rule {
+    none,
+    whole,     // a whole number
+    above,     // above the bound
+    at_least,  // the bound or more
+};
+
+struct Check {
+    Rule rule = Rule::none;
+    double bound = 0.0;        // of Rule::above and Rule::at_least
+    const char* refusal = "";  // why, when the rule fails
+};
+
+// The numbers a number option takes: from low to high, both in, then the
+// checks in their order. A value outside is refused as "is outside SHOWN".
+struct Range {
+    double low = 0.0;
+    double high = 0.0;
+    const char* shown = "";  // the range in words, with its unit: "0 to 86400 seconds"
+    Check first{};
+    Check second{};
+};
+
+// How an option's value is read.
+enum class Kind {
+    request,  // --help, --version: asks for something else than a run
+    on,       // a switch: sets its flag
+    number,   // a decimal number within a range, stored by a function
+    text,     // a word that must not be empty
+    custom,   // a reader of its own
+};
+
+struct Reader {
+    Kind kind = Kind::on;
+    Request request = Request::run;             // Kind::request
+    bool Options::*flag = nullptr;              // set when the option is taken; nullptr: none
+    Range range{};                              // Kind::number
+    void (*store)(Options&, double) = nullptr;  // Kind::number: where the number goes
+    std::string Options::*text = nullptr;       // Kind::text: where the word goes
+    const char* empty = "";                     // Kind::text: why an empty word is refused
+    Taker take = nullptr;                       // Kind::custom
+};
+
+constexpr Reader asks(Request request) { return {.kind = Kind::request, .request = request}; }
+
+constexpr Reader on(bool Options::*flag) { return {.kind = Kind::on, .flag = flag}; }
+
+constexpr Reader number(void (*store)(Options&, double), Range range,
+                        bool Options::*given = nullptr) {
+    return {.kind = Kind::number, .flag = given, .range = range, .store = store};
+}
+
+constexpr Reader text(std::string Options::*field, const char* empty) {
+    return {.kind = Kind::text, .text = field, .empty = empty};
+}
+
+constexpr Reader custom(Taker take) { return {.kind = Kind::custom, .take = take}; }
+
+// Where a number goes: a field of Options, or a field of one of its parts.
+template <auto field>
+void into(Options& o, double value) {
+    o.*field = static_cast<std::remove_reference_t<decltype(o.*field)>>(value);
+}
+
+template <auto part, auto field>
+void into_part(Options& o, double value) {
+    (o.*part).*field = value;
+}
+
+// The radio works in hertz; the option is written in megahertz.
+void into_downlink(Options& o, double mhz) { o.downlink_hz = std::round(mhz * 1e6); }
+
+// Options of which a command line takes one at most: the name the rows
+// give the group, and what its options are.
+struct GroupRow {
+    const char* group;  // "form"
+    const char* noun;   // "forms of the list"
+};
+const GroupRow group_table[] = {
+    {"form", "forms of the list"},
+};
+
+// How an option stands to the modes and to the other options, beyond the
+// modes it goes with.
+struct Ties {
+    Mode opens = Mode{};             // the mode the option asks for; none: it asks for none
+    const char* group = nullptr;     // at most one option of this group; nullptr: none
+    const char* excludes = nullptr;  // the option it does not go with; nullptr: none
+    bool repeatable = false;         // may be given again, each adding to a list
+};
 
 struct OptionRow {
     const char* name;         // "--interval"
-    const char* value;        // the value's name in the help, nullptr for a switch
-    Belongs belongs;          // the mode it goes with
-    Request request;          // help or version: what the switch asks for
-    Taker take;               // stores the value (or sets the switch)
-    const char* description;  // one line of --help
+    const char* value;        // the value's name in the usage and the help; nullptr: takes none
+    Reader read;              // what the value is and the field it fills
+    unsigned modes;           // the modes it goes with; one that goes without the table
+                              // needs the option that asks for one of its modes
+    const char* description;  // its line of --help
+    Ties ties = {};
 };
 
 // A number in decimal, with its sign, point and exponent, finite, with
@@ -44,23 +158,39 @@ bool read_number(const char* text, double& number) {
     return true;
 }
 
-bool number_in(const char* text, double low, double high, double& number, std::string& why,
-               const char* range) {
+// Reads a number of a range; false with why, number untouched.
+bool number_in(const char* text, const Range& range, double& number, std::string& why) {
     double value = 0.0;
     if (!read_number(text, value)) {
         why = "is not a number";
         return false;
     }
-    if (value < low || value > high) {
-        why = std::string("is outside ") + range;
+    if (value < range.low || value > range.high) {
+        why = std::string("is outside ") + range.shown;
         return false;
+    }
+    for (const Check& check : {range.first, range.second}) {
+        bool kept = true;
+        switch (check.rule) {
+            case Rule::none:
+                break;
+            case Rule::whole:
+                kept = value == std::floor(value);
+                break;
+            case Rule::above:
+                kept = value > check.bound;
+                break;
+            case Rule::at_least:
+                kept = value >= check.bound;
+                break;
+        }
+        if (!kept) {
+            why = check.refusal;
+            return false;
+        }
     }
     number = value;
     return true;
-}
-
-bool take_interval(Options& o, const char* v, std::string& why) {
-    return number_in(v, 0.0, 86400.0, o.interval_s, why, "0 to 86400 seconds");
 }
 
 bool take_model(Options& o, const char* v, std::string& why) {
@@ -75,25 +205,6 @@ bool take_model(Options& o, const char* v, std::string& why) {
     o.model_given = true;
     return true;
 }
-
-bool take_passes(Options& o, const char*, std::string&) { return o.passes = true; }
-bool take_local(Options& o, const char*, std::string&) { return o.local = true; }
-bool take_json(Options& o, const char*, std::string&) { return o.json = true; }
-bool take_ical(Options& o, const char*, std::string&) { return o.ical = true; }
-bool take_csv(Options& o, const char*, std::string&) { return o.csv = true; }
-bool take_wide(Options& o, const char*, std::string&) { return o.wide = true; }
-
-bool take_jobs(Options& o, const char* v, std::string& why) {
-    double jobs = 0.0;
-    if (!number_in(v, 1.0, 65536.0, jobs, why, "1 to 65536 threads")) return false;
-    if (jobs != std::floor(jobs)) {
-        why = "is not a whole number of threads";
-        return false;
-    }
-    o.jobs = static_cast<int>(jobs);
-    return true;
-}
-bool take_nothing(Options&, const char*, std::string&) { return true; }
 
 // The zone after a time: "Z", or "+HH:MM", "+HHMM", "+HH" (or "-"), east
 // of Greenwich positive, at most 23:59 either way. Returns false for
@@ -150,20 +261,6 @@ bool take_from(Options& o, const char* v, std::string& why) {
     return true;
 }
 
-bool take_hours(Options& o, const char* v, std::string& why) {
-    return number_in(v, 0.01, 720.0, o.hours, why, "0.01 to 720 hours");
-}
-
-bool take_horizon(Options& o, const char* v, std::string& why) {
-    return number_in(v, -90.0, 90.0, o.horizon_deg, why, "-90 to 90 degrees");
-}
-
-bool take_min_elevation(Options& o, const char* v, std::string& why) {
-    if (!number_in(v, -90.0, 90.0, o.min_elevation_deg, why, "-90 to 90 degrees")) return false;
-    o.min_elevation_given = true;
-    return true;
-}
-
 bool take_satellite(Options& o, const char* v, std::string& why) {
     if (*v == '\0' || std::strpbrk(v, " \t") != nullptr) {
         why = "is not a satellite number or name (one word)";
@@ -201,38 +298,9 @@ bool take_follow(Options& o, const char* v, std::string& why) {
     return true;
 }
 
-bool take_speed(Options& o, const char* v, std::string& why) {
-    if (!number_in(v, 0.0, 10000.0, o.speed, why, "0 to 10000")) return false;
-    if (o.speed <= 0.0) {
-        why = "is not a speed above 0";
-        return false;
-    }
-    return true;
-}
-
-bool take_once(Options& o, const char*, std::string&) { return o.once = true; }
-
 bool take_rotator(Options& o, const char* v, std::string& why) {
     if (!hamlib::parse_endpoint(v, 4533, o.rotator, why)) return false;
     return o.rotator_given = true;
-}
-
-bool take_rotator_step(Options& o, const char* v, std::string& why) {
-    return number_in(v, 0.0, 90.0, o.rotator_pacing.step_deg, why, "0 to 90 degrees");
-}
-
-bool take_rotator_period(Options& o, const char* v, std::string& why) {
-    if (!number_in(v, 0.0, 3600.0, o.rotator_pacing.period_s, why, "0 to 3600 seconds"))
-        return false;
-    if (o.rotator_pacing.period_s < 1.0) {
-        why = "is below the least period of 1 second";
-        return false;
-    }
-    return true;
-}
-
-bool take_lead(Options& o, const char* v, std::string& why) {
-    return number_in(v, 0.0, 3600.0, o.rotator_pacing.lead_s, why, "0 to 3600 seconds");
 }
 
 bool take_park(Options& o, const char* v, std::string& why) {
@@ -260,142 +328,152 @@ bool take_radio(Options& o, const char* v, std::string& why) {
     return o.radio_given = true;
 }
 
-bool take_transmitter(Options& o, const char* v, std::string& why) {
-    if (*v == '\0') {
-        why = "is not a transmitter number or a word of its description";
-        return false;
-    }
-    o.transmitter = v;
-    return true;
-}
-
-bool take_radio_step(Options& o, const char* v, std::string& why) {
-    if (!number_in(v, 0.0, 1e6, o.radio_step_hz, why, "1 to 1000000 Hz")) return false;
-    if (o.radio_step_hz < 1.0) {
-        why = "is below the least step of 1 Hz";
-        return false;
-    }
-    return true;
-}
-
-bool take_downlink(Options& o, const char* v, std::string& why) {
-    double mhz = 0.0;
-    if (!number_in(v, 0.0, 1e6, mhz, why, "0 to 1000000 MHz")) return false;
-    if (mhz <= 0.0) {
-        why = "is not a frequency above 0 MHz";
-        return false;
-    }
-    o.downlink_hz = std::round(mhz * 1e6);
-    return true;
-}
-
-// Whole seconds: the points fall on whole seconds of the shown time, so
-// that each is exact at the time it is shown with; a step of 1 s is the
-// finest the shown times tell apart.
-bool take_track(Options& o, const char* v, std::string& why) {
-    double step = 0.0;
-    if (!number_in(v, 1.0, 3600.0, step, why, "1 to 3600 seconds")) return false;
-    if (step != std::floor(step)) {
-        why = "is not a whole number of seconds (1 to 3600)";
-        return false;
-    }
-    o.track_s = step;
-    return true;
-}
-
-bool take_svg(Options& o, const char* v, std::string& why) {
-    if (*v == '\0') {
-        why = "is not a folder name";
-        return false;
-    }
-    o.svg_dir = v;
-    return true;
-}
-
-bool take_twilight(Options& o, const char* v, std::string& why) {
-    if (!number_in(v, -90.0, 0.0, o.twilight_deg, why, "-90 to 0 degrees")) return false;
-    o.twilight_given = true;
-    return true;
-}
-
-bool take_visible(Options& o, const char*, std::string&) { return o.visible = true; }
-
-bool take_mask(Options& o, const char* v, std::string& why) {
-    if (*v == '\0') {
-        why = "is not a file name";
-        return false;
-    }
-    o.mask_file = v;
-    return true;
-}
-
-// Every option of vistrak, in the order --help shows them.
+// Every option of vistrak, in the order the usage and --help show them.
+//
+// An option is one row: its name; its value's name (nullptr for a switch);
+// how the value is read and the field it fills: on(flag), number(store,
+// range), text(field, refusal) or custom(reader); the modes it goes with; its
+// line of --help; and, where they apply, its ties: the mode it asks for, the
+// group of which one option at most is given, the option it excludes, and
+// whether it may be repeated. A least length of a pass for the pass list,
+// say, is its field in Options and this row:
+//
+//     {"--min-minutes", "M",
+//      number(into<&Options::min_minutes>, {0.0, 60.0, "0 to 60 minutes"}), pass_list,
+//      "only passes at least M minutes long (default 0)"},
+//
+// The reading, the refusals, the usage lines and the help follow from the row.
 const OptionRow option_table[] = {
-    {"--help", nullptr, anywhere, Request::help, take_nothing, "show this help and end"},
-    {"--version", nullptr, anywhere, Request::version, take_nothing, "show the version and end"},
-    {"--interval", "SECONDS", anywhere, Request::run, take_interval,
-     "least time between realtime passes (default 1; 0: none)"},
-    {"--model", "MODEL", anywhere, Request::run, take_model,
+    {"--help", nullptr, asks(Request::help), every_mode, "show this help and end"},
+    {"--version", nullptr, asks(Request::version), every_mode, "show the version and end"},
+    {"--interval",
+     "SECONDS",
+     number(into<&Options::interval_s>, {0.0, 86400.0, "0 to 86400 seconds"}),
+     table,
+     "least time between realtime passes (default 1; 0: none)",
+     {.excludes = "--passes"}},
+    {"--model", "MODEL", custom(take_model), every_mode,
      "orbit model: secular or sgp4 (default: below)"},
-    {"--passes", nullptr, anywhere, Request::run, take_passes,
-     "list the coming passes instead of the table"},
-    {"--from", "TIME", passes_only, Request::run, take_from,
+    {"--passes",
+     nullptr,
+     on(&Options::passes),
+     pass_list,
+     "list the coming passes instead of the table",
+     {.opens = pass_list}},
+    {"--from", "TIME", custom(take_from), pass_list,
      "start, YYYY-MM-DD HH:MM[:SS] or ISO 8601 (default: now)"},
-    {"--hours", "H", passes_only, Request::run, take_hours,
+    {"--hours", "H", number(into<&Options::hours>, {0.01, 720.0, "0.01 to 720 hours"}), pass_list,
      "length of the list in hours, 0.01 to 720 (default 24)"},
-    {"--horizon", "DEG", passes_or_follow, Request::run, take_horizon,
-     "elevation of rise and set, degrees (default 0)"},
-    {"--min-elevation", "DEG", passes_or_follow, Request::run, take_min_elevation,
-     "only passes that climb this high (default: horizon)"},
-    {"--satellite", "N|NAME", passes_only, Request::run, take_satellite,
-     "only this slot number or name; repeatable"},
-    {"--local", nullptr, passes_only, Request::run, take_local,
+    {"--horizon", "DEG", number(into<&Options::horizon_deg>, {-90.0, 90.0, "-90 to 90 degrees"}),
+     pass_list | live_view, "elevation of rise and set, degrees (default 0)"},
+    {"--min-elevation", "DEG",
+     number(into<&Options::min_elevation_deg>, {-90.0, 90.0, "-90 to 90 degrees"},
+            &Options::min_elevation_given),
+     pass_list | live_view, "only passes that climb this high (default: horizon)"},
+    {"--satellite",
+     "N|NAME",
+     custom(take_satellite),
+     pass_list,
+     "only this slot number or name; repeatable",
+     {.repeatable = true}},
+    {"--local", nullptr, on(&Options::local), pass_list,
      "times in the station's local time, not UTC"},
-    {"--json", nullptr, passes_only, Request::run, take_json, "one JSON document (times in UTC)"},
-    {"--ical", nullptr, passes_only, Request::run, take_ical,
-     "an iCalendar document, one event a pass (RFC 5545)"},
-    {"--csv", nullptr, passes_only, Request::run, take_csv,
-     "comma-separated values, one row a pass (RFC 4180)"},
-    {"--wide", nullptr, passes_only, Request::run, take_wide,
+    {"--json",
+     nullptr,
+     on(&Options::json),
+     pass_list,
+     "one JSON document (times in UTC)",
+     {.group = "form"}},
+    {"--ical",
+     nullptr,
+     on(&Options::ical),
+     pass_list,
+     "an iCalendar document, one event a pass (RFC 5545)",
+     {.group = "form"}},
+    {"--csv",
+     nullptr,
+     on(&Options::csv),
+     pass_list,
+     "comma-separated values, one row a pass (RFC 4180)",
+     {.group = "form"}},
+    {"--wide", nullptr, on(&Options::wide), pass_list,
      "every column: dates, compass words, orbit (past 80)"},
-    {"--jobs", "N", passes_only, Request::run, take_jobs,
-     "threads of the search (default: every hardware thread)"},
-    {"--track", "SECONDS", passes_only, Request::run, take_track,
-     "a track line every SECONDS (1 to 3600) under each pass"},
-    {"--svg", "DIR", passes_only, Request::run, take_svg,
+    {"--jobs", "N",
+     number(into<&Options::jobs>, {1.0,
+                                   65536.0,
+                                   "1 to 65536 threads",
+                                   {Rule::whole, 0.0, "is not a whole number of threads"}}),
+     pass_list, "threads of the search (default: every hardware thread)"},
+    // Whole seconds: the points fall on whole seconds of the shown time, so
+    // that each is exact at the time it is shown with; a step of 1 s is the
+    // finest the shown times tell apart.
+    {"--track", "SECONDS",
+     number(into<&Options::track_s>,
+            {1.0,
+             3600.0,
+             "1 to 3600 seconds",
+             {Rule::whole, 0.0, "is not a whole number of seconds (1 to 3600)"}}),
+     pass_list, "a track line every SECONDS (1 to 3600) under each pass"},
+    {"--svg", "DIR", text(&Options::svg_dir, "is not a folder name"), pass_list,
      "SVG sky charts of the passes and a ground map into DIR"},
-    {"--twilight", "DEG", passes_only, Request::run, take_twilight,
-     "the sky is dark with the Sun below DEG (default -6)"},
-    {"--visible", nullptr, passes_only, Request::run, take_visible,
+    {"--twilight", "DEG",
+     number(into<&Options::twilight_deg>, {-90.0, 0.0, "-90 to 0 degrees"},
+            &Options::twilight_given),
+     pass_list, "the sky is dark with the Sun below DEG (default -6)"},
+    {"--visible", nullptr, on(&Options::visible), pass_list,
      "only passes seen sunlit in a dark sky, with the times"},
-    {"--mask", "FILE", passes_only, Request::run, take_mask,
+    {"--mask", "FILE", text(&Options::mask_file, "is not a file name"), pass_list,
      "rise and set at this terrain horizon (az el lines)"},
-    {"--follow", "N|NAME", anywhere, Request::run, take_follow,
-     "the live view of this slot or satellite"},
-    {"--speed", "X", follow_only, Request::run, take_speed,
-     "the follow clock runs X times real time (default 1)"},
-    {"--once", nullptr, follow_only, Request::run, take_once,
+    {"--follow",
+     "N|NAME",
+     custom(take_follow),
+     live_view,
+     "the live view of this slot or satellite",
+     {.opens = live_view}},
+    {"--speed", "X",
+     number(into<&Options::speed>, {0.0,
+                                    3600.0,
+                                    "0.01 to 3600",
+                                    {Rule::above, 0.0, "is not a speed above 0"},
+                                    {Rule::at_least, 0.01, "is below the least speed of 0.01"}}),
+     live_view, "the clock at X times real time, 0.01 to 3600 (default 1)"},
+    {"--once", nullptr, on(&Options::once), live_view,
      "end once the first pass has set (and the rotator parked)"},
-    {"--rotator", "HOST[:PORT]", follow_only, Request::run, take_rotator,
+    {"--rotator", "HOST[:PORT]", custom(take_rotator), live_view,
      "point the rotator through rotctld (port 4533)"},
-    {"--rotator-step", "DEG", follow_only, Request::run, take_rotator_step,
-     "least move of a new position (default 2)"},
-    {"--rotator-period", "SECONDS", follow_only, Request::run, take_rotator_period,
-     "a new position at least this often (default 1)"},
-    {"--lead", "SECONDS", follow_only, Request::run, take_lead,
-     "turn to the rise this long before it (default 60)"},
-    {"--park", "AZ,EL", follow_only, Request::run, take_park,
+    {"--rotator-step", "DEG",
+     number(into_part<&Options::rotator_pacing, &follow::RotatorPacing::step_deg>,
+            {0.0, 90.0, "0 to 90 degrees"}),
+     live_view, "least move of a new position (default 2)"},
+    {"--rotator-period", "SECONDS",
+     number(into_part<&Options::rotator_pacing, &follow::RotatorPacing::period_s>,
+            {0.0,
+             3600.0,
+             "0 to 3600 seconds",
+             {Rule::at_least, 1.0, "is below the least period of 1 second"}}),
+     live_view, "a new position at least this often (default 1)"},
+    {"--lead", "SECONDS",
+     number(into_part<&Options::rotator_pacing, &follow::RotatorPacing::lead_s>,
+            {0.0, 3600.0, "0 to 3600 seconds"}),
+     live_view, "turn to the rise this long before it (default 60)"},
+    {"--park", "AZ,EL", custom(take_park), live_view,
      "park the rotator here after the set (default: stays)"},
-    {"--rotator-limits", "AZMIN,AZMAX,ELMAX", follow_only, Request::run, take_rotator_limits,
+    {"--rotator-limits", "AZMIN,AZMAX,ELMAX", custom(take_rotator_limits), live_view,
      "the rotator's range (default 0,360,90)"},
-    {"--radio", "HOST[:PORT]", follow_only, Request::run, take_radio,
+    {"--radio", "HOST[:PORT]", custom(take_radio), live_view,
      "tune the radio through rigctld (port 4532)"},
-    {"--transmitter", "N|TEXT", follow_only, Request::run, take_transmitter,
-     "the transmitter to work (default: first alive)"},
-    {"--radio-step", "HZ", follow_only, Request::run, take_radio_step,
-     "least move of a new frequency (default 10; FM 100)"},
-    {"--downlink", "MHZ", follow_only, Request::run, take_downlink,
-     "the point of a transponder's passband (default: middle)"},
+    {"--transmitter", "N|TEXT",
+     text(&Options::transmitter, "is not a transmitter number or a word of its description"),
+     live_view, "the transmitter to work (default: first alive)"},
+    {"--radio-step", "HZ",
+     number(
+         into<&Options::radio_step_hz>,
+         {0.0, 1e6, "1 to 1000000 Hz", {Rule::at_least, 1.0, "is below the least step of 1 Hz"}}),
+     live_view, "least move of a new frequency (default 10; FM 100)"},
+    {"--downlink", "MHZ",
+     number(into_downlink,
+            {0.0, 1e6, "0 to 1000000 MHz", {Rule::above, 0.0, "is not a frequency above 0 MHz"}}),
+     live_view, "the point of a transponder's passband (default: middle)"},
 };
 
 const OptionRow* find_option(const std::string& name) {
@@ -403,6 +481,106 @@ const OptionRow* find_option(const std::string& name) {
         if (name == row.name) return &row;
     }
     return nullptr;
+}
+
+// The option that asks for a mode; nullptr for the table, which none asks for.
+const OptionRow* opener_of(Mode mode) {
+    for (const OptionRow& row : option_table) {
+        if (row.ties.opens == mode) return &row;
+    }
+    return nullptr;
+}
+
+// Takes one row's value into options; false with why.
+bool take(const OptionRow& row, Options& o, const char* v, std::string& why) {
+    const Reader& read = row.read;
+    switch (read.kind) {
+        case Kind::request:
+        case Kind::on:
+            break;
+        case Kind::number: {
+            double value = 0.0;
+            if (!number_in(v, read.range, value, why)) return false;
+            read.store(o, value);
+            break;
+        }
+        case Kind::text:
+            if (*v == '\0') {
+                why = read.empty;
+                return false;
+            }
+            o.*read.text = v;
+            break;
+        case Kind::custom:
+            if (!read.take(o, v, why)) return false;
+            break;
+    }
+    if (read.flag != nullptr) o.*read.flag = true;
+    return true;
+}
+
+// "--name VALUE", as the usage and the help show an option.
+std::string shown_option(const OptionRow& row) {
+    return row.value == nullptr ? row.name : std::string(row.name) + " " + row.value;
+}
+
+// Why an option that goes without the table is refused in a run of another
+// mode: the first mode it goes with, and the option that asks for it.
+std::string needs_mode(const OptionRow& row) {
+    for (const ModeRow& m : mode_table) {
+        const OptionRow* opener = opener_of(m.mode);
+        if ((row.modes & m.mode) != 0 && opener != nullptr)
+            return std::string(row.name) + " belongs to " + m.words + ": add " +
+                   shown_option(*opener);
+    }
+    return std::string(row.name) + " belongs to no mode";
+}
+
+// Why an option is refused beside the option it excludes.
+std::string excluded(const OptionRow& row) {
+    for (const ModeRow& m : mode_table) {
+        if ((row.modes & m.mode) != 0)
+            return std::string(row.name) + " belongs to " + m.words + ", not to " +
+                   row.ties.excludes;
+    }
+    return std::string(row.name) + " does not go with " + row.ties.excludes;
+}
+
+// The order in which options out of their mode are told: the option that
+// goes with the fewest modes first, then by the first mode it goes with.
+int mode_rank(const OptionRow& row) {
+    int count = 0, first = -1, index = 0;
+    for (const ModeRow& m : mode_table) {
+        if ((row.modes & m.mode) != 0) {
+            ++count;
+            if (first < 0) first = index;
+        }
+        ++index;
+    }
+    return count * 16 + first;
+}
+
+// "--json, --ical and --csv"
+std::string listed(const std::vector<const char*>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
+// Why two or more options of one group were given.
+std::string clash(const GroupRow& group) {
+    std::vector<const char*> names;
+    for (const OptionRow& row : option_table) {
+        if (row.ties.group != nullptr && std::strcmp(row.ties.group, group.group) == 0)
+            names.push_back(row.name);
+    }
+    const char* counts[] = {"two", "three", "four", "five", "six"};
+    const std::string count = names.size() - 2 < std::size(counts) ? counts[names.size() - 2]
+                                                                   : std::to_string(names.size());
+    return listed(names) + " are " + count + " " + group.noun + ": choose one";
 }
 
 CommandLine refused(std::string problem) {
@@ -417,20 +595,11 @@ CommandLine refused(std::string problem) {
 // The usage lines: one for each mode with the options that go with it,
 // made from the table, wrapped to 79 columns.
 std::string usage_lines() {
-    struct Mode {
-        const char* start;  // after "vistrak "
-        bool (*takes)(Belongs);
-        const char* end;
-    };
-    const Mode modes[] = {
-        {"", [](Belongs b) { return b == anywhere; }, " [passes]"},
-        {"--passes", [](Belongs b) { return b != follow_only; }, ""},
-        {"--follow N|NAME", [](Belongs b) { return b != passes_only; }, ""},
-    };
     std::string text;
-    for (const Mode& mode : modes) {
+    for (const ModeRow& mode : mode_table) {
         const std::string lead = text.empty() ? "usage: vistrak" : "       vistrak";
-        std::string line = lead + (*mode.start ? std::string(" ") + mode.start : "");
+        std::string line = lead;
+        if (const OptionRow* opener = opener_of(mode.mode)) line += " " + shown_option(*opener);
         auto add = [&](const std::string& item) {
             if (line.size() + 1 + item.size() > 79) {
                 text += line + "\n";
@@ -441,20 +610,11 @@ std::string usage_lines() {
             line += item;
         };
         for (const OptionRow& row : option_table) {
-            if (row.request != Request::run || !mode.takes(row.belongs)) continue;
-            if (row.take == take_passes || row.take == take_follow) continue;
-            if (*mode.start == '\0' && row.take == take_interval) {
-                add("[--interval SECONDS]");
-                continue;
-            }
-            if (*mode.start != '\0' && row.take == take_interval) continue;
-            std::string item = std::string("[") + row.name;
-            if (row.value != nullptr) item += std::string(" ") + row.value;
-            item += "]";
-            if (row.take == take_satellite) item += "...";
-            add(item);
+            if (row.read.kind == Kind::request || row.ties.opens != Mode{}) continue;
+            if ((row.modes & mode.mode) == 0) continue;
+            add("[" + shown_option(row) + "]" + (row.ties.repeatable ? "..." : ""));
         }
-        if (*mode.end) add(mode.end + 1);
+        if (mode.tail != nullptr) add(mode.tail);
         text += line + "\n";
     }
     return text + "       vistrak -h | --help | --version\n";
@@ -472,6 +632,52 @@ const char* usage_text() {
     return text.c_str();
 }
 
+namespace {
+
+// One option's line of --help: the option, then its description from
+// column 25 (on a line of its own when the option reaches it).
+std::string help_line(const OptionRow& row) {
+    std::string left = "  " + shown_option(row);
+    if (left.size() < 24)
+        left.resize(24, ' ');
+    else
+        left += "\n" + std::string(24, ' ');
+    return left + row.description + "\n";
+}
+
+// The options' part of --help: first those of the table and those that ask
+// for a mode, then one part for each set of modes the other options go
+// with, in the order the table first names each set.
+std::string help_options() {
+    std::string text = "Options, before or after the passes, as --name VALUE or --name=VALUE:\n";
+    std::vector<unsigned> sets;
+    for (const OptionRow& row : option_table) {
+        if (row.read.kind == Kind::request) continue;
+        if ((row.modes & table) != 0 || row.ties.opens != Mode{}) {
+            text += help_line(row);
+        } else if (std::find(sets.begin(), sets.end(), row.modes) == sets.end()) {
+            sets.push_back(row.modes);
+        }
+    }
+    for (unsigned set : sets) {
+        std::vector<const char*> openers;
+        for (const ModeRow& mode : mode_table) {
+            if ((set & mode.mode) != 0) openers.push_back(opener_of(mode.mode)->name);
+        }
+        text += "With ";
+        for (std::size_t i = 0; i < openers.size(); ++i)
+            text += std::string(i > 0 ? " or " : "") + openers[i];
+        text += ":\n";
+        for (const OptionRow& row : option_table) {
+            if (row.read.kind != Kind::request && row.ties.opens == Mode{} && row.modes == set)
+                text += help_line(row);
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string help_text() {
     std::string text = usage_text();
     text +=
@@ -485,21 +691,9 @@ std::string help_text() {
         "               two or more arguments: run until the menu's quit.\n"
         "  -h, --help   show this help and end\n"
         "  --version    show the version and end\n"
-        "\n"
-        "Options, before or after the passes, as --name VALUE or --name=VALUE:\n";
-    for (const OptionRow& row : option_table) {
-        if (row.request != Request::run) continue;
-        std::string left = std::string("  ") + row.name;
-        if (row.value != nullptr) left += std::string(" ") + row.value;
-        if (left.size() < 24)
-            left.resize(24, ' ');
-        else
-            left += "\n" + std::string(24, ' ');
-        text += left + row.description + "\n";
-    }
+        "\n";
+    text += help_options();
     text +=
-        "The options from --from to --mask go with --passes (--horizon and\n"
-        "--min-elevation also with --follow), those after --follow with it only.\n"
         "Without --model the table uses the secular model; --passes and --follow\n"
         "use SGP4 when every set they use has its drag term, else the secular model.\n"
         "\n"
@@ -529,12 +723,9 @@ bool leading_count(const char* text, std::int64_t& count) {
 
 CommandLine read_command_line(int argc, char** argv) {
     CommandLine line;
-    std::vector<const char*> words;  // what is left once the options are out
-    const OptionRow* needing_passes = nullptr;
-    const OptionRow* needing_follow = nullptr;
-    const OptionRow* needing_either = nullptr;
+    std::vector<const char*> words;       // what is left once the options are out
+    std::vector<const OptionRow*> given;  // the options, in the order given
     bool options_ended = false;
-    bool interval_given = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (options_ended || std::strncmp(arg, "--", 2) != 0) {
@@ -567,39 +758,51 @@ CommandLine read_command_line(int argc, char** argv) {
             value = argv[++i];
         }
         std::string why;
-        if (!row->take(line.options, value != nullptr ? value : "", why))
+        if (!take(*row, line.options, value != nullptr ? value : "", why))
             return refused(quoted_text(value) + " for " + name + " " + why);
-        if (row->request != Request::run) line.request = row->request;
-        if (row->take == take_interval) interval_given = true;
-        if (row->belongs == passes_only && needing_passes == nullptr) needing_passes = row;
-        if (row->belongs == follow_only && needing_follow == nullptr) needing_follow = row;
-        if (row->belongs == passes_or_follow && needing_either == nullptr) needing_either = row;
+        if (row->read.kind == Kind::request) line.request = row->read.request;
+        given.push_back(row);
     }
-    const Options& o = line.options;
-    if (o.passes && o.follow) return refused("--passes and --follow do not go together");
-    if (needing_passes != nullptr && !o.passes)
-        return refused(std::string(needing_passes->name) +
-                       " belongs to the pass list: add --passes");
-    if (needing_follow != nullptr && !o.follow)
-        return refused(std::string(needing_follow->name) +
-                       " belongs to the live view: add --follow N|NAME");
-    if (needing_either != nullptr && !o.passes && !o.follow)
-        return refused(std::string(needing_either->name) +
-                       " belongs to the pass list: add --passes");
+    // One mode at most, and every option given that goes without the table
+    // goes with it.
+    Mode mode = table;
+    std::vector<const char*> openers;
+    for (const OptionRow& row : option_table) {
+        if (row.ties.opens == Mode{} || std::find(given.begin(), given.end(), &row) == given.end())
+            continue;
+        mode = row.ties.opens;
+        openers.push_back(row.name);
+    }
+    if (openers.size() > 1) return refused(listed(openers) + " do not go together");
+    const OptionRow* out = nullptr;
+    for (const OptionRow* row : given) {
+        if ((row->modes & (table | mode)) != 0) continue;
+        if (out == nullptr || mode_rank(*row) < mode_rank(*out)) out = row;
+    }
+    if (out != nullptr) return refused(needs_mode(*out));
     if (line.request != Request::run) return line;
-    if (int{line.options.json} + int{line.options.ical} + int{line.options.csv} > 1)
-        return refused("--json, --ical and --csv are three forms of the list: choose one");
-    // The pass list covers a period, not a count of table passes, and has
-    // no realtime pace: what belongs to the table alone is refused, not
-    // passed over.
-    if (line.options.passes) {
-        if (!words.empty())
-            return refused(quoted_text(words[0]) +
-                           " is not taken with --passes (the list covers --hours, not a count "
-                           "of passes)");
-        if (interval_given) return refused("--interval belongs to the table, not to --passes");
-        return line;
+    // At most one option of each group.
+    for (const GroupRow& group : group_table) {
+        const OptionRow* first = nullptr;
+        for (const OptionRow* row : given) {
+            if (row->ties.group == nullptr || std::strcmp(row->ties.group, group.group) != 0)
+                continue;
+            if (first == nullptr) first = row;
+            if (row != first) return refused(clash(group));
+        }
     }
+    // The pass list covers a period, not a count of table passes.
+    if (line.options.passes && !words.empty())
+        return refused(quoted_text(words[0]) +
+                       " is not taken with --passes (the list covers --hours, not a count "
+                       "of passes)");
+    for (const OptionRow* row : given) {
+        const char* other = row->ties.excludes;
+        if (other != nullptr &&
+            std::find(given.begin(), given.end(), find_option(other)) != given.end())
+            return refused(excluded(*row));
+    }
+    if (line.options.passes) return line;
 
     if (words.size() != 1) return line;  // endless; the words are not looked at
     const char* word = words[0];

@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 
+#include "clock/date_text.h"
 #include "follow/follow_keys.h"
 #include "follow/follow_view.h"
 #include "follow/once_end.h"
@@ -103,6 +104,15 @@ bool once_ends(OnceEnd& once, const FollowTick& tick, bool pass_known, const Par
     return true;
 }
 
+// A satellite still up at the end of the search (a geostationary one) has
+// no set for once to wait for: the run ends with the search.
+void say_never_sets(const std::string& name, double search_end_utc_s) {
+    std::fprintf(streams.err,
+                 "vistrak: --once: %s does not set in the %.0f days searched; the run follows "
+                 "it to the end of the search, %s, and ends there\n",
+                 name.c_str(), search_ahead_s / 86400.0, iso_utc(search_end_utc_s).c_str());
+}
+
 FollowEnd follow_until_end(const FollowSetup& s, Parts& parts) {
     const std::unique_ptr<OrbitPropagator> model = run_model(s);
     if (model == nullptr) return FollowEnd::no_model;
@@ -135,7 +145,10 @@ FollowEnd follow_until_end(const FollowSetup& s, Parts& parts) {
         if (tick.have_pass) {
             tick.pass = passes.front();
             tick.up = tick.pass.rise.utc_s <= tick.utc_s;
-            if (std::isnan(first_set_utc)) first_set_utc = tick.pass.set.utc_s;
+            if (std::isnan(first_set_utc)) {
+                first_set_utc = tick.pass.set.utc_s;
+                if (s.once && tick.pass.set_at_end) say_never_sets(frame.name, first_set_utc);
+            }
         }
         tick.first_pass_over = !std::isnan(first_set_utc) && tick.utc_s >= first_set_utc;
         for (auto& part : parts) part->tick(tick);

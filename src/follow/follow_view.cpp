@@ -7,6 +7,7 @@
 
 #include "passes/pass_list.h"
 #include "radio/doppler.h"
+#include "records/compass.h"
 #include "records/number_text.h"
 #include "records/shown_text.h"
 

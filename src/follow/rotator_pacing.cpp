@@ -30,16 +30,17 @@ std::optional<RotatorMove> next_move(const RotatorPacing& pacing, const PacedPas
         return std::nullopt;
     if (now_utc_s < pass.rise_utc_s) {
         if (memory.lead_sent || now_utc_s < pass.rise_utc_s - pacing.lead_s) return std::nullopt;
-        return RotatorMove{MoveKind::lead, lead_aim(pass.path)};
+        return RotatorMove{MoveKind::lead, held_inside(pass.path.limits, lead_aim(pass.path))};
     }
     if (now_utc_s <= pass.set_utc_s) {
         if (look.elevation_deg < pass.horizon_deg) return std::nullopt;
-        RotatorAim aim = aim_for(pass.path, look);
+        const RotatorAim aim = held_inside(pass.path.limits, aim_for(pass.path, look));
         if (memory.last_aim && aim_change(aim, *memory.last_aim) < pacing.step_deg)
             return std::nullopt;
         return RotatorMove{MoveKind::track, aim};
     }
-    if (pacing.park && !memory.park_sent) return RotatorMove{MoveKind::park, *pacing.park};
+    if (pacing.park && !memory.park_sent)
+        return RotatorMove{MoveKind::park, held_inside(pass.path.limits, *pacing.park)};
     return std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 //   change.
 // - After the set, one move to the park position when there is one.
 // - No other command while the satellite is below the horizon.
+// - Every aim held within the path's limits (held_inside), the park's too.
 //
 // Times are seconds of the follow clock (UTC seconds since 1970, running
 // faster in a rehearsal), so that a rehearsal paces as the real pass would.

@@ -269,4 +269,14 @@ RotatorAim aim_for(const RotatorPath& path, const TrackSample& look) {
     return aim;
 }
 
+bool inside_limits(const RotatorLimits& limits, const RotatorAim& aim) {
+    return aim.azimuth_deg >= limits.az_min_deg && aim.azimuth_deg <= limits.az_max_deg &&
+           aim.elevation_deg >= 0.0 && aim.elevation_deg <= limits.el_max_deg;
+}
+
+RotatorAim held_inside(const RotatorLimits& limits, const RotatorAim& aim) {
+    return {std::clamp(aim.azimuth_deg, limits.az_min_deg, limits.az_max_deg),
+            std::clamp(aim.elevation_deg, 0.0, limits.el_max_deg)};
+}
+
 }  // namespace vistrak::follow

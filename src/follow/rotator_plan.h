@@ -93,6 +93,15 @@ RotatorPath plan_rotator_path(const std::vector<TrackSample>& pass, const Rotato
 //                     path is, inside the rotator's limits
 RotatorAim aim_for(const RotatorPath& path, const TrackSample& look);
 
+// Whether an aim lies within the limits: azimuth AZMIN to AZMAX, elevation
+// 0 to ELMAX, both ends included.
+bool inside_limits(const RotatorLimits& limits, const RotatorAim& aim);
+
+// The aim moved onto the nearest edge of the limits on each axis it is
+// outside (unchanged when inside): no command of the follow run points the
+// rotator past its stops.
+RotatorAim held_inside(const RotatorLimits& limits, const RotatorAim& aim);
+
 // The direction of a sky azimuth in a word when it is one of the four
 // ("north", "east", "south", "west"), else empty.
 std::string_view compass_word(double azimuth_deg);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace vistrak::hamlib {
@@ -173,7 +174,10 @@ struct LineClient::Lookup {
 };
 
 LineClient::LineClient(std::string label, Endpoint endpoint, Timing timing)
-    : label_(std::move(label)), endpoint_(std::move(endpoint)), timing_(timing) {}
+    : label_(std::move(label)),
+      endpoint_(std::move(endpoint)),
+      timing_(timing),
+      troubles_(label_) {}
 
 LineClient::~LineClient() { close_socket(); }
 
@@ -223,11 +227,7 @@ std::string LineClient::status_text(double now_s) const {
     return where;
 }
 
-std::vector<std::string> LineClient::take_notices() {
-    std::vector<std::string> taken;
-    taken.swap(notices_);
-    return taken;
-}
+std::vector<std::string> LineClient::take_notices() { return troubles_.take_lines(); }
 
 std::optional<Answer> LineClient::take_answer() {
     if (answers_.empty()) return std::nullopt;
@@ -236,12 +236,14 @@ std::optional<Answer> LineClient::take_answer() {
     return answer;
 }
 
-bool LineClient::send(double now_s, std::string_view command, int value_lines) {
+bool LineClient::send(double now_s, std::string_view command, int value_lines,
+                      std::string_view end_line) {
     if (link_ != Link::up || waiting_.size() >= max_in_flight) return false;
     if (command.find_first_of("\r\n") != std::string_view::npos) return false;
     Waiting waiting;
     waiting.command = std::string(command);
     waiting.value_lines = std::max(0, value_lines);
+    waiting.end_line = std::string(end_line);
     waiting.sent_s = now_s;
     waiting_.push_back(std::move(waiting));
     out_.append(command);
@@ -266,12 +268,14 @@ void LineClient::start_try(double now_s) {
         try_next_address(now_s);
         return;
     }
-    auto lookup = std::make_shared<Lookup>();
-    lookup_ = lookup;
     link_ = Link::resolving;
+    // A look-up still under way from an earlier try (a resolver that hangs)
+    // is waited for again, never doubled.
+    if (lookup_ != nullptr) return;
+    auto lookup = std::make_shared<Lookup>();
     std::string host = endpoint_.host;
     std::string port = std::to_string(endpoint_.port);
-    std::thread([lookup, host, port] {
+    auto resolve = [lookup, host, port] {
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
@@ -292,7 +296,31 @@ void LineClient::start_try(double now_s) {
             if (lookup->addresses.empty()) lookup->error = "the host " + host + " has no address";
         }
         lookup->done = true;
-    }).detach();
+    };
+    try {
+        std::thread(resolve).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had (a process at its limit): this try fails and
+        // the next one asks again.
+        fail(now_s, Failure{"no thread could be started to look up " + endpoint_.host,
+                            "look-ups of " + endpoint_.host + " without a thread", false});
+        return;
+    }
+    lookup_ = lookup;
+}
+
+void LineClient::attach(double now_s, int fd) {
+    close_socket();
+    in_.clear();
+    out_.clear();
+    if (fd < 0 || !set_non_blocking(fd)) {
+        if (fd >= 0) ::close(fd);
+        fail(now_s, "the socket given could not be used");
+        return;
+    }
+    fd_ = fd;
+    link_ = Link::connecting;
+    finish_connect(now_s);
 }
 
 void LineClient::try_next_address(double now_s) {
@@ -340,13 +368,30 @@ void LineClient::finish_connect(double now_s) {
     }
     link_ = Link::up;
     last_problem_.clear();
-    told_problem_.clear();
-    notices_.push_back(label_ + ": connected to " + endpoint_text(endpoint_));
+    answered_ = false;
+    stray_lines_ = 0;
+    ++connections_made_;
+    const std::string connected = label_ + ": connected to " + endpoint_text(endpoint_);
+    if (!troubles_.open("")) {
+        troubles_.tell(connected);
+    } else if (!failed_after_connect_) {
+        // The daemon is back: its count first, then that it is.
+        troubles_.fine("");
+        troubles_.tell(connected);
+    } else if (troubles_.repeats("") == 0) {
+        // A daemon that failed once after connecting may do it again: the
+        // trouble stays open until it answers.
+        troubles_.tell(connected);
+    }
 }
 
 void LineClient::fail(double now_s, const std::string& why) {
+    fail(now_s, Failure{why, "failures (" + why + ")", false});
+}
+
+void LineClient::fail(double now_s, const Failure& failure) {
+    const std::string& why = failure.why;
     close_socket();
-    lookup_.reset();
     in_.clear();
     out_.clear();
     while (!waiting_.empty()) {
@@ -358,11 +403,11 @@ void LineClient::fail(double now_s, const std::string& why) {
         waiting_.pop_front();
     }
     // The same failure again and again (a daemon that stays away) is told
-    // once; the view's status text keeps saying it.
-    if (why != told_problem_)
-        notices_.push_back(label_ + " " + endpoint_text(endpoint_) + ": " + why +
-                           "; trying again in " + seconds_text(timing_.retry_pause_s));
-    told_problem_ = why;
+    // once and counted; the view's status text keeps saying it.
+    troubles_.trouble("", failure.what,
+                      label_ + " " + endpoint_text(endpoint_) + ": " + why + "; trying again in " +
+                          seconds_text(timing_.retry_pause_s));
+    failed_after_connect_ = failure.after_connect;
     last_problem_ = why;
     link_ = Link::pausing;
     deadline_s_ = now_s + timing_.retry_pause_s;
@@ -382,9 +427,19 @@ void LineClient::write_pending(double now_s) {
     }
 }
 
-void LineClient::take_line(std::string line) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (waiting_.empty()) return;  // nothing asked: a stray line is not an answer
+bool LineClient::take_line(double now_s, std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (waiting_.empty()) {
+        // Nothing asked: a stray line is no answer. A few are let go; a
+        // daemon that keeps talking unasked is not speaking the protocol.
+        if (++stray_lines_ > most_lines) {
+            fail(now_s, Failure{"more than " + std::to_string(most_lines) +
+                                    " lines that no command asked for",
+                                "floods of lines no command asked for", true});
+            return false;
+        }
+        return true;
+    }
     Waiting& oldest = waiting_.front();
     bool whole = false;
     Answer answer;
@@ -398,39 +453,65 @@ void LineClient::take_line(std::string line) {
         // An RPRT line whose number cannot be read is an error all the same.
         answer.status = (error == std::errc() && end != first) ? status : -1;
         whole = true;
+    } else if (!oldest.end_line.empty() && line == oldest.end_line) {
+        whole = true;
     } else {
-        oldest.lines.push_back(std::move(line));
+        if (oldest.lines.size() >= most_lines) {
+            fail(now_s,
+                 Failure{"more than " + std::to_string(most_lines) + " lines in the answer to '" +
+                             oldest.command + "'",
+                         "answers of more than " + std::to_string(most_lines) + " lines", true});
+            return false;
+        }
+        oldest.lines.emplace_back(line);
         whole = oldest.value_lines > 0 &&
                 oldest.lines.size() >= static_cast<std::size_t>(oldest.value_lines);
     }
-    if (!whole) return;
+    if (!whole) return true;
     answer.command = std::move(oldest.command);
     answer.lines = std::move(oldest.lines);
     answers_.push_back(std::move(answer));
     waiting_.pop_front();
+    stray_lines_ = 0;
+    if (!answered_ && failed_after_connect_) troubles_.fine("");  // it speaks again
+    answered_ = true;
+    return true;
 }
 
 void LineClient::read_available(double now_s) {
     char buffer[4096];
-    for (;;) {
-        ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+    std::size_t read = 0;
+    // At most read_per_update bytes a call: a daemon that never stops
+    // sending leaves the rest in the socket until the next call.
+    while (read < read_per_update) {
+        ssize_t got = ::recv(fd_, buffer, std::min(sizeof buffer, read_per_update - read), 0);
         if (got > 0) {
+            read += static_cast<std::size_t>(got);
             in_.append(buffer, static_cast<std::size_t>(got));
-            std::size_t end;
-            while ((end = in_.find('\n')) != std::string::npos) {
-                std::string line = in_.substr(0, end);
-                in_.erase(0, end + 1);
-                take_line(std::move(line));
+            std::size_t from = 0, end;
+            while ((end = in_.find('\n', from)) != std::string::npos) {
+                if (end - from > longest_line) break;
+                if (!take_line(now_s, std::string_view(in_).substr(from, end - from))) return;
+                from = end + 1;
             }
+            in_.erase(0, from);
             // A daemon that sends one endless line is not speaking the protocol.
-            if (in_.size() > 65536) {
-                fail(now_s, "an answer line longer than 64 KiB");
+            const std::size_t line_end = in_.find('\n');
+            if ((line_end == std::string::npos ? in_.size() : line_end) > longest_line) {
+                fail(now_s,
+                     Failure{"a line longer than " + std::to_string(longest_line / 1024) + " KiB",
+                             "lines longer than " + std::to_string(longest_line / 1024) + " KiB",
+                             true});
                 return;
             }
             continue;
         }
         if (got == 0) {
-            fail(now_s, "the daemon closed the connection");
+            if (answered_)
+                fail(now_s, "the daemon closed the connection");
+            else
+                fail(now_s, Failure{"the daemon closed the connection",
+                                    "connections closed by the daemon before an answer", true});
             return;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) return;
@@ -464,8 +545,12 @@ void LineClient::update(double now_s, double wait_s) {
             }
             try_next_address(now_s);
         } else if (now_s >= deadline_s_) {
-            fail(now_s, "looking up " + endpoint_.host + " took longer than " +
-                            seconds_text(timing_.connect_timeout_s));
+            // The look-up goes on beside (lookup_ is kept); the next try
+            // waits for it again.
+            const std::string how_long = seconds_text(timing_.connect_timeout_s);
+            fail(now_s,
+                 Failure{"looking up " + endpoint_.host + " took longer than " + how_long,
+                         "look-ups of " + endpoint_.host + " longer than " + how_long, false});
             return;
         }
     }
@@ -488,8 +573,9 @@ void LineClient::update(double now_s, double wait_s) {
         fail(now_s, "no connection within " + seconds_text(timing_.connect_timeout_s));
     } else if (link_ == Link::up && !waiting_.empty() &&
                now_s >= waiting_.front().sent_s + timing_.answer_timeout_s) {
-        fail(now_s, "no answer to '" + waiting_.front().command + "' within " +
-                        seconds_text(timing_.answer_timeout_s));
+        const std::string how_long = seconds_text(timing_.answer_timeout_s);
+        fail(now_s, Failure{"no answer to '" + waiting_.front().command + "' within " + how_long,
+                            "commands not answered within " + how_long, true});
     }
 }
 

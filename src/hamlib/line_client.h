@@ -25,6 +25,17 @@
 //   answer not in time: one notice (take_notices()) and status_text() say
 //   what happened; commands that were waiting come back as Answers marked
 //   lost; the next try starts retry_pause_s later.
+// - What one connection may cost is bounded: a line longer than
+//   longest_line bytes, or more lines than an answer can have (most_lines
+//   for one answer, or that many lines nobody asked for), ends the
+//   connection with one notice, and the next try comes after the pause; one
+//   update() reads at most read_per_update bytes and returns, whatever the
+//   daemon keeps sending, so a flood neither grows the process nor holds
+//   up the caller's loop.
+// - Each trouble is told once (troubles(), trouble_log.h): the same failure
+//   again at every try is counted, and the count is told when it stops or
+//   changes; a daemon that keeps failing the same way after each new
+//   connection is not told "connected" at every try.
 //
 // How a caller uses it (the radio's rigctld link is one):
 //     hamlib::LineClient rig(endpoint);             // nothing happens yet
@@ -48,6 +59,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "hamlib/trouble_log.h"
 
 namespace vistrak::hamlib {
 
@@ -117,10 +130,13 @@ class LineClient {
 
     // Given: one command line without its line end (a line end inside is
     // refused), and the value lines that make its answer whole without an
-    // RPRT line (see above). Returned: true when the command was queued to
-    // go; false, and nothing sent, when not connected or when max_in_flight
-    // commands are already waiting.
-    bool send(double now_s, std::string_view command, int value_lines = 0);
+    // RPRT line (see above). end_line, when not empty, is a line that also
+    // makes the answer whole (rotctld's "done" after "\dump_state"; it is
+    // not kept in the answer's lines). Returned: true when the command was
+    // queued to go; false, and nothing sent, when not connected or when
+    // max_in_flight commands are already waiting.
+    bool send(double now_s, std::string_view command, int value_lines = 0,
+              std::string_view end_line = {});
 
     // The next whole answer, or a lost one, in the order of the commands.
     std::optional<Answer> take_answer();
@@ -139,6 +155,28 @@ class LineClient {
     std::size_t in_flight() const { return waiting_.size(); }
     static constexpr std::size_t max_in_flight = 8;
 
+    // What one connection may cost (see the contract above).
+    static constexpr std::size_t longest_line = 4096;
+    static constexpr std::size_t most_lines = 64;
+    static constexpr std::size_t read_per_update = 16384;
+
+    // The troubles of this daemon: the client's own (the connection) and
+    // those its users find in the answers (an error answer, a position that
+    // is no number), each told once; take_notices() takes its lines.
+    TroubleLog& troubles() { return troubles_; }
+    const TroubleLog& troubles() const { return troubles_; }
+    // The view's clock, UTC seconds, for the times the troubles are told in.
+    void set_clock(double utc_s) { troubles_.set_clock(utc_s); }
+
+    // Connections made so far; a new one is a new daemon, maybe another
+    // rotator behind the same port (its range read again).
+    int connections_made() const { return connections_made_; }
+
+    // Takes a connected stream socket (one end of a socketpair()) as the
+    // connection, in place of a try at the endpoint; for tests and the fuzz
+    // target. A later try after a failure goes to the endpoint.
+    void attach(double now_s, int fd);
+
     // For a caller's own poll(): the socket (-1 when there is none) and the
     // events to wait for on it.
     int fd() const { return fd_; }
@@ -153,8 +191,17 @@ class LineClient {
     struct Waiting {
         std::string command;
         int value_lines = 0;
+        std::string end_line;
         double sent_s = 0.0;
         std::vector<std::string> lines;
+    };
+    // How a failure is told and counted: the kind of trouble as a plural
+    // phrase, and whether the connection had been made and then failed in
+    // its answers (a daemon that takes connections but does not speak).
+    struct Failure {
+        std::string why;   // for the notice and the status text
+        std::string what;  // for the count: "connections refused"
+        bool after_connect = false;
     };
     struct Lookup;  // a host name looked up beside the caller's thread
 
@@ -163,8 +210,9 @@ class LineClient {
     void finish_connect(double now_s);
     void read_available(double now_s);
     void write_pending(double now_s);
-    void take_line(std::string line);
+    bool take_line(double now_s, std::string_view line);
     void fail(double now_s, const std::string& why);
+    void fail(double now_s, const Failure& failure);
     void close_socket();
 
     std::string label_;
@@ -172,9 +220,15 @@ class LineClient {
     Timing timing_;
     Link link_ = Link::idle;
     int fd_ = -1;
-    double deadline_s_ = 0.0;   // connect timeout, or the next try when pausing
-    std::string last_problem_;  // why the last try failed or the link went
-    std::string told_problem_;  // the failure last told in a notice
+    double deadline_s_ = 0.0;            // connect timeout, or the next try when pausing
+    std::string last_problem_;           // why the last try failed or the link went
+    bool answered_ = false;              // a whole answer came on this connection
+    bool failed_after_connect_ = false;  // the last failure came after connecting
+    int connections_made_ = 0;
+    TroubleLog troubles_;
+    // The look-up under way: kept while its thread runs, also when the
+    // client has stopped waiting for it, so that one resolver at most works
+    // for this daemon; the next try waits for the same look-up.
     std::shared_ptr<Lookup> lookup_;
     std::vector<sockaddr_storage> addresses_;
     std::vector<socklen_t> address_lengths_;
@@ -182,8 +236,8 @@ class LineClient {
     std::string out_;  // bytes still to write
     std::string in_;   // bytes read, not yet a whole line
     std::deque<Waiting> waiting_;
+    std::size_t stray_lines_ = 0;  // lines nobody asked for since the last answer
     std::deque<Answer> answers_;
-    std::vector<std::string> notices_;
 };
 
 }  // namespace vistrak::hamlib

@@ -1,5 +1,6 @@
 #include "hamlib/rotctld.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,44 @@ std::string point_command(double azimuth_deg, double elevation_deg) {
     return text;
 }
 
+bool read_dump_state(const std::vector<std::string>& lines, RotatorRange& range) {
+    if (lines.size() < 2) return false;
+    long version = 0;
+    {
+        const std::string& first = lines[0];
+        const char* end = first.data() + first.size();
+        auto [at, error] = std::from_chars(first.data(), end, version);
+        if (error != std::errc() || at != end || version < 0) return false;
+    }
+    double values[4];
+    bool found[4] = {false, false, false, false};
+    static const char* const keys[4] = {"min_az=", "max_az=", "min_el=", "max_el="};
+    if (version == 0) {
+        // The numbers bare, after the version and the model.
+        if (lines.size() < 6) return false;
+        for (int k = 0; k < 4; ++k) found[k] = read_number(lines[2 + k], values[k]);
+    } else {
+        for (std::size_t i = 2; i < lines.size(); ++i)
+            for (int k = 0; k < 4; ++k)
+                if (lines[i].rfind(keys[k], 0) == 0 && !found[k])
+                    found[k] = read_number(lines[i].substr(7), values[k]);
+    }
+    for (bool f : found)
+        if (!f) return false;
+    if (!(values[0] < values[1]) || !(values[2] < values[3])) return false;
+    range = {values[0], values[1], values[2], values[3]};
+    return true;
+}
+
+bool read_position(const std::vector<std::string>& lines, RotatorPosition& position) {
+    RotatorPosition read;
+    if (lines.size() != 2 || !read_number(lines[0], read.azimuth_deg) ||
+        !read_number(lines[1], read.elevation_deg))
+        return false;
+    position = read;
+    return true;
+}
+
 RotctldClient::RotctldClient(Endpoint endpoint, Timing timing)
     : line_("rotator", std::move(endpoint), timing) {}
 
@@ -45,10 +84,34 @@ void RotctldClient::update(double now_s, double wait_s) {
         take(*answer);
         answers_.push_back(std::move(*answer));
     }
+    if (line_.connected() && line_.connections_made() != connection_seen_) {
+        // A new connection, maybe to another rotator: its range first.
+        connection_seen_ = line_.connections_made();
+        range_.reset();
+        range_state_ = RangeState::none;
+        if (!dump_state_lost_ && line_.send(now_s, "\\dump_state", 0, "done"))
+            range_state_ = RangeState::asking;
+        dump_state_lost_ = false;
+    }
     for (std::string& notice : line_.take_notices()) messages_.push_back(std::move(notice));
 }
 
 bool RotctldClient::point(double now_s, double azimuth_deg, double elevation_deg) {
+    if (!range_settled()) return false;
+    if (range_) {
+        // The command as it goes, two decimals, inside the range.
+        RotatorPosition aim;
+        const std::string command = point_command(azimuth_deg, elevation_deg);
+        if (std::sscanf(command.c_str(), "P %lf %lf", &aim.azimuth_deg, &aim.elevation_deg) != 2 ||
+            aim.azimuth_deg < range_->az_min_deg || aim.azimuth_deg > range_->az_max_deg ||
+            aim.elevation_deg < range_->el_min_deg || aim.elevation_deg > range_->el_max_deg) {
+            line_.troubles().trouble(
+                "P", "positions outside the rotator's range not sent",
+                "rotator: '" + command + "' not sent: outside the rotator's range");
+            for (std::string& n : line_.take_notices()) messages_.push_back(std::move(n));
+            return false;
+        }
+    }
     if (!line_.send(now_s, point_command(azimuth_deg, elevation_deg))) return false;
     ++sent_;
     return true;
@@ -79,30 +142,52 @@ std::vector<Answer> RotctldClient::take_answers() {
 }
 
 void RotctldClient::take(const Answer& answer) {
-    if (answer.lost) {
-        messages_.push_back("rotator: '" + answer.command + "' got no answer");
+    const std::string word = answer.command.substr(0, answer.command.find(' '));
+    if (answer.command == "\\dump_state") {
+        if (answer.lost) {
+            dump_state_lost_ = true;
+            return;
+        }
+        RotatorRange read;
+        if (answer.ok() && read_dump_state(answer.lines, read)) {
+            range_ = read;
+            range_state_ = RangeState::known;
+            if (!last_range_ || !(*last_range_ == read)) ++ranges_read_;
+            last_range_ = read;
+        } else {
+            range_state_ = RangeState::none;
+            line_.troubles().trouble(word, "answers to '\\dump_state' with no range",
+                                     "rotator: '\\dump_state' gave no range; the rotator is "
+                                     "used without a range of its own");
+        }
         return;
     }
+    // A lost command is told with the connection's failure.
+    if (answer.lost) return;
     if (!answer.ok()) {
         ++errors_;
         last_error_ = "rotator: '" + answer.command + "' answered RPRT " +
                       std::to_string(answer.status) + " (" + report_text(answer.status) + ")";
-        messages_.push_back(last_error_);
+        line_.troubles().trouble(word,
+                                 "answers RPRT " + std::to_string(answer.status) + " (" +
+                                     report_text(answer.status) + ") to " + word,
+                                 last_error_);
         return;
     }
     last_error_.clear();
     if (answer.command == "p") {
         RotatorPosition read;
-        if (answer.lines.size() >= 2 && read_number(answer.lines[0], read.azimuth_deg) &&
-            read_number(answer.lines[1], read.elevation_deg)) {
+        if (read_position(answer.lines, read)) {
             position_ = read;
+            line_.troubles().fine(word);
         } else {
             ++errors_;
             last_error_ = "rotator: 'p' answered with no position";
-            messages_.push_back(last_error_);
+            line_.troubles().trouble(word, "answers to 'p' with no position", last_error_);
         }
         return;
     }
+    line_.troubles().fine(word);
     if (answer.command.size() > 2 && answer.command[0] == 'P') {
         RotatorPosition target;
         std::size_t space = answer.command.find(' ', 2);

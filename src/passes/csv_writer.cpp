@@ -62,7 +62,7 @@ std::vector<std::string> pass_row(const ListEntry& entry) {
     const double beacon = entry.satellite->set.beacon;
     const auto doppler = [beacon](const SkyPoint& s) {
         return beacon == 0.0 ? std::string()
-                             : decimal(doppler_shift_hz(beacon, s.look.range_rate_km_s), 1);
+                             : decimal(beacon_shift_hz(beacon, s.look.range_rate_km_s), 1);
     };
     const double whole_rise = std::floor(p.rise.utc_s + 0.5),
                  whole_set = std::floor(p.set.utc_s + 0.5);
@@ -93,7 +93,7 @@ std::vector<std::string> pass_row(const ListEntry& entry) {
             p.above_flat_horizon ? iso_utc(p.flat_rise.utc_s) : std::string(),
             p.above_flat_horizon ? iso_utc(p.flat_set.utc_s) : std::string(),
             iso_span_list(p.behind_mask),
-            decimal(element_age_days(entry.satellite->set, p.rise.utc_s), 2)};
+            decimal(days_from_epoch(entry.satellite->set, p.rise.utc_s), 2)};
 }
 
 void append_row(std::string& out, const std::vector<std::string>& cells) {
@@ -107,7 +107,26 @@ void append_row(std::string& out, const std::vector<std::string>& cells) {
 }  // namespace
 
 std::string csv_field(std::string_view text) {
-    const std::string utf8 = valid_utf8(text);
+    // Control characters become '?' one for one, as in the pass list's
+    // text: the C0 controls but the line ends (a quoted field holds those),
+    // DEL, and the C1 controls (valid_utf8 has made every stray byte
+    // 0x80..0x9f the two bytes of U+0080..U+009F). A spreadsheet shows an
+    // ESC as nothing, and a terminal that shows the file obeys it.
+    std::string utf8 = valid_utf8(text);
+    std::string kept;
+    kept.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+            kept += '?';
+            ++i;
+        } else if ((c < 0x20 && c != '\r' && c != '\n') || c == 0x7F) {
+            kept += '?';
+        } else {
+            kept += static_cast<char>(c);
+        }
+    }
+    utf8.swap(kept);
     if (utf8.find_first_of(",\"\r\n") == std::string::npos) return utf8;
     std::string out = "\"";
     for (const char c : utf8) {
@@ -123,10 +142,18 @@ std::string csv_name_field(std::string_view name) {
     return csv_field(name);
 }
 
-std::string pass_csv_text(const PassPlan& plan) {
+std::string pass_csv_text(const PassPlan& plan, const std::vector<TimeSpan>* worked) {
     std::string out;
-    append_row(out, std::vector<std::string>(std::begin(columns), std::end(columns)));
-    for (const ListEntry& entry : plan.listed) append_row(out, pass_row(entry));
+    std::vector<std::string> header(std::begin(columns), std::end(columns));
+    if (worked != nullptr) header.insert(header.end(), {"work_from", "work_to"});
+    append_row(out, header);
+    for (std::size_t i = 0; i < plan.listed.size(); ++i) {
+        std::vector<std::string> row = pass_row(plan.listed[i]);
+        if (worked != nullptr && i < worked->size())
+            row.insert(row.end(),
+                       {iso_utc((*worked)[i].from_utc_s), iso_utc((*worked)[i].to_utc_s)});
+        append_row(out, row);
+    }
     return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "passes/pass_list.h"
 
@@ -15,8 +16,10 @@ namespace vistrak {
 // csv_field
 //   Given:    text     any bytes
 //   Returned: (value)  the field as it stands in a row: valid UTF-8 (bytes
-//                      outside it as Latin-1 characters), quoted when it
-//                      holds a comma, a quote, a CR or an LF
+//                      outside it as Latin-1 characters), every control
+//                      character but CR and LF shown as '?' (as the pass
+//                      list's text shows it), quoted when it holds a comma,
+//                      a quote, a CR or an LF
 std::string csv_field(std::string_view text);
 
 // csv_name_field
@@ -28,9 +31,12 @@ std::string csv_name_field(std::string_view name);
 
 // pass_csv_text
 //   Given:    plan     the passes, in rise order
+//             worked   when given: the part of each listed pass that a
+//                      station's schedule works, in the same order, as
+//                      two more fields work_from and work_to
 //   Returned: (value)  the header line and a row for every listed pass; a
 //                      null of the JSON document is an empty field, a
 //                      boolean true or false
-std::string pass_csv_text(const PassPlan& plan);
+std::string pass_csv_text(const PassPlan& plan, const std::vector<TimeSpan>* worked = nullptr);
 
 }  // namespace vistrak

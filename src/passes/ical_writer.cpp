@@ -9,6 +9,7 @@
 #include "passes/json_writer.h"
 #include "passes/pass_search.h"
 #include "passes/pass_sky.h"
+#include "records/compass.h"
 #include "records/records.h"
 
 namespace vistrak {
@@ -104,8 +105,8 @@ std::string pass_description(const ListEntry& entry) {
         std::snprintf(
             line, sizeof line, "\nDoppler of the %.6f MHz beacon: %s kHz at rise, %s kHz at set",
             beacon,
-            signed_fixed(doppler_shift_hz(beacon, p.rise.look.range_rate_km_s) / 1000.0, 2).c_str(),
-            signed_fixed(doppler_shift_hz(beacon, p.set.look.range_rate_km_s) / 1000.0, 2).c_str());
+            signed_fixed(beacon_shift_hz(beacon, p.rise.look.range_rate_km_s) / 1000.0, 2).c_str(),
+            signed_fixed(beacon_shift_hz(beacon, p.set.look.range_rate_km_s) / 1000.0, 2).c_str());
         text += line;
     }
     return text;
@@ -160,7 +161,7 @@ std::string pass_uid(const ListEntry& entry, double rise_second_utc_s, int repea
     return uid + "." + uid_word(station.id) + "@vistrak";
 }
 
-std::string pass_ical_text(const PassPlan& plan, double stamp_utc_s) {
+std::string pass_ical_text(const PassPlan& plan, double stamp_utc_s, const CalendarExtras& extras) {
     std::string out;
     const auto line = [&out](std::string_view text) { out += ical_folded(text); };
     line("BEGIN:VCALENDAR");
@@ -173,8 +174,12 @@ std::string pass_ical_text(const PassPlan& plan, double stamp_utc_s) {
     // Each pass's rise at the horizon it was searched at, as a whole second.
     const double horizon = search_horizon_deg(plan.period.mask, plan.period.horizon_deg);
     std::map<std::string, int> seen;  // the UIDs so far, each with its passes
-    for (const ListEntry& entry : plan.listed) {
+    for (std::size_t i = 0; i < plan.listed.size(); ++i) {
+        const ListEntry& entry = plan.listed[i];
         const Pass& p = *entry.pass;
+        const bool part = extras.worked != nullptr && i < extras.worked->size();
+        const double start = part ? (*extras.worked)[i].from_utc_s : p.rise.utc_s;
+        const double end = part ? (*extras.worked)[i].to_utc_s : p.set.utc_s;
         const double rise = entry.satellite->track != nullptr
                                 ? rise_second(*entry.satellite->track, p.own_rise_utc_s, horizon)
                                 : std::nan("");
@@ -185,12 +190,22 @@ std::string pass_ical_text(const PassPlan& plan, double stamp_utc_s) {
         line("BEGIN:VEVENT");
         line("UID:" + pass_uid(entry, rise, repeat));
         line("DTSTAMP:" + stamp);
-        line("DTSTART:" + ical_utc(p.rise.utc_s));
-        line("DTEND:" + ical_utc(p.set.utc_s));
+        line("DTSTART:" + ical_utc(start));
+        line("DTEND:" + ical_utc(end));
         line("SUMMARY:" + ical_text_value(entry.satellite->set.name) + summary);
-        line("DESCRIPTION:" + ical_text_value(pass_description(entry)));
+        std::string description = pass_description(entry);
+        if (part && (start != p.rise.utc_s || end != p.set.utc_s))
+            description += "\nWorked from " + clock_words(start) + " to " + clock_words(end);
+        line("DESCRIPTION:" + ical_text_value(description));
         line("LOCATION:" + ical_text_value(station.id));
         line("TRANSP:TRANSPARENT");
+        if (extras.alarm_minutes >= 0) {
+            line("BEGIN:VALARM");
+            line("ACTION:DISPLAY");
+            line("TRIGGER:-PT" + std::to_string(extras.alarm_minutes) + "M");
+            line("DESCRIPTION:" + ical_text_value(entry.satellite->set.name) + summary);
+            line("END:VALARM");
+        }
         line("END:VEVENT");
         ++repeat;
     }

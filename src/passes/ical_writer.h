@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "passes/pass_list.h"
 
@@ -46,6 +47,16 @@ std::string ical_folded(std::string_view line);
 //                       encoded so that no two give the same text
 std::string pass_uid(const ListEntry& entry, double rise_second_utc_s, int repeat);
 
+// What a calendar carries beside the passes.
+struct CalendarExtras {
+    // A VALARM this many minutes before each event's start (ACTION DISPLAY,
+    // the satellite and its highest elevation); below 0: none.
+    int alarm_minutes = -1;
+    // When given: the part of each listed pass a station's schedule works,
+    // in the order of plan.listed; the event runs from its start to its end.
+    const std::vector<TimeSpan>* worked = nullptr;
+};
+
 // pass_ical_text
 //   Given:    plan       the passes, in rise order
 //             stamp_utc_s  when the calendar is made (its DTSTAMP), seconds
@@ -56,6 +67,8 @@ std::string pass_uid(const ListEntry& entry, double rise_second_utc_s, int repea
 //                        and a DESCRIPTION of the azimuths, the Doppler
 //                        shift of its beacon and the flags of a pass under
 //                        way at either end of the period
-std::string pass_ical_text(const PassPlan& plan, double stamp_utc_s);
+//             extras     an alarm, the worked parts (none: neither)
+std::string pass_ical_text(const PassPlan& plan, double stamp_utc_s,
+                           const CalendarExtras& extras = {});
 
 }  // namespace vistrak

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "clock/date_text.h"
+#include "clock/station_time.h"
+#include "passes/pass_sky.h"
+
 namespace vistrak {
 
 namespace {
@@ -200,6 +204,187 @@ JsonWriter& JsonWriter::null() {
     before_value();
     text_ += "null";
     return *this;
+}
+
+namespace {
+
+// The station, the period and the settings the passes were found with.
+void write_request(JsonWriter& j, const Station& site, const PassListRequest& request) {
+    j.key("station").begin_object();
+    j.key("id").string(site.id);
+    j.key("latitude").number(site.latitude, 6);
+    j.key("longitude_west").number(site.longitude, 6);
+    j.key("longitude_east").number(site.longitude == 0.0 ? 0.0 : -site.longitude, 6);
+    j.key("height_m").number(site.height_m, 1);
+    j.end_object();
+    j.key("from").string(iso_utc(request.from_utc_s));
+    j.key("to").string(iso_utc(request.to_utc_s));
+    j.key("horizon").number(request.horizon_deg, 3);
+    j.key("min_elevation").number(request.min_elevation_deg, 3);
+    j.key("model").string(request.model == OrbitModel::sgp4 ? "sgp4" : "secular");
+    j.key("twilight").number(request.twilight_deg, 3);
+    j.key("visible_only").boolean(request.visible_only);
+    j.key("mask");
+    if (request.mask.empty()) {
+        j.null();
+    } else {
+        j.begin_array();
+        for (const MaskPoint& m : request.mask.points()) {
+            j.begin_array();
+            j.number(m.azimuth_deg, 3).number(m.elevation_deg, 3);
+            j.end_array();
+        }
+        j.end_array();
+    }
+}
+
+// The pieces of a pass's object that may be null.
+void time_or_null(JsonWriter& j, const char* name, bool known, double t) {
+    j.key(name);
+    if (known)
+        j.string(iso_utc(t));
+    else
+        j.null();
+}
+
+void text_or_null(JsonWriter& j, const char* name, const std::string& text) {
+    j.key(name);
+    if (text.empty())
+        j.null();
+    else
+        j.string(text);
+}
+
+void doppler_or_null(JsonWriter& j, const char* name, double beacon_mhz, const SkyPoint& s) {
+    j.key(name);
+    if (beacon_mhz == 0.0)
+        j.null();
+    else
+        j.number(beacon_shift_hz(beacon_mhz, s.look.range_rate_km_s), 1);
+}
+
+// Sunlight at rise, culmination and set, the shadow's edges, the visible
+// spans and the Sun's elevation at the culmination.
+void write_light(JsonWriter& j, const PassLight& light) {
+    j.key("sunlit_aos").boolean(light.sunlit_rise);
+    j.key("sunlit_tca").boolean(light.sunlit_culmination);
+    j.key("sunlit_los").boolean(light.sunlit_set);
+    time_or_null(j, "eclipse_enter", !light.enters_shadow.empty(),
+                 light.enters_shadow.empty() ? 0.0 : light.enters_shadow.front());
+    time_or_null(j, "eclipse_leave", !light.leaves_shadow.empty(),
+                 light.leaves_shadow.empty() ? 0.0 : light.leaves_shadow.front());
+    const bool visible = !light.visible.empty();
+    time_or_null(j, "visible_from", visible, visible ? light.visible.front().from_utc_s : 0.0);
+    time_or_null(j, "visible_to", visible, visible ? light.visible.back().to_utc_s : 0.0);
+    text_or_null(j, "visible_spans", iso_span_list(light.visible));
+    j.key("sun_elevation_tca").number(light.sun_elevation_culmination, 2);
+}
+
+// A point every request.track_s seconds of the pass, the text handed to
+// out whenever it has grown past some 64 KiB.
+void write_track(JsonWriter& j, const ListEntry& l, double track_s, const TextSink& out) {
+    const double beacon = l.satellite->set.beacon;
+    j.key("track").begin_array();
+    for_each_track_point(*l.satellite->track, *l.pass, track_s, [&](const SkyPoint& s) {
+        j.begin_object();
+        j.key("time").string(iso_utc(s.utc_s));
+        j.key("azimuth").number(s.look.azimuth, 2);
+        j.key("elevation").number(s.look.elevation, 3);
+        j.key("range_km").number(s.look.range_km, 3);
+        j.key("range_rate_km_s").number(s.look.range_rate_km_s, 6);
+        j.key("frequency");
+        if (beacon == 0.0)
+            j.null();
+        else
+            j.number(beacon_received_mhz(beacon, s.look.range_rate_km_s), 6);
+        j.key("sunlit").boolean(sunlit_at(s));
+        j.end_object();
+        return j.text().size() < (std::size_t{1} << 16) || out(j.take());
+    });
+    j.end_array();
+}
+
+void write_pass(JsonWriter& j, const ListEntry& l, const PassListRequest& request,
+                const TextSink& out) {
+    const Pass& p = *l.pass;
+    const double beacon = l.satellite->set.beacon;
+    j.begin_object();
+    j.key("satellite").string(l.satellite->set.name);
+    j.key("slot").integer(l.satellite->slot);
+    j.key("catalogue");
+    if (l.satellite->set.catalogue < 0)
+        j.null();
+    else
+        j.integer(static_cast<long long>(l.satellite->set.catalogue));
+    j.key("aos").string(iso_utc(p.rise.utc_s));
+    j.key("tca").string(iso_utc(p.culmination.utc_s));
+    j.key("los").string(iso_utc(p.set.utc_s));
+    j.key("aos_azimuth").number(p.rise.look.azimuth, 2);
+    j.key("tca_azimuth").number(p.culmination.look.azimuth, 2);
+    j.key("los_azimuth").number(p.set.look.azimuth, 2);
+    j.key("max_elevation").number(p.culmination.look.elevation, 3);
+    j.key("duration_s")
+        .integer(static_cast<long long>(whole_second(p.set.utc_s) - whole_second(p.rise.utc_s)));
+    // Before the set's epoch orbit 0 there is no orbit to count.
+    j.key("orbit");
+    if (p.rise.orbit_number >= 0.0)
+        j.integer(static_cast<long long>(p.rise.orbit_number));
+    else
+        j.null();
+    j.key("aos_at_start").boolean(p.rise_at_start);
+    j.key("los_at_end").boolean(p.set_at_end);
+    j.key("beacon");
+    if (beacon == 0.0)
+        j.null();
+    else
+        j.number(beacon, 6);
+    doppler_or_null(j, "aos_doppler_hz", beacon, p.rise);
+    doppler_or_null(j, "tca_doppler_hz", beacon, p.culmination);
+    doppler_or_null(j, "los_doppler_hz", beacon, p.set);
+    write_light(j, p.light);
+    time_or_null(j, "horizon_aos", p.above_flat_horizon, p.flat_rise.utc_s);
+    time_or_null(j, "horizon_los", p.above_flat_horizon, p.flat_set.utc_s);
+    text_or_null(j, "behind_mask", iso_span_list(p.behind_mask));
+    // How old the elements are at the rise: predictions drift with it.
+    j.key("element_age_days").number(days_from_epoch(l.satellite->set, p.rise.utc_s), 2);
+    if (request.track_s > 0.0 && l.satellite->track != nullptr)
+        write_track(j, l, request.track_s, out);
+    j.end_object();
+}
+
+}  // namespace
+
+void write_pass_json(const PassPlan& plan, const PassListRequest& request, const TextSink& out) {
+    JsonWriter j;
+    j.begin_object();
+    write_request(j, plan.station, request);
+    j.key("passes").begin_array();
+    for (const ListEntry& l : plan.listed) {
+        write_pass(j, l, request, out);
+        if (j.text().size() >= (std::size_t{1} << 16)) out(j.take());
+    }
+    j.end_array();
+    j.key("failures").begin_array();
+    for (const auto& sat : plan.satellites) {
+        if (sat->status == ModelStatus::ok) continue;
+        j.begin_object();
+        j.key("satellite").string(sat->set.name);
+        j.key("slot").integer(sat->slot);
+        j.key("reason").string(model_status_text(sat->status));
+        j.end_object();
+    }
+    j.end_array();
+    j.end_object();
+    out(j.take());
+}
+
+std::string pass_json_text(const PassPlan& plan, const PassListRequest& request) {
+    std::string text;
+    write_pass_json(plan, request, [&](std::string_view piece) {
+        text += piece;
+        return true;
+    });
+    return text;
 }
 
 }  // namespace vistrak

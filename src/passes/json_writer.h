@@ -1,11 +1,14 @@
 // A small writer of JSON text (RFC 8259) into a string: objects, arrays,
 // strings, numbers, booleans and null, with the commas and the escaping
-// done here so that no caller writes JSON by hand.
+// done here so that no caller writes JSON by hand; and the passes of a plan
+// as one JSON document written with it.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "passes/pass_list.h"
 
 namespace vistrak {
 
@@ -70,5 +73,19 @@ class JsonWriter {
     std::vector<bool> has_items_;  // per open container: holds an item already
     bool after_key_ = false;
 };
+
+// write_pass_json
+//   Given:    plan, request  the passes and what the list was asked for
+//             out            takes the text piece by piece
+//   Returned: through out, one document: the station, the period and the
+//             settings of the request, a "passes" array with an object a
+//             listed pass (times always UTC, each pass's track with
+//             request.track_s) and a "failures" array of the satellites
+//             whose model failed; pieces of some 64 KiB, nothing more made
+//             once out has answered false
+void write_pass_json(const PassPlan& plan, const PassListRequest& request, const TextSink& out);
+
+// The whole document as one text.
+std::string pass_json_text(const PassPlan& plan, const PassListRequest& request);
 
 }  // namespace vistrak

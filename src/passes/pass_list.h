@@ -1,14 +1,19 @@
 // The pass list: every pass of the loaded satellites over the station in a
-// period, as an aligned text table or one JSON document, with the Doppler
+// period, as an aligned text table, one JSON document, comma-separated
+// values or an iCalendar document, with the Doppler
 // shift of each beacon and, on request, a track line every few seconds.
 //
 // The passes come from plan_passes() over the element table and the station
 // as start-up left them; the pictures of the passes are drawn from the same
-// PassPlan.
+// PassPlan. Each form of the list has its writer: the table in
+// table_writer.h, the JSON document in json_writer.h, CSV in csv_writer.h
+// and iCalendar in ical_writer.h.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "clock/date_text.h"  // iso_utc
@@ -42,31 +47,23 @@ struct PassListRequest {
     bool light_column = false;   // the table's Lit and V columns (always in the JSON)
     HorizonMask mask;            // rise and set at this terrain's horizon; empty: none
     std::string mask_name;       // the mask's file, as the header names it
+    int alarm_minutes = -1;      // the calendar's alarm before each pass, minutes; < 0: none
 };
 
 // Spans of time as ISO 8601 intervals, "2026-12-22T06:41:31Z/2026-12-22T06:44:02Z",
 // one blank between two; "" for none.
 std::string iso_span_list(const std::vector<TimeSpan>& spans);
 
-// Doppler at a beacon in MHz (0: none): the received frequency
-// f (1 - range_rate / c) and its shift from f, in Hz.
-double received_mhz(double beacon_mhz, double range_rate_km_s);
-double doppler_shift_hz(double beacon_mhz, double range_rate_km_s);
+// A beacon's Doppler by the radio's first-order form of a downlink: the
+// frequency received on the ground in MHz and its shift from the beacon's
+// own in Hz (0: no beacon gives 0).
+double beacon_received_mhz(double beacon_mhz, double range_rate_km_s);
+double beacon_shift_hz(double beacon_mhz, double range_rate_km_s);
 
-// element_age_days
-//   Given:    set      an element set
-//             utc_s    a time, seconds since 1970-01-01 00:00 UTC
-//   Returned: (value)  days from the set's epoch to that time (below 0
-//                      before the epoch)
-double element_age_days(const ElementSet& set, double utc_s);
-
-// The 16-point compass word of an azimuth in degrees: "N", "NNE", ... "NNW".
-const char* compass_word(double azimuth_deg);
-
-// The table (times in UTC, or local time with request.local) and the JSON
-// document (times always UTC) of the plan made for request, as text.
-std::string pass_table_text(const PassPlan& plan, const PassListRequest& request);
-std::string pass_json_text(const PassPlan& plan, const PassListRequest& request);
+// The text of the list goes out through this, piece by piece, so that a
+// long track never stands in memory whole. False: the output has failed,
+// and nothing more need be made.
+using TextSink = std::function<bool(std::string_view)>;
 
 // write_pass_list
 //   Given:    request

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "passes/pass_sky.h"
@@ -90,15 +92,21 @@ PassPlan plan_passes(const Station& site, const std::vector<PlannedSet>& sets,
     };
     const std::size_t threads =
         std::min<std::size_t>(sets.size(), static_cast<std::size_t>(std::max(jobs, 1)));
-    if (threads <= 1) {
-        work();
-    } else {
-        std::vector<std::thread> workers;
-        workers.reserve(threads - 1);
-        for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
-        work();
-        for (std::thread& w : workers) w.join();
+    plan.threads_asked = static_cast<int>(std::max<std::size_t>(threads, 1));
+    std::vector<std::thread> workers;
+    if (threads > 1) {
+        try {
+            workers.reserve(threads - 1);
+            for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones made and this one share
+            // out the rest, which is the same plan for any number.
+        } catch (const std::bad_alloc&) {
+        }
     }
+    plan.threads_made = static_cast<int>(workers.size()) + 1;
+    work();
+    for (std::thread& w : workers) w.join();
     for (const auto& sat : plan.satellites) {
         if (sat->track != nullptr) plan.evaluations += sat->track->evaluations();
         for (const Pass& p : sat->passes) plan.listed.push_back({sat.get(), &p});

@@ -75,6 +75,11 @@ struct PassPlan {
     std::vector<std::unique_ptr<SatellitePasses>> satellites;  // in the order of the sets
     std::vector<ListEntry> listed;  // every pass, by rise time (then the order of the sets)
     long evaluations = 0;           // orbit model evaluations of the search
+    // The threads the search was to run on (jobs, at most one a set) and
+    // those that could be made; fewer when the system would make no more
+    // (a process limit, "ulimit -v"): the plan is the same all the same.
+    int threads_asked = 1;
+    int threads_made = 1;
 };
 
 // plan_passes
@@ -88,7 +93,9 @@ struct PassPlan {
 //                      period.min_elevation_deg) and all of them in rise order
 //   Notes:    Each satellite is searched on its own and stored in its own
 //             place, so the plan is the same, bit for bit and in the same
-//             order, for any number of jobs.
+//             order, for any number of jobs. A thread the system will not
+//             make is done without: the search runs on those made (the
+//             calling thread at least), and threads_made says how many.
 PassPlan plan_passes(const Station& site, const std::vector<PlannedSet>& sets,
                      const PassPeriod& period, OrbitModel model, int jobs = 1);
 

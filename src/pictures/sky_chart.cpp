@@ -10,6 +10,7 @@
 #include "passes/pass_list.h"
 #include "pictures/pictures.h"
 #include "pictures/svg_writer.h"
+#include "records/compass.h"
 
 namespace vistrak {
 

@@ -155,6 +155,7 @@ void RadioDriver::send_tx(double real_s, double utc_s, std::int64_t hz) {
 
 void RadioDriver::tick(double utc_s, double real_s, bool tuning, double range_rate_km_s,
                        double speed) {
+    link_.set_clock(utc_s);
     tick_utc_s_ = utc_s;
     tick_real_s_ = real_s;
     speed_ = speed > 0.0 ? speed : 1.0;
@@ -288,7 +289,6 @@ void RadioDriver::dial_reading(const ReadBack& asked, double ground_hz, double r
 }
 
 void RadioDriver::take_answers(double real_s) {
-    for (std::string& n : link_.take_notices()) messages_.push_back(std::move(n));
     while (std::optional<hamlib::Answer> a = link_.take_answer()) {
         const bool read = a->command == "f" || a->command == "i";
         if (read) {
@@ -318,18 +318,21 @@ void RadioDriver::take_answers(double real_s) {
             effect_delay_s_ = std::min(0.1, (real_s - fine_sent_real_s_) / 2.0 * speed_);
             fine_sent_real_s_ = -1.0;
         }
+        // Each trouble is told once for its command, then counted.
+        const std::string word = a->command.substr(0, a->command.find(' '));
         if (a->ok()) {
             last_error_.clear();
+            link_.troubles().fine(word);
             continue;
         }
-        if (a->lost) {
-            messages_.push_back("radio: \"" + a->command +
-                                "\" got no answer before the "
-                                "connection went");
-        } else {
+        // A command lost with the connection is told with its failure.
+        if (!a->lost) {
             last_error_ = "radio: \"" + a->command + "\" refused: RPRT " +
                           std::to_string(a->status) + " (" + hamlib::report_text(a->status) + ")";
-            messages_.push_back(last_error_);
+            link_.troubles().trouble(word,
+                                     "answers RPRT " + std::to_string(a->status) + " (" +
+                                         hamlib::report_text(a->status) + ") to " + word,
+                                     last_error_);
         }
         // Told again at the next chance.
         if (a->command.rfind("F ", 0) == 0) {
@@ -341,6 +344,7 @@ void RadioDriver::take_answers(double real_s) {
             tx_due_utc_ = std::max(tx_due_utc_, utc_at(real_s) + 1.0);
         }
     }
+    for (std::string& n : link_.take_notices()) messages_.push_back(std::move(n));
 }
 
 std::string RadioDriver::status_line(double real_s) const {
@@ -348,6 +352,8 @@ std::string RadioDriver::status_line(double real_s) const {
     if (last_rx_) line += ", receiving " + mhz_text(*last_rx_);
     if (last_tx_) line += ", sending " + mhz_text(*last_tx_);
     if (!last_error_.empty()) line += "; " + last_error_;
+    const std::string troubles = link_.troubles().status_text();
+    if (!troubles.empty()) line += "; " + troubles;
     if (dial_) {
         // The point: at the satellite, and how far up its passband.
         const double point = dial_->point_hz();

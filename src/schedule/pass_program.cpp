@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include "clock/date_text.h"
 
 extern char** environ;
 
@@ -75,6 +78,26 @@ CommandWords split_command(std::string_view text) {
     if (out.words.empty()) return fail("names no program");
     out.ok = true;
     return out;
+}
+
+Environment pass_environment(const PassFacts& pass) {
+    const auto hz = [](long long value) { return value > 0 ? std::to_string(value) : ""; };
+    char elevation[32];
+    std::snprintf(elevation, sizeof elevation, "%.1f", pass.max_elevation_deg);
+    return {
+        {"VISTRAK_SATELLITE", pass.satellite},
+        {"VISTRAK_CATALOGUE", pass.catalogue >= 0 ? std::to_string(pass.catalogue) : ""},
+        {"VISTRAK_RISE", iso_utc(pass.rise_utc_s)},
+        {"VISTRAK_CULMINATION", iso_utc(pass.culmination_utc_s)},
+        {"VISTRAK_SET", iso_utc(pass.set_utc_s)},
+        {"VISTRAK_MAX_ELEVATION", elevation},
+        {"VISTRAK_DOWNLINK_HZ", hz(pass.downlink_hz)},
+        {"VISTRAK_UPLINK_HZ", hz(pass.uplink_hz)},
+        {"VISTRAK_MODE", pass.mode},
+        {"VISTRAK_TRANSMITTER", pass.transmitter},
+        {"VISTRAK_WORK_FROM", iso_utc(pass.work_from_utc_s)},
+        {"VISTRAK_WORK_TO", iso_utc(pass.work_to_utc_s)},
+    };
 }
 
 PassProgram::~PassProgram() {

@@ -30,6 +30,33 @@ CommandWords split_command(std::string_view text);
 // (and taking the place of the same names in) vistrak's own.
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
+// What a program is told of its pass.
+struct PassFacts {
+    std::string satellite;     // the name in vistrak.dat
+    long long catalogue = -1;  // NORAD catalogue number; < 0: not known
+    double rise_utc_s = 0.0;   // seconds since 1970-01-01 00:00 UTC
+    double culmination_utc_s = 0.0;
+    double set_utc_s = 0.0;
+    double max_elevation_deg = 0.0;
+    double work_from_utc_s = 0.0;  // the part of the pass the station works
+    double work_to_utc_s = 0.0;
+    long long downlink_hz = 0;  // the transmitter worked, at the satellite; 0: none
+    long long uplink_hz = 0;
+    std::string mode;         // its mode; empty: none named
+    std::string transmitter;  // its description; empty: none
+};
+
+// pass_environment
+//   Given:    pass     the facts of one pass
+//   Returned: (value)  VISTRAK_SATELLITE, VISTRAK_CATALOGUE (empty when not
+//                      known), VISTRAK_RISE, VISTRAK_CULMINATION, VISTRAK_SET,
+//                      VISTRAK_WORK_FROM and VISTRAK_WORK_TO (ISO 8601 UTC,
+//                      "2027-01-03T18:03:12Z"), VISTRAK_MAX_ELEVATION (degrees,
+//                      one decimal), VISTRAK_DOWNLINK_HZ and VISTRAK_UPLINK_HZ
+//                      (whole Hz, empty for none), VISTRAK_MODE and
+//                      VISTRAK_TRANSMITTER
+Environment pass_environment(const PassFacts& pass);
+
 class PassProgram {
   public:
     enum class State {

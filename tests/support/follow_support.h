@@ -56,7 +56,7 @@ inline bool read_follow_line(const std::string& line, FollowLine& f) {
     if (w[i] == "no-position") {
         i += 2;
     } else {
-        if (w.size() < i + 16) return false;
+        if (w.size() < i + 14) return false;  // 13 words of the look, then the event
         const char* keys[] = {"az", "el", "range", "rate"};
         double* values[] = {&f.az, &f.el, &f.range, &f.rate};
         for (int k = 0; k < 4; ++k, i += 2) {

@@ -13,7 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -289,6 +291,64 @@ class LineRelay {
     std::vector<RecordedLine> lines_;
 };
 
+// A daemon on 127.0.0.1 that takes one connection and, once it has read
+// its first line, sends the same bytes again and again until total bytes
+// have gone or the client hangs up: a daemon gone mad.
+class FloodDaemon {
+  public:
+    FloodDaemon(std::string bytes, std::size_t total) : bytes_(std::move(bytes)), total_(total) {
+        listener_ = listen_loopback(port_);
+        if (listener_ >= 0) thread_ = std::thread([this] { run(); });
+    }
+    ~FloodDaemon() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (listener_ >= 0) ::close(listener_);
+    }
+    FloodDaemon(const FloodDaemon&) = delete;
+    FloodDaemon& operator=(const FloodDaemon&) = delete;
+
+    int port() const { return port_; }
+    bool ok() const { return listener_ >= 0; }
+    std::size_t sent() const { return sent_; }
+
+  private:
+    void run() {
+        int fd = -1;
+        while (!stop_ && fd < 0) {
+            pollfd watch{listener_, POLLIN, 0};
+            if (::poll(&watch, 1, 10) > 0)
+                fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        }
+        if (fd < 0) return;
+        char first[256];
+        pollfd readable{fd, POLLIN, 0};
+        while (!stop_ && ::poll(&readable, 1, 10) == 0) {
+        }
+        (void)!::recv(fd, first, sizeof first, 0);
+        std::string block;
+        while (block.size() < 65536) block += bytes_;
+        while (!stop_ && sent_ < total_) {
+            pollfd writable{fd, POLLOUT, 0};
+            if (::poll(&writable, 1, 10) <= 0) continue;
+            if (writable.revents & (POLLERR | POLLHUP)) break;
+            const std::size_t left = std::min(block.size(), total_ - sent_);
+            const ssize_t put = ::send(fd, block.data(), left, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
+            if (put > 0) sent_ += static_cast<std::size_t>(put);
+        }
+        ::close(fd);
+    }
+
+    std::string bytes_;
+    std::size_t total_ = 0;
+    int port_ = 0;
+    int listener_ = -1;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> sent_{0};
+};
+
 // The path of a program on PATH, empty when there is none.
 inline std::string program_on_path(const std::string& name) {
     const char* path = std::getenv("PATH");
@@ -309,7 +369,9 @@ inline std::string program_on_path(const std::string& name) {
 // back on the same port.
 class DaemonProcess {
   public:
-    DaemonProcess(std::string program, int port) : program_(std::move(program)), port_(port) {}
+    // extra: more arguments, such as {"-C", "min_az=0,max_az=360"}.
+    DaemonProcess(std::string program, int port, std::vector<std::string> extra = {})
+        : program_(std::move(program)), port_(port), extra_(std::move(extra)) {}
     ~DaemonProcess() { stop(); }
     DaemonProcess(const DaemonProcess&) = delete;
     DaemonProcess& operator=(const DaemonProcess&) = delete;
@@ -317,9 +379,10 @@ class DaemonProcess {
     // True once the daemon takes connections.
     bool start() {
         stop();
-        daemon_ = std::make_unique<RunningChild>(
-            program_,
-            std::vector<std::string>{"-m", "1", "-T", "127.0.0.1", "-t", std::to_string(port_)});
+        std::vector<std::string> arguments{"-m",        "1",  "-T",
+                                           "127.0.0.1", "-t", std::to_string(port_)};
+        arguments.insert(arguments.end(), extra_.begin(), extra_.end());
+        daemon_ = std::make_unique<RunningChild>(program_, arguments);
         return wait_for_listener(port_, std::chrono::milliseconds(5000));
     }
     // Ends the daemon (SIGTERM) and waits for it.
@@ -329,6 +392,7 @@ class DaemonProcess {
   private:
     std::string program_;
     int port_ = 0;
+    std::vector<std::string> extra_;
     std::unique_ptr<RunningChild> daemon_;
 };
 

@@ -66,11 +66,20 @@ struct HttpReply {
 class LocalHttpServer {
   public:
     using Route = std::function<HttpReply(const std::string& path)>;
+    // A route that reads the whole request too: its request line and headers.
+    using RequestRoute =
+        std::function<HttpReply(const std::string& path, const std::string& request)>;
 
     // With `at_once`, the route's reply for "" is sent as soon as a client
     // connects, before it has said anything (a client that expects TLS then
     // reads plain text).
     explicit LocalHttpServer(Route route, bool at_once = false)
+        : LocalHttpServer(
+              RequestRoute([route = std::move(route)](const std::string& path, const std::string&) {
+                  return route(path);
+              }),
+              at_once) {}
+    explicit LocalHttpServer(RequestRoute route, bool at_once = false)
         : route_(std::move(route)), at_once_(at_once) {
         listener_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -142,7 +151,7 @@ class LocalHttpServer {
         std::size_t b = request.find(' ');
         std::size_t e = b == std::string::npos ? b : request.find(' ', b + 1);
         std::string path = e == std::string::npos ? "" : request.substr(b + 1, e - b - 1);
-        HttpReply reply = route_(path);
+        HttpReply reply = route_(path, request);
         if (reply.hang) {
             while (!stop_) {
                 pollfd p{client, POLLIN, 0};
@@ -169,7 +178,7 @@ class LocalHttpServer {
         close(client);
     }
 
-    Route route_;
+    RequestRoute route_;
     bool at_once_ = false;
     int listener_ = -1;
     int port_ = 0;

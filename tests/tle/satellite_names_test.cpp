@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "names.h"
 #include "satellite_list.h"
 
 namespace vistrak::tle {
@@ -187,6 +188,96 @@ TEST(SatelliteNames, SelectFindsSetsByEveryNameTheyHave) {
     }
 }
 
+TEST(ShortName, AJointCatalogueNameIsThePartBeforeTheAmpersandWhenItFits) {
+    const struct {
+        const char* source;
+        const char* name;
+    } cases[] = {
+        {"RS-44 & BREEZE-KM R/B", "RS-44"},  // the satellite on the stage it rides
+        {"RS-44  &  BREEZE-KM R/B", "RS-44"},
+        {"OSCAR 7 & X", "OSCAR-7"},  // blanks as dashes
+        {"STARLINK-1234 & X", ""},   // 13 characters: does not fit
+        {"ISS (ZARYA)", ""},         // no ampersand
+        {"RS-44&BREEZE-KM", ""},     // not the catalogue's " & "
+        {"; NOTE & X", ""},          // vistrak.dat would read a comment
+        {"\xC3\x98RSTED & X", ""},   // not ASCII: the usual name does that
+    };
+    for (const auto& c : cases) EXPECT_EQ(name_before_ampersand(c.source), c.name) << c.source;
+}
+
+TEST(ShortName, AKeyIsTheFirstWordsOfANameOnlyUpToAWordsEnd) {
+    const struct {
+        const char* key;
+        const char* source;
+        bool any_case;
+        bool begins;
+    } cases[] = {
+        {"RS-44", "RS-44 & BREEZE-KM R/B", false, true},
+        {"RS-44 &", "RS-44 & BREEZE-KM R/B", false, true},
+        {"RS-44  & BREEZE-KM", "RS-44 & BREEZE-KM R/B", false, true},  // blanks as one
+        {"RS-4", "RS-44 & BREEZE-KM R/B", false, false},               // inside a word
+        {"rs-44", "RS-44 & BREEZE-KM R/B", false, false},
+        {"rs-44", "RS-44 & BREEZE-KM R/B", true, true},
+        {"RS-44 & BREEZE-KM R/B", "RS-44 & BREEZE-KM R/B", false, false},  // whole: exact
+        {"METEOR-M", "METEOR-M 2-3", false, true},
+        {"METEOR-M", "METEOR-M2 4", false, false},
+        {"", "ISS (ZARYA)", false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(first_words_of(c.key, c.source, c.any_case), c.begins)
+            << c.key << " / " << c.source;
+}
+
+// Names of the public catalogue, and the two SL-16 rocket bodies that one
+// key would begin both of.
+const std::string catalogue_names = gp_json({
+    omm("RS-44 & BREEZE-KM R/B", 44909, "2026-12-20T00:00:00"),
+    omm("SAUDISAT 1C (SO-50)", 27607, "2026-12-20T00:00:00"),
+    omm("OSCAR 7 (AO-7)", 7530, "2026-12-20T00:00:00"),
+    omm("METEOR-M 2-3", 57166, "2026-12-20T00:00:00"),
+    omm("METEOR-M2 4", 59051, "2026-12-20T00:00:00"),
+    omm("SL-16 R/B", 22285, "2026-12-20T00:00:00"),
+    omm("SL-16 R/B", 23088, "2026-12-20T00:00:00"),
+});
+
+TEST(SatelliteNames, SelectTakesTheFirstWordsOfOneSatellitesName) {
+    TempFolder dir;
+    dir.write("gp.json", catalogue_names);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> names;
+        std::string message;  // on standard error, when not empty
+    } cases[] = {
+        {{"--select", "RS-44"}, 0, {"RS-44"}, ""},  // named by its part before " & "
+        {{"--select", "rs-44"}, 0, {"RS-44"}, ""},  // in any case
+        {{"--select", "RS-44", "--name", "44909=RS44"}, 0, {"RS44"}, ""},  // --name wins
+        {{"--select", "SAUDISAT,OSCAR 7"}, 0, {"SO-50", "AO-7"}, ""},      // the usual names
+        {{"--select", "METEOR-M"}, 0, {"METEORM23"}, ""},  // a word ends where a blank is
+        {{"--select", "METEOR-M2"}, 0, {"METEORM24"}, ""},
+        {{"--select", "SL-16"},
+         1,
+         {},
+         "vistrak-tle: error: --select SL-16 begins the names of 2 satellites: SL-16 R/B "
+         "(22285), SL-16 R/B (23088); give a catalogue number or a whole name\n"},
+        {{"--select", "RS-4"}, 1, {}, "--select RS-4 matches no element set"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--now", "2026-12-22"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("gp.json");
+        Outcome o = tle(dir, args);
+        SCOPED_TRACE(c.args[1]);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_EQ(first_words(o.out), c.names) << o.out;
+        if (!c.message.empty()) {
+            EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        }
+        // No warning of a --name that nothing used, nor of a name given twice.
+        EXPECT_EQ(o.err.find("warning"), std::string::npos) << o.err;
+    }
+}
+
 TEST(SatelliteNames, AWordThatMatchesNothingGetsTheNearestNames) {
     TempFolder dir;
     dir.write("gp.json", amateur_group);
@@ -286,7 +377,10 @@ TEST(Update, NewerSetsReplaceTheirLinesAndEverythingElseStays) {
     };
     const std::vector<std::string> was = lines_of(before), now = lines_of(after);
     ASSERT_EQ(was.size(), now.size()) << after;
+    // The heading line too: the date of the update and its source.
+    EXPECT_EQ(now[0], "| Elements converted 2026-12-22 by vistrak-tle from new.json");
     const std::vector<std::pair<std::string, std::string>> changed = {
+        {"| Elements converted 2026-12-22 by vistrak-tle from new.json", ""},
         {"; AO-91: RADFXSAT (FOX-1B), catalogue 43017, epoch 2026 day 354.0, from new.json:1",
          "AO-91 126 354.0 53.05 1 0.0001 2 3 14.8 1e-5 4 145.960"},
         {"; ISS: ISS (ZARYA), catalogue 25544, epoch 2026 day 355.5, from new.json:1",
@@ -302,7 +396,7 @@ TEST(Update, NewerSetsReplaceTheirLinesAndEverythingElseStays) {
         EXPECT_TRUE(expected) << "line " << i + 1 << " was '" << was[i] << "', is '" << now[i]
                               << "'";
     }
-    EXPECT_EQ(differing, 4u) << after;
+    EXPECT_EQ(differing, 5u) << after;
     EXPECT_EQ(now.back(), "; my own note");
     // Written whole in place: no temporary file is left.
     std::vector<std::string> names = dir.names();

@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "names.h"
 #include "output.h"
 #include "records/closest_words.h"
 #include "records/limits.h"
@@ -127,12 +128,14 @@ class Counting final : public SetSink {
 // reason when it cannot be read. The store holds the sets of an input that
 // may still fail after they are read until it has been read whole; with
 // `into_store` the sink leads to the store itself, which then gives them up.
-bool read_input_sets(const Input& input, const std::string& shown, const FetchLimits& limits,
-                     SetSink& sink, SetStore& store, bool into_store, ParseResult& result,
-                     InputFormat& format, std::string& reason) {
+bool read_input_sets(const Input& input, const Validators& sent, const std::string& shown,
+                     const FetchLimits& limits, SetSink& sink, SetStore& store, bool into_store,
+                     ParseResult& result, InputFormat& format, FetchAnswer& answer,
+                     std::string& reason) {
     std::string data;
     if (input.is_url) {
-        if (!fetch_url(input.name, limits, data, reason)) return false;
+        if (!fetch_url_if_changed(input.name, limits, sent, data, answer, reason)) return false;
+        if (answer.not_modified) return true;
     } else {
         InputFile file;
         if (!file.open(input.name, reason)) return false;
@@ -185,9 +188,13 @@ std::size_t expected_sets(const std::vector<Input>& inputs) {
     return std::min(bytes / 140, most);
 }
 
-Inputs read_sets(const std::vector<Input>& inputs, const FetchLimits& limits, SetSink* direct) {
+Inputs read_sets(const std::vector<Input>& inputs, const FetchLimits& limits, SetSink* direct,
+                 const std::vector<Validators>* validators) {
     Inputs in;
-    for (const Input& input : inputs) {
+    for (std::size_t at = 0; at < inputs.size(); ++at) {
+        const Input& input = inputs[at];
+        static const Validators none;
+        const Validators& sent = validators != nullptr ? (*validators)[at] : none;
         const std::string& file = input.name;
         std::string shown = file == "-" && !input.is_url ? "<stdin>" : file;
         in.sets.begin_file(shown);
@@ -195,13 +202,17 @@ Inputs read_sets(const std::vector<Input>& inputs, const FetchLimits& limits, Se
         ParseResult r;
         InputFormat format = InputFormat::tle;
         std::string reason;
-        if (!read_input_sets(input, shown, limits, counted, in.sets, direct == nullptr, r, format,
-                             reason)) {
+        in.answers.emplace_back();
+        in.read.push_back(false);
+        if (!read_input_sets(input, sent, shown, limits, counted, in.sets, direct == nullptr, r,
+                             format, in.answers.back(), reason)) {
             std::fprintf(stderr, "%s: error: cannot %s: %s\n", printable(shown, 200).c_str(),
                          input.is_url ? "fetch" : "read", printable(reason, 400).c_str());
             in.refused = true;
             continue;
         }
+        if (in.answers.back().not_modified) continue;  // said by the caller, which keeps the file
+        in.read.back() = true;
         bool refused = false;
         for (const Message& m : r.messages) {
             print_message(m);
@@ -239,7 +250,8 @@ std::string in_capitals(std::string_view text) {
 
 std::vector<std::size_t> select_sets(const SetStore& sets, const std::vector<Key>& keys,
                                      bool& refused, const SatelliteList* satellites,
-                                     const std::vector<Assignment>* names) {
+                                     const std::vector<Assignment>* names,
+                                     std::vector<Assignment>* names_given) {
     // Every set indexed once by its catalogue number, its source name, the
     // name made from it and the names the list of satellites gives it, so
     // that each key is one look-up: 2,000 keys over 16,400 sets once took
@@ -281,6 +293,66 @@ std::vector<std::size_t> select_sets(const SetStore& sets, const std::vector<Key
             if (hits == nullptr) {
                 found = by_capitals.find(in_capitals(key.text));
                 if (found != by_capitals.end()) hits = &found->second;
+            }
+        }
+        std::vector<std::size_t> begun;
+        if ((hits == nullptr || hits->empty()) && !key.is_catalogue) {
+            // The first word or words of a source name, as typed, else in
+            // any case: one satellite's names alone.
+            std::vector<std::int64_t> satellites_begun;
+            for (bool any_case : {false, true}) {
+                for (std::size_t i = 0; i < sets.size(); ++i) {
+                    if (!first_words_of(key.text, sets[i].source_name, any_case)) continue;
+                    begun.push_back(i);
+                    if (std::find(satellites_begun.begin(), satellites_begun.end(),
+                                  sets[i].catalogue) == satellites_begun.end())
+                        satellites_begun.push_back(sets[i].catalogue);
+                }
+                if (!begun.empty()) break;
+            }
+            if (satellites_begun.size() > 1) {
+                std::string which;
+                for (std::size_t n = 0; n < satellites_begun.size(); ++n) {
+                    if (n == 5) {
+                        which += ", ...";
+                        break;
+                    }
+                    for (std::size_t i : begun) {
+                        if (sets[i].catalogue != satellites_begun[n]) continue;
+                        which += (n > 0 ? ", " : "") + std::string(sets[i].source_name) + " (" +
+                                 std::to_string(sets[i].catalogue) + ")";
+                        break;
+                    }
+                }
+                std::fprintf(stderr,
+                             "vistrak-tle: error: --select %s begins the names of %zu "
+                             "satellites: %s; give a catalogue number or a whole name\n",
+                             printable(key.text, 100).c_str(), satellites_begun.size(),
+                             printable(which, 400).c_str());
+                refused = true;
+                continue;
+            }
+            if (!begun.empty()) {
+                hits = &begun;
+                const SetView s = sets[begun.front()];
+                const std::string part = name_before_ampersand(s.source_name);
+                bool named = false;
+                if (names != nullptr) {
+                    made_name_into(made, s, satellites);
+                    const KnownSatellite* known =
+                        satellites ? satellites->find(s.catalogue) : nullptr;
+                    for (const Assignment& a : *names)
+                        named = named || matches(a.key, s, made, known);
+                }
+                if (!part.empty() && !named && names_given != nullptr) {
+                    Assignment a;
+                    a.key.is_catalogue = true;
+                    a.key.catalogue = s.catalogue;
+                    a.key.text = std::to_string(s.catalogue);
+                    a.value = part;
+                    a.used = true;  // never warned of: not the user's
+                    names_given->push_back(std::move(a));
+                }
             }
         }
         if (hits == nullptr || hits->empty()) {
@@ -610,12 +682,9 @@ bool check_count(const Entries& entries) {
     return true;
 }
 
-void write_whole_file(const Options& options, const std::vector<std::string>& sources,
-                      const SetStore& sets, const std::vector<std::size_t>* chosen,
-                      const Entries& entries, Output& out, const SatelliteList* satellites) {
+std::string converted_line(const Date& now, const std::vector<std::string>& sources) {
     char date[16];
-    std::snprintf(date, sizeof date, "%04d-%02d-%02d", options.now.year, options.now.month,
-                  options.now.day);
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", now.year, now.month, now.day);
     const std::string opening =
         "| Elements converted " + std::string(date) + " by vistrak-tle from ";
     std::string from;
@@ -633,8 +702,14 @@ void write_whole_file(const Options& options, const std::vector<std::string>& so
             from += shortened_path(s, each);
         }
     }
+    return opening + from;
+}
+
+void write_whole_file(const Options& options, const std::vector<std::string>& sources,
+                      const SetStore& sets, const std::vector<std::size_t>* chosen,
+                      const Entries& entries, Output& out, const SatelliteList* satellites) {
     const std::string head[] = {
-        opening + from,
+        converted_line(options.now, sources),
         "; station: latitude (north) longitude (west) height (m) ID UTC-correction (h)"};
     for (const std::string& h : head) out.write(printable(h, max_dat_line_chars) + "\n");
     out.write(entries.comments);

@@ -21,6 +21,12 @@ struct Inputs {
     SetStore sets;
     std::vector<std::string> sources;  // as shown in messages ("<stdin>" for "-")
     bool refused = false;              // a file could not be read or a set was refused
+    // For each input, in order: what its download answered (nothing for a
+    // file); an address whose server said nothing has changed since its
+    // last download gives no sets and is not among the sources.
+    std::vector<FetchAnswer> answers;
+    // For each input, in order: whether it was read or fetched whole.
+    std::vector<bool> read;
 };
 
 // The path in at most `room` characters: unchanged when it fits, else its
@@ -38,22 +44,37 @@ std::size_t expected_sets(const std::vector<Input>& inputs);
 // read: a regular file's TLE sets straight from the reader (so that a read
 // failing in the middle of the file keeps those before it), every other
 // input's once it is read whole.
+// An address with `validators` (one for each input, or null) is asked for
+// its sets only when they have changed since the download those describe.
 Inputs read_sets(const std::vector<Input>& inputs, const FetchLimits& limits,
-                 SetSink* direct = nullptr);
+                 SetSink* direct = nullptr, const std::vector<Validators>* validators = nullptr);
 
 // The positions in `sets` of the sets that the keys name (by catalogue
 // number, source name, the name made, a name of the list of satellites or
 // a name --name gives), in the order of the keys; a set matched twice is
 // taken once. A key that matches nothing
 // is reported and sets `refused`.
+// A name key that matches none of those is the first word or words of a
+// source name ("RS-44" of "RS-44 & BREEZE-KM R/B"), as typed or else
+// ignoring case, when those are the names of one satellite alone; a key
+// that begins the names of several is reported with them and sets
+// `refused`. A set so chosen is named, unless a --name names it, by the
+// part of its source name before " & " where that fits (RS-44): the
+// assignment goes into `names_given`, when not null.
 std::vector<std::size_t> select_sets(const SetStore& sets, const std::vector<Key>& keys,
                                      bool& refused, const SatelliteList* satellites = nullptr,
-                                     const std::vector<Assignment>* names = nullptr);
+                                     const std::vector<Assignment>* names = nullptr,
+                                     std::vector<Assignment>* names_given = nullptr);
 
 // The name a set is written with unless --name gives another: the
 // designation of the list of satellites (may be null), else the name made
 // from its source name.
 void made_name_into(std::string& name, const SetView& set, const SatelliteList* satellites);
+
+// The heading line of a whole vistrak.dat: "| Elements converted DATE by
+// vistrak-tle from SOURCES", its paths shortened alike when it would pass
+// the length vistrak reads.
+std::string converted_line(const Date& now, const std::vector<std::string>& sources);
 
 // The comment line on a set of a whole vistrak.dat ("; ISS: ISS (ZARYA),
 // catalogue 25544, epoch 2008 day 264.51782528, from FILE:LINE"), appended.

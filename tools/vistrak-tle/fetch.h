@@ -25,4 +25,27 @@ bool fetch_built_in();
 bool fetch_url(const std::string& url, const FetchLimits& limits, std::string& body,
                std::string& reason);
 
+// What a conditional download sends back of the last one: empty fields are
+// not sent.
+struct Validators {
+    std::string last_modified;  // sent as If-Modified-Since
+    std::string etag;           // sent as If-None-Match
+};
+
+// What a download answered besides its body.
+struct FetchAnswer {
+    long status = 0;            // the HTTP status of the last answer (after redirections)
+    bool not_modified = false;  // 304, or an error answer that says nothing has changed
+    std::string last_modified;  // of a 2xx answer, as sent; empty: none
+    std::string etag;           // of a 2xx answer, as sent; empty: none
+};
+
+// As fetch_url, asking the server for the body only when it has changed
+// since `sent`: true with the body for a 2xx answer, and true with an empty
+// body and answer.not_modified for a 304 or for an error answer whose text
+// says the data has not been updated since the last download (CelesTrak's
+// 403); false with a reason on every other failure.
+bool fetch_url_if_changed(const std::string& url, const FetchLimits& limits, const Validators& sent,
+                          std::string& body, FetchAnswer& answer, std::string& reason);
+
 }  // namespace vistrak::tle

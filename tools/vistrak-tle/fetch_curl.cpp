@@ -17,6 +17,7 @@
 #include <type_traits>
 
 #include "fetch.h"
+#include "fetch_memory.h"
 
 namespace vistrak::tle {
 
@@ -38,6 +39,8 @@ struct Curl {
     decltype(&curl_url_get) url_get = nullptr;
     decltype(&curl_url_cleanup) url_cleanup = nullptr;
     decltype(&curl_free) free = nullptr;
+    decltype(&curl_slist_append) slist_append = nullptr;
+    decltype(&curl_slist_free_all) slist_free_all = nullptr;
 };
 
 Curl lib;
@@ -75,6 +78,8 @@ bool open_curl(std::string& problem) {
         take(lib.url_get, "curl_url_get");
         take(lib.url_cleanup, "curl_url_cleanup");
         take(lib.free, "curl_free");
+        take(lib.slist_append, "curl_slist_append");
+        take(lib.slist_free_all, "curl_slist_free_all");
         if (complete) lib.global_init(CURL_GLOBAL_DEFAULT);
     });
     problem = failed;
@@ -85,8 +90,48 @@ struct Sink {
     std::string* body = nullptr;
     std::size_t max_bytes = 0;
     bool too_large = false;
-    bool connected = false;  // the server took the connection (TCP, before any TLS)
+    bool connected = false;           // the server took the connection (TCP, before any TLS)
+    std::string last_modified, etag;  // of the last answer's header
+    CURL* curl = nullptr;
 };
+
+// The most kept of an error answer's page: enough for its first sentence.
+constexpr std::size_t error_page_bytes = 1024;
+
+// The value of a header line "Name: value" when its name is `name` (in any
+// case), without the blanks around it and the line end; empty otherwise.
+std::string header_value(std::string_view line, std::string_view name) {
+    if (line.size() <= name.size() || line[name.size()] != ':') return {};
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = line[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != name[i]) return {};
+    }
+    std::string_view value = line.substr(name.size() + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' ||
+                              value.back() == '\t'))
+        value.remove_suffix(1);
+    return std::string(value);
+}
+
+// libcurl's header callback: keeps Last-Modified and ETag of the last
+// answer (a redirection's status line starts the next answer afresh).
+std::size_t take_header(char* data, std::size_t size, std::size_t count, void* user) {
+    Sink& sink = *static_cast<Sink*>(user);
+    const std::size_t bytes = size * count;
+    const std::string_view line(data, bytes);
+    if (line.rfind("HTTP/", 0) == 0) {
+        sink.last_modified.clear();
+        sink.etag.clear();
+    } else if (std::string v = header_value(line, "last-modified"); !v.empty()) {
+        sink.last_modified = v;
+    } else if (std::string e = header_value(line, "etag"); !e.empty()) {
+        sink.etag = e;
+    }
+    return bytes;
+}
 
 // libcurl's account of the transfer, read for one thing: whether the
 // connection itself was made, which tells a server that is not there from
@@ -104,6 +149,13 @@ int watch_transfer(CURL*, curl_infotype type, char* text, std::size_t size, void
 std::size_t take_bytes(char* data, std::size_t size, std::size_t count, void* user) {
     Sink& sink = *static_cast<Sink*>(user);
     std::size_t bytes = size * count;
+    long status = 0;
+    lib.easy_getinfo(sink.curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 400) {  // read to its end, its first KiB kept
+        const std::size_t room = error_page_bytes - std::min(error_page_bytes, sink.body->size());
+        sink.body->append(data, std::min(room, bytes));
+        return bytes;
+    }
     if (bytes > sink.max_bytes - sink.body->size()) {
         sink.too_large = true;
         return 0;
@@ -245,7 +297,18 @@ bool fetch_built_in() { return true; }
 
 bool fetch_url(const std::string& url, const FetchLimits& limits, std::string& body,
                std::string& reason) {
+    FetchAnswer answer;
+    if (!fetch_url_if_changed(url, limits, {}, body, answer, reason)) return false;
+    if (!answer.not_modified) return true;
+    // Nothing was sent for the server to compare with.
+    reason = "the server answered HTTP " + std::to_string(answer.status) + " without a body";
+    return false;
+}
+
+bool fetch_url_if_changed(const std::string& url, const FetchLimits& limits, const Validators& sent,
+                          std::string& body, FetchAnswer& answer, std::string& reason) {
     body.clear();
+    answer = {};
     if (!open_curl(reason)) return false;
     CURL* curl = lib.easy_init();
     if (!curl) {
@@ -253,7 +316,10 @@ bool fetch_url(const std::string& url, const FetchLimits& limits, std::string& b
         return false;
     }
     char detail[CURL_ERROR_SIZE] = "";
-    Sink sink{&body, limits.max_bytes, false};
+    Sink sink;
+    sink.body = &body;
+    sink.max_bytes = limits.max_bytes;
+    sink.curl = curl;
     lib.easy_setopt(curl, CURLOPT_URL, url.c_str());
     lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
     lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -265,7 +331,19 @@ bool fetch_url(const std::string& url, const FetchLimits& limits, std::string& b
     lib.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS,
                     static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
-    lib.easy_setopt(curl, CURLOPT_FAILONERROR, 1L);  // an HTTP error's page is not kept
+    // An error answer's page is read (within the size limit) for the one
+    // thing it may say, that nothing has changed, and then dropped.
+    lib.easy_setopt(curl, CURLOPT_HEADERFUNCTION, take_header);
+    lib.easy_setopt(curl, CURLOPT_HEADERDATA, &sink);
+    curl_slist* headers = nullptr;
+    if (!sent.last_modified.empty() || !sent.etag.empty()) {
+        if (!sent.last_modified.empty())
+            headers =
+                lib.slist_append(headers, ("If-Modified-Since: " + sent.last_modified).c_str());
+        if (!sent.etag.empty())
+            headers = lib.slist_append(headers, ("If-None-Match: " + sent.etag).c_str());
+        lib.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    }
     lib.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     lib.easy_setopt(curl, CURLOPT_MAXREDIRS, max_redirections);
     lib.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::lround(limits.connect_s * 1000.0));
@@ -281,8 +359,13 @@ bool fetch_url(const std::string& url, const FetchLimits& limits, std::string& b
     CURLcode code = lib.easy_perform(curl);
     long status = 0;
     lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    answer.status = status;
     bool ok = code == CURLE_OK && status >= 200 && status < 300;
-    if (code != CURLE_OK && code != CURLE_HTTP_RETURNED_ERROR) {
+    if (code == CURLE_OK && (status == 304 || (status >= 400 && says_not_updated(body)))) {
+        ok = true;
+        answer.not_modified = true;
+        body.clear();
+    } else if (code != CURLE_OK) {
         reason = failure(code, curl, url, limits, sink, detail);
     } else if (!ok) {
         const char* phrase = http_phrase(status);
@@ -295,6 +378,11 @@ bool fetch_url(const std::string& url, const FetchLimits& limits, std::string& b
         reason = "the answer is a web page (text/html), not element sets";
     }
     lib.easy_cleanup(curl);
+    if (headers != nullptr) lib.slist_free_all(headers);
+    if (ok && !answer.not_modified) {
+        answer.last_modified = sink.last_modified;
+        answer.etag = sink.etag;
+    }
     if (!ok) body.clear();
     return ok;
 }

@@ -11,4 +11,12 @@ bool fetch_url(const std::string&, const FetchLimits&, std::string& body, std::s
     return false;
 }
 
+bool fetch_url_if_changed(const std::string&, const FetchLimits&, const Validators&,
+                          std::string& body, FetchAnswer& answer, std::string& reason) {
+    body.clear();
+    answer = {};
+    reason = "this vistrak-tle is built without libcurl";
+    return false;
+}
+
 }  // namespace vistrak::tle

@@ -4,6 +4,7 @@
 // Exit status: 0 every set converted, 1 any set or file refused (the good sets
 // are still written), 2 usage error.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -17,6 +18,7 @@
 
 #include "assembly.h"
 #include "clock/station_zone.h"
+#include "downloads.h"
 #include "options.h"
 #include "output.h"
 #include "transmitters.h"
@@ -146,8 +148,32 @@ int run(int argc, char** argv) {
         }
     }
 
-    if (!o.update.empty()) return run_update(o, known);
+    bool any_url = false;
+    for (const Input& in : o.inputs) any_url = any_url || in.is_url;
+    std::int64_t now = 0;
+    if (any_url) {
+        std::string problem;
+        if (!download_clock(now, problem)) {
+            std::fprintf(stderr, "vistrak-tle: %s\n", problem.c_str());
+            return exit_usage;
+        }
+    }
+    if (!o.update.empty()) return run_update(o, known, now);
     if (o.whole_file) note_station_zone(o);
+
+    // Downloads into a file: no address twice within two hours, and an
+    // unchanged one leaves the file as it is. A file made of one address
+    // alone asks for its sets only when they have changed.
+    Downloads downloads;
+    if (any_url)
+        downloads = plan_downloads(o.inputs, o.output, o.force_fetch, o.inputs.size() == 1, now);
+    if (!downloads.waiting.empty()) {
+        for (std::size_t k = 0; k < downloads.waiting.size(); ++k)
+            std::fprintf(stderr, "vistrak-tle: %s\n", waiting_text(downloads, o.inputs, k).c_str());
+        std::fprintf(stderr, "vistrak-tle: %s kept as it is, %s\n",
+                     printable(o.output, 200).c_str(), file_sets_age(o.output, o.now).c_str());
+        return exit_ok;
+    }
 
     // The transmitters, before any set is given its beacon: a set that no
     // --beacon names takes its first alive downlink (a --beacon given
@@ -196,10 +222,51 @@ int run(int argc, char** argv) {
     LineMaker lines(o.names, o.beacons, o.now, o.whole_file, out, expected_sets(o.inputs), known);
     if (!o.transmitters.empty()) lines.keep_names_written(&names_written);
     const bool direct = !o.select_given && !o.whole_file;
-    Inputs in = read_sets(o.inputs, o.limits, direct ? &lines : nullptr);
+    Inputs in = read_sets(o.inputs, o.limits, direct ? &lines : nullptr,
+                          downloads.validators.empty() ? nullptr : &downloads.validators);
     bool refused = in.refused;
+    std::vector<std::size_t> every_input(o.inputs.size());
+    for (std::size_t i = 0; i < every_input.size(); ++i) every_input[i] = i;
+    if (any_url) {
+        // An address that is not modified, or one that could not be
+        // fetched, leaves an existing file as it is: a file made without its
+        // sets would lose them.
+        bool unchanged = false, failed = false;
+        for (std::size_t i = 0; i < o.inputs.size(); ++i) {
+            if (!o.inputs[i].is_url) continue;
+            if (in.answers[i].not_modified) {
+                unchanged = true;
+                std::fprintf(stderr, "vistrak-tle: %s\n",
+                             not_modified_text(o.inputs[i], in.answers[i]).c_str());
+            } else if (!in.read[i]) {
+                failed = true;
+            }
+        }
+        const bool file_there = !o.output.empty() && access(o.output.c_str(), F_OK) == 0;
+        if ((unchanged || failed) && file_there) {
+            std::fprintf(stderr, "vistrak-tle: %s kept as it is, %s\n",
+                         printable(o.output, 200).c_str(), file_sets_age(o.output, o.now).c_str());
+            if (failed) return exit_refused;
+            return remember_downloads(downloads, o.inputs, every_input, in, o.output)
+                       ? exit_ok
+                       : exit_refused;
+        }
+        if (unchanged) {
+            std::fprintf(stderr,
+                         "vistrak-tle: error: the server has nothing new since this computer's "
+                         "last download, and there is no file of its sets to keep%s\n",
+                         o.output.empty() ? " (-o FILE keeps them and remembers the downloads)"
+                                          : "; try again in two hours");
+            return exit_refused;
+        }
+    }
     std::vector<std::size_t> chosen;
-    if (o.select_given) chosen = select_sets(in.sets, o.select, refused, known, &o.names);
+    if (o.select_given) {
+        std::vector<Assignment> given;
+        chosen = select_sets(in.sets, o.select, refused, known, &o.names, &given);
+        // Before the user's own --name, so that no set named by both loses hers.
+        o.names.insert(o.names.begin(), given.begin(), given.end());
+    }
     const std::vector<std::size_t>* order = o.select_given ? &chosen : nullptr;
     if (!direct) {
         const std::size_t count = order ? order->size() : in.sets.size();
@@ -212,6 +279,8 @@ int run(int argc, char** argv) {
     if (!check_count(lines.entries())) return exit_refused;
     if (o.whole_file) write_whole_file(o, in.sources, in.sets, order, lines.entries(), out, known);
     if (!out.finish()) return exit_refused;
+    if (any_url && !remember_downloads(downloads, o.inputs, every_input, in, o.output))
+        return exit_refused;
     if (!o.transmitters.empty()) {
         std::string reason;
         if (!write_transmitter_file(trx_path, transmitters, names_written, o.transmitters,

@@ -325,4 +325,52 @@ void short_name_into(std::string& name, std::string_view source_name, std::int64
     if (name.empty()) name = std::to_string(catalogue);
 }
 
+std::string name_before_ampersand(std::string_view source_name) {
+    const std::size_t at = source_name.find(" & ");
+    if (at == std::string_view::npos) return {};
+    const std::string_view part = trim_view(source_name.substr(0, at));
+    std::string name;
+    bool in_blanks = false;
+    for (char c : part) {
+        if (is_blank(c)) {
+            in_blanks = true;
+            continue;
+        }
+        if (c <= ' ' || c >= 0x7f) return {};
+        if (in_blanks) name += '-';
+        in_blanks = false;
+        name += c;
+    }
+    if (name.empty() || name.size() > kept || name[0] == ';' || name[0] == '|') return {};
+    return name;
+}
+
+bool first_words_of(std::string_view key, std::string_view source_name, bool any_case) {
+    auto same = [any_case](char a, char b) {
+        if (any_case) {
+            if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+            if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
+        }
+        return a == b;
+    };
+    key = trim_view(key);
+    std::string_view name = trim_view(source_name);
+    if (key.empty()) return false;
+    std::size_t k = 0, n = 0;
+    while (k < key.size()) {
+        if (n >= name.size()) return false;
+        if (is_blank(key[k])) {
+            if (!is_blank(name[n])) return false;
+            while (k < key.size() && is_blank(key[k])) ++k;
+            while (n < name.size() && is_blank(name[n])) ++n;
+            continue;
+        }
+        if (!same(key[k], name[n])) return false;
+        ++k;
+        ++n;
+    }
+    // The key ends where a word of the name ends, and more words follow.
+    return n < name.size() && is_blank(name[n]);
+}
+
 }  // namespace vistrak::tle

@@ -33,6 +33,18 @@ bool oscar_designation(std::string_view text);
 // comment) becomes '_'. An empty result gives the catalogue number.
 std::string short_name(std::string_view source_name, std::int64_t catalogue);
 
+// The name of a set catalogued jointly with another object ("RS-44 &
+// BREEZE-KM R/B": the satellite and the stage it rides on): the part before
+// " & ", its blanks as '-', when it is printable ASCII and fits in 9
+// characters as it stands ("RS-44"); empty otherwise.
+std::string name_before_ampersand(std::string_view source_name);
+
+// Whether `key` is the first word or words of the source name: the name
+// begins with it and a blank follows ("RS-44" of "RS-44 & BREEZE-KM R/B",
+// not "RS-4"), with `any_case` ignoring case. Runs of blanks in either
+// count as one.
+bool first_words_of(std::string_view key, std::string_view source_name, bool any_case);
+
 // The same name into `name`, whose room is used again (one name a set).
 void short_name_into(std::string& name, std::string_view source_name, std::int64_t catalogue);
 

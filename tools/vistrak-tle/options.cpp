@@ -27,10 +27,11 @@ const char* const usage_text =
     "Usage: vistrak-tle [-o FILE] [--force] [--station \"LAT LON HEIGHT ID UTC\"]\n"
     "         [--name KEY=NAME]... [--beacon KEY=FREQUENCY]...\n"
     "         [--select KEY[,KEY...]] [--satellites FILE|URL] [--now YYYY-MM-DD]\n"
-    "         [--url URL]... [--timeout SECONDS] [--max-size BYTES] [FILE...]\n"
+    "         [--url URL]... [--force-fetch] [--timeout SECONDS] [--max-size BYTES]\n"
+    "         [FILE...]\n"
     "       vistrak-tle --update VISTRAK.DAT [-o FILE] [--force]\n"
     "         [--satellites FILE|URL] [--now YYYY-MM-DD] [--url URL]...\n"
-    "         [--timeout SECONDS] [--max-size BYTES] [FILE...]\n"
+    "         [--force-fetch] [--timeout SECONDS] [--max-size BYTES] [FILE...]\n"
     "       vistrak-tle -h | --help | --version\n"
     "Converts element sets (TLE, 3LE, OMM as JSON, CSV, XML or KVN, told apart by\n"
     "content) from the FILEs, or from standard input when none is named or the name\n"
@@ -62,6 +63,8 @@ const char* const usage_text =
     "  --timeout SECONDS       longest time for each --url (default 60), of which\n"
     "                          at most 10 s to make the connection\n"
     "  --max-size BYTES        largest answer taken from a --url (default 268435456)\n"
+    "  --force-fetch           fetch each --url now, even within two hours of its\n"
+    "                          last download into the same file\n"
     "  -h, --help              show this text\n"
     "  --version               show the version\n"
     "\n"
@@ -226,10 +229,10 @@ std::vector<Key> keys_from(const std::string& value) {
 }
 
 // Every option, for the suggestion that a mistyped one gets.
-const std::vector<std::string> option_names = {"-o",       "--force",   "--station",     "--name",
-                                               "--beacon", "--select",  "--satellites",  "--now",
-                                               "--url",    "--timeout", "--max-size",    "--update",
-                                               "--help",   "--version", "--transmitters"};
+const std::vector<std::string> option_names = {
+    "-o",           "--force",   "--station",      "--name",       "--beacon",   "--select",
+    "--satellites", "--now",     "--url",          "--timeout",    "--max-size", "--update",
+    "--help",       "--version", "--transmitters", "--force-fetch"};
 
 bool takes_value(const std::string& name) {
     return name == "-o" || name == "--station" || name == "--name" || name == "--beacon" ||
@@ -367,6 +370,10 @@ Options parse_options(int argc, char** argv) {
         }
         if (arg == "--force") {
             o.force = true;
+            continue;
+        }
+        if (arg == "--force-fetch") {
+            o.force_fetch = true;
             continue;
         }
         std::string name = arg, value;

@@ -62,7 +62,8 @@ struct Options {
     FetchLimits limits;         // --timeout, --max-size
     std::string satellites;     // --satellites FILE or URL: the names hams know; empty: none
     bool satellites_is_url = false;
-    std::string update;  // --update FILE: refresh the element sets of FILE; empty: none
+    std::string update;        // --update FILE: refresh the element sets of FILE; empty: none
+    bool force_fetch = false;  // --force-fetch: fetch every --url now, within two hours too
 };
 
 extern const char* const usage_text;

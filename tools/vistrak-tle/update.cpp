@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "assembly.h"
+#include "downloads.h"
 #include "epoch.h"
 #include "output.h"
 
@@ -109,7 +110,7 @@ std::vector<DatEntry> dat_entries(const std::string& text, std::vector<std::stri
     return entries;
 }
 
-int run_update(Options& o, const SatelliteList* satellites) {
+int run_update(Options& o, const SatelliteList* satellites, std::int64_t now_s) {
     const std::string shown = printable(o.update, 200);
     if (o.update == "-") {
         std::fprintf(stderr, "vistrak-tle: error: --update needs a file, not standard input\n");
@@ -130,8 +131,45 @@ int run_update(Options& o, const SatelliteList* satellites) {
                      shown.c_str());
         return exit_usage;
     }
-    Inputs in = read_sets(o.inputs, o.limits, nullptr);
+    // No address fetched again within two hours of its last download into
+    // this file; the others are asked for their sets only when they have
+    // changed. An address that waits, or whose server says nothing has
+    // changed, leaves its lines as the file has them.
+    Downloads downloads = plan_downloads(o.inputs, o.update, o.force_fetch, true, now_s);
+    std::vector<Input> reading;
+    std::vector<Validators> sending;
+    std::vector<std::size_t> read_inputs;
+    for (std::size_t i = 0, w = 0; i < o.inputs.size(); ++i) {
+        if (w < downloads.waiting.size() && downloads.waiting[w].first == i) {
+            std::fprintf(stderr, "vistrak-tle: %s\n", waiting_text(downloads, o.inputs, w).c_str());
+            ++w;
+            continue;
+        }
+        reading.push_back(o.inputs[i]);
+        sending.push_back(downloads.validators[i]);
+        read_inputs.push_back(i);
+    }
+    Inputs in = read_sets(reading, o.limits, nullptr, &sending);
     bool refused = in.refused;
+    bool any_read = false, any_unchanged = false;
+    for (std::size_t k = 0; k < reading.size(); ++k) {
+        any_read = any_read || in.read[k];
+        if (in.answers[k].not_modified) {
+            any_unchanged = true;
+            std::fprintf(stderr, "vistrak-tle: %s\n",
+                         not_modified_text(reading[k], in.answers[k]).c_str());
+        }
+    }
+    const std::string record_beside = o.output.empty() ? o.update : o.output;
+    if (!any_read && !refused) {
+        // Nothing new anywhere: the file stands, and says how old it is.
+        std::fprintf(stderr, "vistrak-tle: %s kept as it is, %s\n", shown.c_str(),
+                     sets_age_text(text, o.now).c_str());
+        if (any_unchanged &&
+            !remember_downloads(downloads, o.inputs, read_inputs, in, record_beside))
+            return exit_refused;
+        return exit_ok;
+    }
     // The newest set of each catalogue number.
     std::unordered_map<std::int64_t, std::size_t> newest;
     for (std::size_t i = 0; i < in.sets.size(); ++i) {
@@ -229,7 +267,19 @@ int run_update(Options& o, const SatelliteList* satellites) {
     std::fprintf(stderr, "vistrak-tle: %s: %zu updated, %zu kept as they were%s\n", shown.c_str(),
                  updated, missing,
                  old > 0 ? (", " + std::to_string(old) + " older than 14 days").c_str() : "");
-    if (updated == 0) return refused ? exit_refused : exit_ok;
+    if (updated == 0) {
+        if (!remember_downloads(downloads, o.inputs, read_inputs, in, record_beside))
+            return exit_refused;
+        return refused ? exit_refused : exit_ok;
+    }
+    // The heading line says when the sets were refreshed and from where.
+    for (std::string& heading : lines) {
+        if (heading.rfind("| Elements converted ", 0) != 0) continue;
+        const bool cr = !heading.empty() && heading.back() == '\r';
+        heading = printable(converted_line(o.now, in.sources), max_dat_line_chars);
+        if (cr) heading += '\r';
+        break;
+    }
     // Written whole or not at all, in the file's place (the file a symbolic
     // link points to), or at -o.
     std::string target = o.output;
@@ -247,6 +297,7 @@ int run_update(Options& o, const SatelliteList* satellites) {
     if (!text.empty() && text.back() == '\n') whole += '\n';
     out.write(whole);
     if (!out.finish()) return exit_refused;
+    if (!remember_downloads(downloads, o.inputs, read_inputs, in, target)) return exit_refused;
     return refused ? exit_refused : exit_ok;
 }
 

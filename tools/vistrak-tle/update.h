@@ -36,7 +36,8 @@ struct DatEntry {
 // names repeat. `lines` gets the text's lines without their line ends.
 std::vector<DatEntry> dat_entries(const std::string& text, std::vector<std::string>& lines);
 
-// The whole of --update; returns the exit status.
-int run_update(Options& options, const SatelliteList* satellites);
+// The whole of --update; returns the exit status. `now` is the clock of
+// the download record (seconds since 1970, UTC).
+int run_update(Options& options, const SatelliteList* satellites, std::int64_t now);
 
 }  // namespace vistrak::tle
