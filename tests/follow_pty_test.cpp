@@ -1,6 +1,6 @@
 // The live view on a pseudo-terminal (standard input and output both the
 // terminal): drawn in place, q quits, and the terminal's mode is as it was
-// after q, after SIGINT and SIGTERM, and while stopped by SIGTSTP (key mode
+// after q, after SIGINT, SIGTERM and SIGHUP, and while stopped by SIGTSTP (key mode
 // again after SIGCONT); between redraws the program is idle.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -178,7 +178,9 @@ TEST(FollowTerminal, DrawnInPlaceAndQuitWithQ) {
 }
 
 TEST(FollowTerminal, SignalsLeaveTheTerminalAsItWas) {
-    for (const int sig : {SIGINT, SIGTERM}) {
+    // Ctrl-C, SIGTERM and SIGHUP end the run through its own end: the
+    // terminal put back, and the status a shell gives for the signal.
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
         TempFolder folder;
         folder.write("vistrak.dat", example_folder_file());
@@ -188,7 +190,7 @@ TEST(FollowTerminal, SignalsLeaveTheTerminalAsItWas) {
         kill(t.pid(), sig);
         int status = 0;
         ASSERT_TRUE(t.wait_report(0, status));
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + sig) << status;
         EXPECT_TRUE(t.as_found());
     }
     // Ctrl-Z: the shell gets its terminal back while stopped; continued,

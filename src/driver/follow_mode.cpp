@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -108,6 +109,7 @@ int run_follow_mode(const Options& options) {
         follow::RotatorSettings& r = setup.rotator.emplace();
         r.endpoint = options.rotator;
         r.limits = options.rotator_limits;
+        r.limits_given = options.rotator_limits_given;
         r.pacing = options.rotator_pacing;
         r.horizon_deg = setup.horizon_deg;
     }
@@ -130,6 +132,13 @@ int run_follow_mode(const Options& options) {
             return exit_output;
         case follow::FollowEnd::no_model:
             return exit_element_file;
+        // As a shell gives a program that a signal ended: 128 and its number.
+        case follow::FollowEnd::interrupted:
+            return 128 + SIGINT;
+        case follow::FollowEnd::terminated:
+            return 128 + SIGTERM;
+        case follow::FollowEnd::hung_up:
+            return 128 + SIGHUP;
     }
     return exit_normal;
 }
