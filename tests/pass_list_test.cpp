@@ -644,8 +644,10 @@ TEST(PassListRunTest, CatalogueNumbersComeFromTheFilesComments) {
                  "; ISS: ISS AGAIN, catalogue 99999, epoch 2026 day 355.5, from a.tle:7\n"
                  "; GEO: broken, catalogue, epoch 2026 day 354.0\n" +
                      station_line + set_lines +
-                     "ISS 126 355.5 51.64 120.3 0.0005 80.0 10.0 15.50 0.0002 48000 145.8\n"
-                     "LEO 126 355.5 51.64 120.3 0.0005 80.0 10.0 15.50 0.0002 48000 145.8\n");
+                     // A little behind the first ISS: not its orbit, which
+                     // would list them as one.
+                     "ISS 126 355.5 51.64 120.3 0.0005 80.0 12.0 15.50 0.0002 48000 145.8\n"
+                     "LEO 126 355.5 51.64 120.3 0.0005 80.0 14.0 15.50 0.0002 48000 145.8\n");
     const Outcome r = run_passes(folder, {"--from", "2026-12-22 06:00", "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
     const json doc = json::parse(r.out);
