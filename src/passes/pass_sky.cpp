@@ -433,6 +433,11 @@ void light_pass(const SkyTrack& track, double twilight_deg, Pass& pass) {
     }
     in_view.push_back({from, set});
     light.visible = common(common(in_view, sunlit_spans), dark_spans);
+    // Where to look: the first visible moment and the last.
+    if (!light.visible.empty()) {
+        light.visible_from = look_at(track, light.visible.front().from_utc_s, pass.rise);
+        light.visible_to = look_at(track, light.visible.back().to_utc_s, pass.set);
+    }
 }
 
 }  // namespace vistrak
