@@ -331,8 +331,8 @@ namespace {
 TEST(RadioFollow, RotatorAndRadioTogetherThroughOnePass) {
     // The whole station of a pass: rotctld's and rigctld's dummies behind
     // relays. The rotator is led to the rise before it, follows, and parks
-    // after the set; the radio is tuned over the same pass; the run ends
-    // with the pass.
+    // after the set (read back there before the end); the radio is tuned over the same pass; the
+    // run ends with the pass.
     NEED_RIGCTLD();
     const std::string rotctld = program_on_path("rotctld");
     if (rotctld.empty()) GTEST_SKIP() << "rotctld not found (apt-get install libhamlib-utils)";
@@ -344,7 +344,7 @@ TEST(RadioFollow, RotatorAndRadioTogetherThroughOnePass) {
     ASSERT_TRUE(rig_relay.ok() && rot_relay.ok());
     const Rehearsal run =
         rehearse(rig_relay.port(), "60",
-                 {"--rotator", "127.0.0.1:" + std::to_string(rot_relay.port()), "--park", "0,90"});
+                 {"--rotator", "127.0.0.1:" + std::to_string(rot_relay.port()), "--park", "90,10"});
     EXPECT_EQ(run.outcome.status, 0) << run.outcome.err;
     ASSERT_FALSE(run.lines.empty());
     EXPECT_GE(iso_seconds(run.lines.back().time), iso_seconds("2026-12-22T06:57:50Z"));
@@ -354,7 +354,9 @@ TEST(RadioFollow, RotatorAndRadioTogetherThroughOnePass) {
     ASSERT_GE(points.size(), 3u);
     std::printf("rotator: %zu P commands over the pass\n", points.size());
     EXPECT_EQ(points.front().rfind("P 292.", 0), 0u) << points.front();  // the rise, ahead of it
-    EXPECT_EQ(points.back(), "P 0.00 90.00");                            // parked
+    // Parked: the dummy turns there from the set (azimuth 81) in about two
+    // seconds of real time, and the run ends once it is read back there.
+    EXPECT_EQ(points.back(), "P 90.00 10.00");
     EXPECT_GE(frequencies(rig_relay.lines(), "F ").size(), 40u);
 }
 
