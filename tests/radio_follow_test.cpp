@@ -353,8 +353,13 @@ TEST(RadioFollow, RotatorAndRadioTogetherThroughOnePass) {
         if (l.text.rfind("P ", 0) == 0) points.push_back(l.text);
     ASSERT_GE(points.size(), 3u);
     std::printf("rotator: %zu P commands over the pass\n", points.size());
-    EXPECT_EQ(points.front().rfind("P 292.", 0), 0u) << points.front();  // the rise, ahead of it
-    // Parked: the dummy turns there from the set (azimuth 81) in about two
+    // The rise, ahead of it, towards azimuth 292; in the dummy's own range
+    // (-180 to 450, no --rotator-limits) that is -68.
+    double lead_az = 0.0, lead_el = 0.0;
+    ASSERT_EQ(std::sscanf(points.front().c_str(), "P %lf %lf", &lead_az, &lead_el), 2);
+    EXPECT_NEAR(std::fmod(lead_az + 360.0, 360.0), 292.5, 0.5) << points.front();
+    EXPECT_GE(lead_az, -180.0);
+    // Parked: the dummy turns there from the set (azimuth 81) in a few
     // seconds of real time, and the run ends once it is read back there.
     EXPECT_EQ(points.back(), "P 90.00 10.00");
     EXPECT_GE(frequencies(rig_relay.lines(), "F ").size(), 40u);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -49,6 +50,7 @@ RotatorSettings settings_for(int port, const char* limits = "0,450,90") {
     s.endpoint = {"127.0.0.1", port};
     std::string problem;
     EXPECT_TRUE(vistrak::follow::parse_rotator_limits(limits, s.limits, problem));
+    s.limits_given = true;
     s.pacing.park = RotatorAim{180.0, 45.0};
     return s;
 }
@@ -380,6 +382,95 @@ TEST(RotatorDriver, ThePassIsDoneWhenTheRotatorIsReadBackAtThePark) {
             // Read at the park at the end, and shown there.
             EXPECT_NE(ticks.back().report.status.find("at az 180.0 el 45.0"), std::string::npos)
                 << ticks.back().report.status;
+        }
+    }
+}
+
+// The range rotctld gives, against --rotator-limits or without them: every
+// command of the pass stays inside what the rotator takes, and a range that
+// differs from the limits given is said once.
+TEST(RotatorDriver, KeepsToTheRangeRotctldGives) {
+    std::string program = vistrak_test::program_on_path("rotctld");
+    if (program.empty()) GTEST_SKIP() << "rotctld not found: install libhamlib-utils";
+    struct Case {
+        const char* range;   // rotctld's -C
+        const char* limits;  // --rotator-limits; nullptr: not given
+        double az_min, az_max;
+        bool said;
+    } cases[] = {
+        {"min_az=0,max_az=360", "0,450,90", 0.0, 360.0, true},
+        {"min_az=-180,max_az=180", nullptr, -180.0, 180.0, false},
+        {"min_az=-90,max_az=450", "0,450,90", 0.0, 450.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.range);
+        vistrak_test::DaemonProcess daemon(program, vistrak_test::free_loopback_port(),
+                                           {"-C", c.range});
+        ASSERT_TRUE(daemon.start());
+        vistrak_test::LineRelay relay(daemon.port());
+        RotatorSettings settings = settings_for(relay.port(), c.limits ? c.limits : "0,360,90");
+        settings.limits_given = c.limits != nullptr;
+        settings.pacing.park.reset();
+        RotatorDriver driver(settings);
+        FollowedPass pass = hand_pass();
+        std::vector<Tick> ticks = run(driver, pass, rise - 70.0, set + 2.0);
+        std::string messages = all_messages(ticks);
+        EXPECT_EQ(messages.find("RPRT"), std::string::npos) << messages;
+        EXPECT_EQ(vistrak_test::count_of(messages, "rotator: rotctld gives azimuth"),
+                  c.said ? 1 : 0)
+            << messages;
+        EXPECT_EQ(driver.limits().az_min_deg, c.az_min);
+        EXPECT_EQ(driver.limits().az_max_deg, c.az_max);
+        int points = 0;
+        for (const Command& cmd : commands_of(relay.lines(), ticks)) {
+            if (!cmd.point) continue;
+            ++points;
+            EXPECT_GE(cmd.az, c.az_min) << cmd.text;
+            EXPECT_LE(cmd.az, c.az_max) << cmd.text;
+        }
+        EXPECT_GE(points, 60);
+    }
+}
+
+// Another rotator behind the same port after a reconnect, with a narrower
+// range: the pass is planned again within it, and said so.
+TEST(RotatorDriver, PlansThePassAgainWhenTheRangeChanges) {
+    std::atomic<bool> narrow{false};
+    vistrak_test::FakeDaemon daemon(
+        [&narrow](const std::string& line) -> std::optional<std::string> {
+            if (line == "\\dump_state")
+                return std::string("1\n1\nmin_az=0\nmax_az=") + (narrow ? "360" : "450") +
+                       "\nmin_el=0\nmax_el=90\ndone\n";
+            if (line == "p") return std::string("0.00\n0.00\n");
+            return std::string("RPRT 0\n");
+        });
+    RotatorSettings settings = settings_for(daemon.port(), "0,450,90");
+    settings.pacing.park.reset();
+    RotatorDriver driver(settings);
+    FollowedPass pass = hand_pass();
+    const double swap = rise + 30.0;
+    double back_at = 0.0;
+    std::vector<Tick> ticks = run(driver, pass, rise - 70.0, set + 2.0, [&](double t) {
+        if (t == swap) {
+            narrow = true;
+            daemon.close_all();
+        }
+        if (t > swap && back_at == 0.0 && driver.line().connected() &&
+            driver.line().connections_made() == 2)
+            back_at = t;
+    });
+    ASSERT_GT(back_at, 0.0) << "the daemon was not connected again";
+    std::string messages = all_messages(ticks);
+    EXPECT_EQ(vistrak_test::count_of(messages, "rotator: rotctld gives azimuth 0 to 360"), 1)
+        << messages;
+    EXPECT_EQ(
+        vistrak_test::count_of(messages, "followed through the overlap from azimuth 300 to 420"), 1)
+        << messages;
+    EXPECT_EQ(driver.limits().az_max_deg, 360.0);
+    for (const Command& cmd : commands_of(daemon.lines(), ticks)) {
+        if (!cmd.point) continue;
+        if (cmd.utc_s > back_at) {
+            EXPECT_LE(cmd.az, 360.0) << cmd.text;
         }
     }
 }

@@ -109,6 +109,7 @@ int run_follow_mode(const Options& options) {
         follow::RotatorSettings& r = setup.rotator.emplace();
         r.endpoint = options.rotator;
         r.limits = options.rotator_limits;
+        r.limits_given = options.rotator_limits_given;
         r.pacing = options.rotator_pacing;
         r.horizon_deg = setup.horizon_deg;
     }

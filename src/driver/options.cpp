@@ -320,7 +320,8 @@ bool take_park(Options& o, const char* v, std::string& why) {
 }
 
 bool take_rotator_limits(Options& o, const char* v, std::string& why) {
-    return follow::parse_rotator_limits(v, o.rotator_limits, why);
+    if (!follow::parse_rotator_limits(v, o.rotator_limits, why)) return false;
+    return o.rotator_limits_given = true;
 }
 
 bool take_radio(Options& o, const char* v, std::string& why) {

@@ -114,6 +114,7 @@ struct Options {
     bool rotator_given = false;
     hamlib::Endpoint rotator;
     follow::RotatorLimits rotator_limits;
+    bool rotator_limits_given = false;  // else the rotator's own range
     follow::RotatorPacing rotator_pacing;
 
     // --radio HOST[:PORT]; radio_given false: none.

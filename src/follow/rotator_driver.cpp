@@ -1,5 +1,6 @@
 #include "follow/rotator_driver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -22,8 +23,64 @@ std::string aim_text(double azimuth_deg, double elevation_deg) {
 
 }  // namespace
 
+RotatorLimits limits_with_range(const RotatorLimits& given, bool given_by_user,
+                                const hamlib::RotatorRange& range, std::string& note) {
+    note.clear();
+    RotatorLimits taken{range.az_min_deg, range.az_max_deg, range.el_max_deg};
+    if (given_by_user) {
+        taken.az_min_deg = std::max(given.az_min_deg, range.az_min_deg);
+        taken.az_max_deg = std::min(given.az_max_deg, range.az_max_deg);
+        taken.el_max_deg = std::min(given.el_max_deg, range.el_max_deg);
+        // Nothing both allow: the rotator's own range is all it can do.
+        if (!(taken.az_min_deg < taken.az_max_deg))
+            taken = {range.az_min_deg, range.az_max_deg, range.el_max_deg};
+    }
+    const bool differs =
+        given_by_user &&
+        (range.az_min_deg != given.az_min_deg || range.az_max_deg != given.az_max_deg ||
+         range.el_min_deg != 0.0 || range.el_max_deg != given.el_max_deg);
+    if (differs) {
+        char text[320];
+        std::snprintf(text, sizeof text,
+                      "rotator: rotctld gives azimuth %g to %g, elevation %g to %g; "
+                      "--rotator-limits %g,%g,%g; the rotator is pointed within azimuth %g to %g, "
+                      "elevation up to %g",
+                      range.az_min_deg, range.az_max_deg, range.el_min_deg, range.el_max_deg,
+                      given.az_min_deg, given.az_max_deg, given.el_max_deg, taken.az_min_deg,
+                      taken.az_max_deg, taken.el_max_deg);
+        note = text;
+    }
+    return taken;
+}
+
 RotatorDriver::RotatorDriver(RotatorSettings settings)
-    : settings_(std::move(settings)), rotctld_(settings_.endpoint, settings_.timing) {}
+    : settings_(std::move(settings)),
+      rotctld_(settings_.endpoint, settings_.timing),
+      limits_(settings_.limits) {}
+
+void RotatorDriver::take_range(RotatorReport& report) {
+    // A range new to this run (the first, or another rotator behind the
+    // port after a reconnect): the limits again, and the pass in hand
+    // planned again within them.
+    if (!rotctld_.range_settled() || !rotctld_.range() || rotctld_.ranges_read() == ranges_taken_)
+        return;
+    ranges_taken_ = rotctld_.ranges_read();
+    std::string note;
+    const RotatorLimits taken =
+        limits_with_range(settings_.limits, settings_.limits_given, *rotctld_.range(), note);
+    if (!note.empty()) report.messages.push_back(note);
+    const bool changed = taken.az_min_deg != limits_.az_min_deg ||
+                         taken.az_max_deg != limits_.az_max_deg ||
+                         taken.el_max_deg != limits_.el_max_deg;
+    limits_ = taken;
+    if (changed && worked_ && !worked_->done) {
+        std::optional<double> current;
+        if (rotctld_.position()) current = rotctld_.position()->azimuth_deg;
+        worked_->paced.path = plan_rotator_path(worked_->pass.track, limits_, current);
+        worked_->plan_told = false;
+        worked_->memory.last_aim.reset();
+    }
+}
 
 void RotatorDriver::adopt(const FollowedPass& pass) {
     Worked worked;
@@ -33,7 +90,7 @@ void RotatorDriver::adopt(const FollowedPass& pass) {
     worked.paced.horizon_deg = pass.horizon_deg;
     std::optional<double> current;
     if (rotctld_.position()) current = rotctld_.position()->azimuth_deg;
-    worked.paced.path = plan_rotator_path(pass.track, settings_.limits, current);
+    worked.paced.path = plan_rotator_path(pass.track, limits_, current);
     worked_ = std::move(worked);
     last_read_back_utc_s_.reset();
 }
@@ -56,8 +113,10 @@ RotatorReport RotatorDriver::tick(double utc_s, double real_s, const SkyPoint& l
 RotatorReport RotatorDriver::tick(double utc_s, double real_s, const TrackSample& look,
                                   const FollowedPass* pass) {
     RotatorReport report;
+    rotctld_.line().set_clock(utc_s);
     rotctld_.update(real_s);
     take_answers(real_s, report);
+    take_range(report);
 
     if (pass && !pass->track.empty()) {
         // A new pass is taken once the one in hand is done with, or when the
@@ -76,6 +135,10 @@ RotatorReport RotatorDriver::tick(double utc_s, double real_s, const TrackSample
         if (rotctld_.connected()) {
             std::optional<RotatorMove> move =
                 next_move(settings_.pacing, w.paced, utc_s, look, w.memory);
+            // A rotator whose elevation starts above 0 is held at its lowest.
+            if (move && rotctld_.range())
+                move->aim.elevation_deg =
+                    std::max(move->aim.elevation_deg, rotctld_.range()->el_min_deg);
             if (move && rotctld_.point(real_s, move->aim.azimuth_deg, move->aim.elevation_deg)) {
                 remember_move(w.memory, *move, utc_s);
                 moves_in_flight_.push_back(move->kind);
@@ -179,6 +242,8 @@ std::string RotatorDriver::status_line(double real_s) const {
         line += "; at " +
                 aim_text(rotctld_.position()->azimuth_deg, rotctld_.position()->elevation_deg);
     if (!rotctld_.last_error().empty()) line += "; " + rotctld_.last_error();
+    const std::string troubles = rotctld_.line().troubles().status_text();
+    if (!troubles.empty()) line += "; " + troubles;
     return line;
 }
 

@@ -41,6 +41,7 @@ namespace vistrak::follow {
 struct RotatorSettings {
     hamlib::Endpoint endpoint;  // --rotator HOST[:PORT]
     RotatorLimits limits;       // --rotator-limits
+    bool limits_given = false;  // given by the user; else the rotator's own range rules
     RotatorPacing pacing;       // --rotator-step, --rotator-period, --lead, --park
     hamlib::Timing timing;
     double horizon_deg = 0.0;    // --horizon: the satellite is up above it
@@ -69,6 +70,13 @@ struct RotatorReport {
     bool pass_done = false;
 };
 
+// The limits a pass is planned in once rotctld has given its range: the
+// rotator's own without --rotator-limits; with them, the part both allow
+// (each minimum the higher, each maximum the lower). note says what was
+// taken when the range and the limits given differ, empty otherwise.
+RotatorLimits limits_with_range(const RotatorLimits& given, bool given_by_user,
+                                const hamlib::RotatorRange& range, std::string& note);
+
 class RotatorDriver {
   public:
     explicit RotatorDriver(RotatorSettings settings);
@@ -92,6 +100,8 @@ class RotatorDriver {
     int moves_sent() const { return moves_sent_; }
 
     hamlib::LineClient& line() { return rotctld_.line(); }
+    // The limits passes are planned in now (limits_with_range).
+    const RotatorLimits& limits() const { return limits_; }
     const hamlib::LineClient& line() const { return rotctld_.line(); }
     const RotatorSettings& settings() const { return settings_; }
 
@@ -114,8 +124,12 @@ class RotatorDriver {
     void take_answers(double real_s, RotatorReport& report);
     std::string status_line(double real_s) const;
 
+    void take_range(RotatorReport& report);
+
     RotatorSettings settings_;
     hamlib::RotctldClient rotctld_;
+    RotatorLimits limits_;
+    int ranges_taken_ = 0;
     std::optional<Worked> worked_;
     std::vector<MoveKind> moves_in_flight_;  // the kinds of the P commands waiting, in order
     std::optional<double> last_read_back_utc_s_;
