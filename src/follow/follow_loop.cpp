@@ -78,6 +78,8 @@ Wake wait_until_due(double due, FollowKeys& keys, const CaughtSignals& signals,
         const int ready = poll(fds.data(), fds.size(), timeout_ms);
         if (signals.caught() != 0) return Wake::signal;
         if (ready > 0 && reading && keys.quits(fds[0])) return Wake::quit;
+        for (const int key : keys.take_keys())
+            for (auto& part : parts) part->key(key);
         const double after = real_seconds();
         output.write_some();
         for (auto& part : parts) part->service(after);
@@ -201,6 +203,16 @@ FollowEnd follow_until_end(const FollowSetup& s, Parts& parts, const CaughtSigna
         for (auto& part : parts)
             for (const std::string& m : part->take_messages()) note(m);
 
+        // The transmitter a part works, where it works it now.
+        for (const auto& part : parts) {
+            std::size_t index = 0;
+            double down = 0.0, up = 0.0;
+            if (!part->working(index, down, up) || index >= frame.transmitters.size()) continue;
+            for (std::size_t i = 0; i < frame.transmitters.size(); ++i)
+                frame.transmitters[i].picked = i == index;
+            frame.transmitters[index].downlink_hz = down;
+            frame.transmitters[index].uplink_hz = up;
+        }
         show_moment(frame, tick, here, passes);
         frame.parts.clear();
         for (auto& part : parts) frame.parts.push_back(part->status_line(tick.real_s));

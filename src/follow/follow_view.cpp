@@ -54,9 +54,12 @@ FollowFrame opening_frame(const FollowSetup& s) {
     frame.speed = s.speed;
     for (const radio::Transmitter& t : s.transmitters) {
         TransmitterShown shown;
-        working_frequencies(t, s.downlink_point_hz, shown.downlink_hz, shown.uplink_hz);
-        shown.label = transmitter_label(t);
+        // The point chosen belongs to the transmitter worked; the others
+        // stand at their passband's middle.
         shown.picked = static_cast<int>(frame.transmitters.size()) == s.picked;
+        working_frequencies(t, shown.picked ? s.downlink_point_hz : 0.0, shown.downlink_hz,
+                            shown.uplink_hz);
+        shown.label = transmitter_label(t);
         frame.transmitters.push_back(shown);
     }
     return frame;

@@ -316,6 +316,23 @@ void write_pass(JsonWriter& j, const ListEntry& l, const PassListRequest& reques
         j.null();
     else
         j.integer(static_cast<long long>(l.satellite->set.catalogue));
+    // The other sets of the same orbit, whose pass this is too (a list
+    // without them has no such key).
+    if (!l.satellite->same_orbit.empty()) {
+        j.key("same_orbit").begin_array();
+        for (const PlannedSet& other : l.satellite->same_orbit) {
+            j.begin_object();
+            j.key("satellite").string(other.set.name);
+            j.key("slot").integer(other.slot);
+            j.key("catalogue");
+            if (other.set.catalogue < 0)
+                j.null();
+            else
+                j.integer(static_cast<long long>(other.set.catalogue));
+            j.end_object();
+        }
+        j.end_array();
+    }
     j.key("aos").string(iso_utc(p.rise.utc_s));
     j.key("tca").string(iso_utc(p.culmination.utc_s));
     j.key("los").string(iso_utc(p.set.utc_s));

@@ -67,6 +67,10 @@ PassPlan write_pass_list(const PassListRequest& request) {
     period.twilight_deg = request.twilight_deg;
     period.mask = request.mask;
     period.visible_only = request.visible_only;
+    // The sunlight of each pass only for the forms that show it: every
+    // form but the plain table.
+    period.light =
+        request.json || request.ical || request.csv || request.light_column || request.visible_only;
     const std::vector<PlannedSet> sets = requested_sets(request);
     // A period long before the elements' epoch: the orbit they give is a
     // guess. (Elements older than the period are told at start-up, with

@@ -319,6 +319,18 @@ std::string flat_horizon_lines(const Pass& p, double horizon_deg, const TableClo
     return line;
 }
 
+// Under a pass of a satellite with others of the same orbit (the vehicles
+// docked at a station): their names, with their catalogue numbers.
+std::string same_orbit_line(const SatellitePasses& sat) {
+    std::string line = "    same orbit:";
+    for (std::size_t k = 0; k < sat.same_orbit.size(); ++k) {
+        const ElementSet& set = sat.same_orbit[k].set;
+        line += (k == 0 ? " " : ", ") + shown_text(set.name);
+        if (set.catalogue >= 0) line += printed(" (%lld)", static_cast<long long>(set.catalogue));
+    }
+    return line + "\n";
+}
+
 // Under a pass of a list of visible passes: when, and the shadow's edges.
 std::string visible_line(const Pass& p, const TableClock& clock) {
     const PassLight& light = p.light;
@@ -389,6 +401,7 @@ void write_pass_table(const PassPlan& plan, const PassListRequest& request, cons
         const ListEntry& l = plan.listed[i];
         if (!request.wide && (i == 0 || dates[i] != dates[i - 1])) out(dates[i] + "\n");
         out(table.line(i + 1));
+        if (!l.satellite->same_orbit.empty()) out(same_orbit_line(*l.satellite));
         if (!request.mask.empty()) out(flat_horizon_lines(*l.pass, request.horizon_deg, clock));
         if (request.visible_only) out(visible_line(*l.pass, clock) + "\n");
         if (request.track_s > 0.0 && l.satellite->track != nullptr)
