@@ -104,4 +104,49 @@ TEST(PassPlan, SetsOfOneOrbitAreOneSatelliteWithTheOthersBesideIt) {
     EXPECT_FALSE(same_orbit(station_set, without_drag));
 }
 
+// A plan without the light (for the plain table, which shows none of it)
+// has the same passes, bit for bit, and leaves their light empty, at fewer
+// evaluations of the orbit; a plan of only visible passes needs the light
+// and has it either way.
+TEST(PassPlan, TheLightIsComputedOnlyWhenAskedFor) {
+    const Station site = test_orbits::station_at(test_orbits::cambridge);
+    PassPeriod period;
+    period.from_utc_s = static_cast<double>(coretest::utc_seconds({2026, 12, 22, 0, 0, 0}));
+    period.to_utc_s = period.from_utc_s + 2.0 * 86400.0;
+    const std::vector<PlannedSet> sets = {{1, test_orbits::iss_like},
+                                          {2, test_orbits::sun_synchronous}};
+    for (const bool visible_only : {false, true}) {
+        SCOPED_TRACE(visible_only ? "visible passes only" : "every pass");
+        period.visible_only = visible_only;
+        period.light = true;
+        const PassPlan lit = plan_passes(site, sets, period, OrbitModel::secular);
+        period.light = false;
+        const PassPlan plain = plan_passes(site, sets, period, OrbitModel::secular);
+        ASSERT_EQ(lit.listed.size(), plain.listed.size());
+        ASSERT_GE(lit.listed.size(), visible_only ? 1u : 10u);
+        bool any_sunlit = false;
+        for (std::size_t k = 0; k < lit.listed.size(); ++k) {
+            const Pass& a = *lit.listed[k].pass;
+            const Pass& b = *plain.listed[k].pass;
+            EXPECT_EQ(a.rise.utc_s, b.rise.utc_s);
+            EXPECT_EQ(a.culmination.look.elevation, b.culmination.look.elevation);
+            EXPECT_EQ(a.set.utc_s, b.set.utc_s);
+            any_sunlit = any_sunlit || a.light.sunlit_rise || a.light.sunlit_set;
+            if (visible_only) {
+                EXPECT_EQ(a.light.visible.size(), b.light.visible.size());
+                EXPECT_FALSE(b.light.visible.empty());
+            } else {
+                EXPECT_FALSE(b.light.sunlit_rise || b.light.sunlit_culmination ||
+                             b.light.sunlit_set || !b.light.visible.empty() ||
+                             !b.light.enters_shadow.empty() || !b.light.leaves_shadow.empty());
+            }
+        }
+        EXPECT_TRUE(any_sunlit);
+        if (visible_only)
+            EXPECT_EQ(plain.evaluations, lit.evaluations);
+        else
+            EXPECT_LT(plain.evaluations, lit.evaluations);
+    }
+}
+
 }  // namespace

@@ -28,7 +28,7 @@ void keep_passes(const SkyTrack& track, const std::vector<Pass>& found, const Pa
             }
             continue;
         }
-        light_pass(track, period.twilight_deg, shaped);
+        if (period.light || period.visible_only) light_pass(track, period.twilight_deg, shaped);
         if (period.visible_only && shaped.light.visible.empty()) {
             if (lower != nullptr) ++lower->unseen_passes;
             continue;

@@ -26,6 +26,10 @@ struct PassPeriod {
     double twilight_deg = -6.0;      // the sky is dark while the Sun is below this
     HorizonMask mask;                // the terrain's horizon; empty: the flat one
     bool visible_only = false;       // keep only passes with a visible part
+    // Each kept pass's light (light_pass): its sunlight and shadow crossings
+    // and visible spans, for the outputs that show them; without, light is
+    // left empty (visible_only needs it and computes it regardless).
+    bool light = true;
 };
 
 // The farthest that SGP4 is taken from a set's epoch, days: 10 years. Its
@@ -59,7 +63,8 @@ struct SatellitePasses {
     // highest culmination of them (degrees; meaningless while none).
     int lower_passes = 0;
     double highest_lower_deg = -90.0;
-    int unseen_passes = 0;  // left out by visible_only: no part sunlit in a dark sky
+    int unseen_passes = 0;   // left out by visible_only: no part sunlit in a dark sky
+    int fainter_passes = 0;  // left out by a least brightness (light_magnitudes)
     // The later sets of the same orbit (see same_orbit), in the order of
     // the sets: not searched again, their passes are these, and they are
     // named beside them.
@@ -121,8 +126,9 @@ PassPlan plan_passes(const Station& site, const std::vector<PlannedSet>& sets,
 //                     twilight and whether only visible passes count
 //   Returned: kept    the passes that stand over the mask (each rising and
 //                     setting at it, see shape_pass) and climb to the least
-//                     culmination, with their light (light_pass); only
-//                     those with a visible part when asked (appended)
+//                     culmination, with their light (light_pass) when the
+//                     period asks for it; only those with a visible part
+//                     when asked (appended)
 //             lower   when given: its lower_passes and highest_lower_deg
 //                     count the passes left out below the least culmination
 void keep_passes(const SkyTrack& track, const std::vector<Pass>& found, const PassPeriod& period,
