@@ -83,7 +83,9 @@ TimeScale station_time_scale(bool local, double utc_s) {
         if (localtime_r(&instant, &parts) != nullptr) {
             scale.offset_s = static_cast<double>(timegm(&parts) - instant);
         }
-        scale.name = std::string("local time: ") + zone_description();
+        // The zone as it stands on that day, not as the computer's clock
+        // finds it now.
+        scale.name = std::string("local time: ") + zone_description_at(utc_s);
         return scale;
     }
     const int east = -station.utc_offset;  // local = UTC - correction
