@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,11 +32,15 @@ const char* const kLead = "2026-12-22 06:47:30";
 const char* const kMidPass = "2026-12-22 06:52:00";
 
 // A rotctld that takes every command: no range of its own, each P and S
-// answered RPRT 0, p at azimuth 180 elevation 30.
+// answered RPRT 0, and p where the last P sent it (at once).
 FakeDaemon::Script willing_rotator() {
-    return [](const std::string& line) -> std::optional<std::string> {
-        if (line == "p") return std::string("180.000000\n30.000000\n");
+    auto at = std::make_shared<std::string>("180.000000\n30.000000\n");
+    return [at](const std::string& line) -> std::optional<std::string> {
+        double az = 0.0, el = 0.0;
+        if (line == "p") return *at;
         if (line == "\\dump_state") return std::string("RPRT -1\n");
+        if (std::sscanf(line.c_str(), "P %lf %lf", &az, &el) == 2)
+            *at = std::to_string(az) + "\n" + std::to_string(el) + "\n";
         return std::string("RPRT 0\n");
     };
 }

@@ -332,8 +332,8 @@ namespace {
 TEST(RadioFollow, RotatorAndRadioTogetherThroughOnePass) {
     // The whole station of a pass: rotctld's and rigctld's dummies behind
     // relays. The rotator is led to the rise before it, follows, and parks
-    // after the set; the radio is tuned over the same pass; the run ends
-    // with the pass.
+    // after the set (read back there before the end); the radio is tuned over the same pass; the
+    // run ends with the pass.
     NEED_RIGCTLD();
     const std::string rotctld = program_on_path("rotctld");
     if (rotctld.empty()) GTEST_SKIP() << "rotctld not found (apt-get install libhamlib-utils)";
@@ -345,7 +345,7 @@ TEST(RadioFollow, RotatorAndRadioTogetherThroughOnePass) {
     ASSERT_TRUE(rig_relay.ok() && rot_relay.ok());
     const Rehearsal run =
         rehearse(rig_relay.port(), "60",
-                 {"--rotator", "127.0.0.1:" + std::to_string(rot_relay.port()), "--park", "0,90"});
+                 {"--rotator", "127.0.0.1:" + std::to_string(rot_relay.port()), "--park", "90,10"});
     EXPECT_EQ(run.outcome.status, 0) << run.outcome.err;
     ASSERT_FALSE(run.lines.empty());
     EXPECT_GE(iso_seconds(run.lines.back().time), iso_seconds("2026-12-22T06:57:50Z"));
@@ -360,7 +360,9 @@ TEST(RadioFollow, RotatorAndRadioTogetherThroughOnePass) {
     ASSERT_EQ(std::sscanf(points.front().c_str(), "P %lf %lf", &lead_az, &lead_el), 2);
     EXPECT_NEAR(std::fmod(lead_az + 360.0, 360.0), 292.5, 0.5) << points.front();
     EXPECT_GE(lead_az, -180.0);
-    EXPECT_EQ(points.back(), "P 0.00 90.00");  // parked
+    // Parked: the dummy turns there from the set (azimuth 81) in a few
+    // seconds of real time, and the run ends once it is read back there.
+    EXPECT_EQ(points.back(), "P 90.00 10.00");
     EXPECT_GE(frequencies(rig_relay.lines(), "F ").size(), 40u);
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -143,7 +144,11 @@ TEST(RotatorDriver, WorksAPassWithRotctld) {
     vistrak_test::DaemonProcess daemon(program, vistrak_test::free_loopback_port());
     ASSERT_TRUE(daemon.start());
     vistrak_test::LineRelay relay(daemon.port());
-    RotatorDriver driver(settings_for(relay.port()));
+    RotatorSettings settings = settings_for(relay.port());
+    // The dummy turns 6 degrees a second of real time, and this test's
+    // clock runs far faster: the wait for the park ends after 5 s of it.
+    settings.park_wait_s = 5.0;
+    RotatorDriver driver(settings);
     FollowedPass pass = hand_pass();
     std::vector<Tick> ticks = run(driver, pass, rise - 100.0, set + 10.0);
     std::vector<Command> commands = commands_of(relay.lines(), ticks);
@@ -277,7 +282,9 @@ TEST(RotatorDriver, ComesBackWhenRotctldComesBack) {
     if (program.empty()) GTEST_SKIP() << "rotctld not found: install libhamlib-utils";
     vistrak_test::DaemonProcess daemon(program, vistrak_test::free_loopback_port());
     ASSERT_TRUE(daemon.start());
-    RotatorDriver driver(settings_for(daemon.port()));
+    RotatorSettings settings = settings_for(daemon.port());
+    settings.park_wait_s = 5.0;  // as above: the dummy turns in real time
+    RotatorDriver driver(settings);
     FollowedPass pass = hand_pass();
     const double gone = rise + 100.0, back = rise + 130.0;
     bool restarted = true;
@@ -305,6 +312,78 @@ TEST(RotatorDriver, ComesBackWhenRotctldComesBack) {
     }
     EXPECT_TRUE(up_again);
     EXPECT_TRUE(ticks.back().report.pass_done);
+}
+
+// After the set the driver keeps reading the position until the rotator is
+// at the park (within the step), and only then is the pass done: a rotator
+// that turns there slowly is waited for, one that never gets there is given
+// up after the wait (real seconds; here the test clock's), and one that
+// cannot say where it is is taken as parked once the park is accepted.
+TEST(RotatorDriver, ThePassIsDoneWhenTheRotatorIsReadBackAtThePark) {
+    struct Case {
+        const char* what;
+        double degrees_per_read;  // how far the rotator turns between two reads; 0: stuck
+        bool reads_refused;
+        double done_after_set_s;  // the least and most the pass takes past its set
+        double done_by_s;
+        const char* says;  // empty: no message expected
+    };
+    const Case cases[] = {
+        {"a rotator that turns", 10.0, false, 3.0, 40.0, ""},
+        {"a rotator that is stuck", 0.0, false, 20.0, 23.0, "rotator: not at the park after 20 s"},
+        {"a rotator that cannot be read", 10.0, true, 1.0, 3.0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The rotator's own state: where it points and where it was told.
+        double at_az = 60.0, at_el = 0.0, to_az = 60.0, to_el = 0.0;
+        vistrak_test::FakeDaemon daemon([&](const std::string& line) -> std::optional<std::string> {
+            double az = 0.0, el = 0.0;
+            if (std::sscanf(line.c_str(), "P %lf %lf", &az, &el) == 2) {
+                to_az = az;
+                to_el = el;
+                return std::string("RPRT 0\n");
+            }
+            if (line == "p") {
+                if (c.reads_refused) return std::string("RPRT -11\n");
+                auto turn = [&](double& from, double to) {
+                    from += std::clamp(to - from, -c.degrees_per_read, c.degrees_per_read);
+                };
+                turn(at_az, to_az);
+                turn(at_el, to_el);
+                char text[64];
+                std::snprintf(text, sizeof text, "%.6f\n%.6f\n", at_az, at_el);
+                return std::string(text);
+            }
+            return std::string("RPRT 0\n");
+        });
+        ASSERT_TRUE(daemon.ok());
+        RotatorSettings settings = settings_for(daemon.port());  // parks at 180, 45
+        settings.park_wait_s = 20.0;
+        RotatorDriver driver(settings);
+        const FollowedPass pass = hand_pass();
+        const std::vector<Tick> ticks = run(driver, pass, set - 20.0, set + 60.0);
+        double done_at = -1.0;
+        for (const Tick& t : ticks)
+            if (t.report.pass_done) {
+                done_at = t.utc_s;
+                break;
+            }
+        ASSERT_GT(done_at, 0.0) << all_messages(ticks);
+        EXPECT_GE(done_at - set, c.done_after_set_s);
+        EXPECT_LE(done_at - set, c.done_by_s);
+        const std::string messages = all_messages(ticks);
+        if (*c.says != '\0') {
+            EXPECT_NE(messages.find(c.says), std::string::npos) << messages;
+        } else {
+            EXPECT_EQ(messages.find("not at the park"), std::string::npos) << messages;
+        }
+        if (c.degrees_per_read > 0.0 && !c.reads_refused) {
+            // Read at the park at the end, and shown there.
+            EXPECT_NE(ticks.back().report.status.find("at az 180.0 el 45.0"), std::string::npos)
+                << ticks.back().report.status;
+        }
+    }
 }
 
 // The range rotctld gives, against --rotator-limits or without them: every

@@ -6,13 +6,16 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "clock/clock.h"
+#include "driver/program_part.h"
 #include "driver/run.h"
 #include "follow/follow_loop.h"
+#include "follow/station_parts.h"
 #include "passes/pass_search.h"
 #include "radio/transmitters.h"
 #include "records/records.h"
@@ -39,6 +42,28 @@ int followed_slot(const SatelliteChoice& choice) {
         say(" %d %s", s, shown_text(element_table.sets[s].name).c_str());
     say("\n");
     return 0;
+}
+
+// The programs of each pass: their words, their log beside vistrak.dat
+// (or --run-log), and what they are told of the satellite and its radio.
+ProgramSettings program_settings(const Options& options, const follow::FollowSetup& setup) {
+    ProgramSettings p;
+    p.run = options.run_words;
+    p.notify = options.notify_words;
+    p.run_log = options.run_log.empty() ? std::string("vistrak-run.log") : options.run_log;
+    p.alarm_s = options.alarm_minutes * 60.0;
+    p.satellite.satellite = setup.set.name;
+    p.satellite.catalogue = setup.set.catalogue;
+    if (setup.picked >= 0) {
+        const radio::Transmitter& t = setup.transmitters[static_cast<std::size_t>(setup.picked)];
+        double down = 0.0, up = 0.0;
+        follow::working_frequencies(t, setup.downlink_point_hz, down, up);
+        p.satellite.downlink_hz = std::llround(down);
+        p.satellite.uplink_hz = std::llround(up);
+        p.satellite.mode = t.mode;
+        p.satellite.transmitter = t.description;
+    }
+    return p;
 }
 
 }  // namespace
@@ -155,7 +180,10 @@ int run_follow_mode(const Options& options) {
         r.tone_decihz = options.tone_decihz;
         r.tune = options.tune_uplink ? radio::LeadingDial::uplink : radio::LeadingDial::downlink;
     }
-    switch (follow::run_follow(setup)) {
+    std::vector<std::unique_ptr<follow::FollowPart>> parts = follow::station_parts(setup);
+    if (!options.run_words.empty() || !options.notify_words.empty())
+        parts.push_back(std::make_unique<ProgramPart>(program_settings(options, setup)));
+    switch (follow::run_follow(setup, parts)) {
         case follow::FollowEnd::done:
             return exit_normal;
         case follow::FollowEnd::output_failed:

@@ -134,6 +134,27 @@ struct Options {
     int tone_decihz = -1;
     // --tune downlink|uplink: the dial the operator turns on a transponder.
     bool tune_uplink = false;
+
+    // --schedule NAME[,NAME...]|all: the pass list as the station's schedule
+    // of these satellites, the first the highest priority; all: every set
+    // alike, the higher culmination first.
+    bool schedule = false;
+    bool schedule_all = false;
+    std::vector<SatelliteChoice> scheduled;
+    // --rotator-speed DEG/S: each axis's speed, for the turn between two
+    // passes of the schedule, 0.1 to 90.
+    double rotator_speed_deg_s = 3.0;
+    // --min-pass SECONDS: the shortest part of a shortened pass worth working.
+    double min_pass_s = 120.0;
+    // --alarm MINUTES: each calendar event's alarm, and --notify's time,
+    // before the rise; 0 to 10080. alarm_given false: none in the calendar.
+    bool alarm_given = false;
+    int alarm_minutes = 10;
+    // --run "PROGRAM ARGS...", --notify "PROGRAM ARGS...": the programs of
+    // each pass, as words; empty: none. --run-log FILE: their output.
+    std::vector<std::string> run_words;
+    std::vector<std::string> notify_words;
+    std::string run_log;
 };
 
 // What the command line asks for.

@@ -5,10 +5,15 @@
 #include <cstdio>
 
 #include "passes/plan.h"  // sample_track
+#include "records/number_text.h"
 
 namespace vistrak::follow {
 
 namespace {
+
+// After the set, the least real time between two read-backs of the
+// position while the rotator turns to the park.
+constexpr double park_read_s = 0.25;
 
 std::string aim_text(double azimuth_deg, double elevation_deg) {
     char text[64];
@@ -110,7 +115,7 @@ RotatorReport RotatorDriver::tick(double utc_s, double real_s, const TrackSample
     RotatorReport report;
     rotctld_.line().set_clock(utc_s);
     rotctld_.update(real_s);
-    take_answers(report);
+    take_answers(real_s, report);
     take_range(report);
 
     if (pass && !pass->track.empty()) {
@@ -140,17 +145,22 @@ RotatorReport RotatorDriver::tick(double utc_s, double real_s, const TrackSample
                 ++moves_sent_;
                 moving_ = true;
             }
-            // Read the position back once a period while the pass is worked.
+            // Read the position back once a period while the pass is worked;
+            // after the set, while the rotator turns to the park, at most
+            // every park_read_s of real time.
             bool working = w.memory.lead_sent || utc_s >= w.paced.rise_utc_s;
-            if (working && !read_back_waiting_ &&
+            const bool paced =
+                utc_s <= w.paced.set_utc_s || real_s - last_read_back_real_s_ >= park_read_s;
+            if (working && paced && !read_back_waiting_ &&
                 (!last_read_back_utc_s_ ||
                  utc_s - *last_read_back_utc_s_ >= settings_.pacing.period_s - 1e-6) &&
                 rotctld_.read_back(real_s)) {
                 last_read_back_utc_s_ = utc_s;
+                last_read_back_real_s_ = real_s;
                 read_back_waiting_ = true;
             }
         }
-        w.done = finished(utc_s, report);
+        w.done = finished(utc_s, real_s, report);
     }
 
     report.pass_done = worked_ && worked_->done;
@@ -159,11 +169,28 @@ RotatorReport RotatorDriver::tick(double utc_s, double real_s, const TrackSample
     return report;
 }
 
-bool RotatorDriver::finished(double utc_s, RotatorReport& report) const {
+bool RotatorDriver::at_park() const {
+    const Worked& w = *worked_;
+    if (!w.read_since_park || !rotctld_.position() || !w.memory.last_aim) return false;
+    const RotatorAim at{rotctld_.position()->azimuth_deg, rotctld_.position()->elevation_deg};
+    return aim_change(at, *w.memory.last_aim) <= settings_.pacing.step_deg + 1e-9;
+}
+
+bool RotatorDriver::finished(double utc_s, double real_s, RotatorReport& report) const {
     const Worked& w = *worked_;
     if (utc_s <= w.paced.set_utc_s) return false;
     if (!settings_.pacing.park) return true;
-    if (w.park_answered) return true;
+    if (w.park_answered) {
+        if (w.park_refused || read_back_refused_ || at_park()) return true;
+        if (real_s - w.park_answered_real_s < settings_.park_wait_s) return false;
+        std::string said = "rotator: not at the park after " +
+                           printed("%.0f", settings_.park_wait_s) + " s of real time";
+        if (rotctld_.position())
+            said += "; at " +
+                    aim_text(rotctld_.position()->azimuth_deg, rotctld_.position()->elevation_deg);
+        report.messages.push_back(said);
+        return true;
+    }
     // No park without a daemon: a try has failed since the set.
     if (!w.memory.park_sent && rotctld_.line().link() == hamlib::LineClient::Link::pausing) {
         report.messages.push_back("rotator: not parked: no connection to the rotator");
@@ -172,11 +199,14 @@ bool RotatorDriver::finished(double utc_s, RotatorReport& report) const {
     return false;
 }
 
-void RotatorDriver::take_answers(RotatorReport& report) {
+void RotatorDriver::take_answers(double real_s, RotatorReport& report) {
     for (std::string& m : rotctld_.take_messages()) report.messages.push_back(std::move(m));
     for (const hamlib::Answer& answer : rotctld_.take_answers()) {
         if (answer.command == "p") {
             read_back_waiting_ = false;
+            if (answer.lost) continue;
+            read_back_refused_ = !answer.ok();
+            if (worked_ && worked_->park_answered && answer.ok()) worked_->read_since_park = true;
             continue;
         }
         if (answer.command.empty() || answer.command[0] != 'P' || moves_in_flight_.empty())
@@ -195,6 +225,8 @@ void RotatorDriver::take_answers(RotatorReport& report) {
         }
         if (kind == MoveKind::park) {
             worked_->park_answered = true;
+            worked_->park_answered_real_s = real_s;
+            worked_->park_refused = !answer.ok();
             if (answer.ok()) moving_ = false;
         }
     }
