@@ -144,7 +144,9 @@ FollowEnd follow_until_end(const FollowSetup& s, Parts& parts, const CaughtSigna
     const SkyTrack track(*model, s.site);
     PassesAhead ahead(track, s.horizon_deg, s.min_elevation_deg, 1 + later_passes_shown);
     FollowScreen screen(isatty(fileno(streams.out)) != 0, s.speed);
-    FollowKeys keys(s.once);
+    // A run that ends by itself (--once, a schedule's part) is a script's: the
+    // end of its input does not end it.
+    FollowKeys keys(s.once || std::isfinite(s.end_utc_s));
     OnceEnd once;
     FollowFrame frame = opening_frame(s);
     std::deque<std::string> messages;
@@ -224,6 +226,7 @@ FollowEnd follow_until_end(const FollowSetup& s, Parts& parts, const CaughtSigna
         if (!text.empty()) output.offer(text);
         if (output.failed()) return FollowEnd::output_failed;
         if (end) return FollowEnd::done;
+        if (tick.utc_s >= s.end_utc_s) return FollowEnd::scheduled_end;
     }
 }
 
