@@ -143,7 +143,17 @@ FollowEnd follow_until_end(const FollowSetup& s, Parts& parts, const CaughtSigna
     if (output.failed()) return FollowEnd::output_failed;
     const SkyTrack track(*model, s.site);
     PassesAhead ahead(track, s.horizon_deg, s.min_elevation_deg, 1 + later_passes_shown);
-    FollowScreen screen(isatty(fileno(streams.out)) != 0, s.speed);
+    const bool terminal = isatty(fileno(streams.out)) != 0;
+    FollowScreen screen(terminal, s.speed);
+    auto read_size = [&] {
+        int columns = 0, rows = 0;
+        if (terminal_size(fileno(streams.out), columns, rows))
+            screen.resize(view_size(columns, rows));
+    };
+    if (terminal) {
+        terminal_resized();  // from now on SIGWINCH is heard
+        read_size();
+    }
     // A run that ends by itself (--once, a schedule's part) is a script's: the
     // end of its input does not end it.
     FollowKeys keys(s.once || std::isfinite(s.end_utc_s));
@@ -222,6 +232,7 @@ FollowEnd follow_until_end(const FollowSetup& s, Parts& parts, const CaughtSigna
 
         const bool end =
             s.once && once_ends(once, tick, !std::isnan(first_set_utc), parts, frame.name);
+        if (terminal && terminal_resized()) read_size();
         const std::string text = screen.text(frame, tick.real_s, end);
         if (!text.empty()) output.offer(text);
         if (output.failed()) return FollowEnd::output_failed;

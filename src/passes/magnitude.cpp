@@ -174,4 +174,53 @@ void pass_magnitudes(const SkyTrack& track, const Pass& pass, double standard, d
     if (std::isfinite(least)) brightest = least;
 }
 
+void light_magnitudes(PassPlan& plan, const StandardMagnitudes& magnitudes, double brighter) {
+    for (const auto& sat : plan.satellites) {
+        if (sat->track == nullptr) continue;
+        const double standard = magnitudes.of(sat->set);
+        for (Pass& p : sat->passes)
+            pass_magnitudes(*sat->track, p, standard, p.light.magnitude,
+                            p.light.magnitude_culmination);
+    }
+    if (std::isnan(brighter)) return;
+    // The list keeps its order: each entry's place in its satellite's
+    // passes, before and after the fainter ones go.
+    std::unordered_map<const SatellitePasses*, std::size_t> satellite_index;
+    for (std::size_t s = 0; s < plan.satellites.size(); ++s)
+        satellite_index[plan.satellites[s].get()] = s;
+    struct Place {
+        std::size_t satellite, index;
+    };
+    std::vector<Place> places;
+    places.reserve(plan.listed.size());
+    for (const ListEntry& l : plan.listed) {
+        const std::size_t s = satellite_index.at(l.satellite);
+        places.push_back({s, static_cast<std::size_t>(l.pass - plan.satellites[s]->passes.data())});
+    }
+    const auto reaches = [brighter](const Pass& p) { return p.light.magnitude <= brighter; };
+    std::vector<std::vector<std::size_t>> new_index(plan.satellites.size());
+    for (std::size_t s = 0; s < plan.satellites.size(); ++s) {
+        SatellitePasses& sat = *plan.satellites[s];
+        std::vector<Pass> kept;
+        new_index[s].assign(sat.passes.size(), static_cast<std::size_t>(-1));
+        for (std::size_t i = 0; i < sat.passes.size(); ++i) {
+            if (!reaches(sat.passes[i])) {
+                ++sat.fainter_passes;
+                continue;
+            }
+            new_index[s][i] = kept.size();
+            kept.push_back(std::move(sat.passes[i]));
+        }
+        sat.passes = std::move(kept);
+    }
+    std::vector<ListEntry> listed;
+    for (const Place& place : places) {
+        const std::size_t i = new_index[place.satellite][place.index];
+        if (i == static_cast<std::size_t>(-1)) continue;
+        const SatellitePasses* sat = plan.satellites[place.satellite].get();
+        listed.push_back({sat, &sat->passes[i]});
+    }
+    plan.listed = std::move(listed);
+}
+
 }  // namespace vistrak

@@ -36,6 +36,7 @@
 
 #include "orbit/propagator.h"
 #include "passes/pass_search.h"
+#include "passes/plan.h"
 #include "records/records.h"
 
 namespace vistrak {
@@ -95,5 +96,18 @@ double magnitude_at(const Station& site, const SkyPoint& point, double standard_
 //                       satellite is sunlit there; NaN otherwise
 void pass_magnitudes(const SkyTrack& track, const Pass& pass, double standard, double& brightest,
                      double& at_top);
+
+// light_magnitudes
+//   Given:    plan        a plan of passes with their light
+//             magnitudes  the standard magnitudes, by catalogue number
+//             brighter    keep only the passes whose brightest magnitude is
+//                         this or brighter (less); NaN: every pass
+//   Returned: plan        each visible pass with its magnitudes (NaN where
+//                         the set's standard magnitude is unknown); with
+//                         `brighter`, the other passes gone from the
+//                         satellites and the list (a pass of unknown
+//                         magnitude never reaches it), counted in each
+//                         satellite's fainter_passes
+void light_magnitudes(PassPlan& plan, const StandardMagnitudes& magnitudes, double brighter);
 
 }  // namespace vistrak

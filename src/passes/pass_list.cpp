@@ -7,6 +7,7 @@
 #include "passes/csv_writer.h"
 #include "passes/ical_writer.h"
 #include "passes/json_writer.h"
+#include "passes/magnitude.h"
 #include "passes/table_writer.h"
 #include "radio/doppler.h"
 #include "records/shown_text.h"
@@ -83,6 +84,8 @@ PassPlan write_pass_list(const PassListRequest& request) {
             s.slot, shown_text(s.set.name).c_str(), -age, -age / 365.25);
     }
     PassPlan plan = plan_passes(station, sets, period, request.model, request.jobs);
+    if (request.magnitudes != nullptr)
+        light_magnitudes(plan, *request.magnitudes, request.brighter);
     if (plan.threads_made < plan.threads_asked)
         say("vistrak: --jobs: %d threads were to search the sets, and the system made only %d; "
             "the passes are the same\n",

@@ -63,7 +63,8 @@ struct SatellitePasses {
     // highest culmination of them (degrees; meaningless while none).
     int lower_passes = 0;
     double highest_lower_deg = -90.0;
-    int unseen_passes = 0;  // left out by visible_only: no part sunlit in a dark sky
+    int unseen_passes = 0;   // left out by visible_only: no part sunlit in a dark sky
+    int fainter_passes = 0;  // left out by a least brightness (light_magnitudes)
     // The later sets of the same orbit (see same_orbit), in the order of
     // the sets: not searched again, their passes are these, and they are
     // named beside them.

@@ -281,6 +281,10 @@ void add_reasons(TextTable& table, const PassPlan& plan, const PassListRequest& 
             if (sat->status == ModelStatus::ok && sat->unseen_passes > 0)
                 why += printed("%s%d not sunlit in a dark sky", sat->lower_passes > 0 ? "; " : ": ",
                                sat->unseen_passes);
+            if (sat->status == ModelStatus::ok && sat->fainter_passes > 0)
+                why += printed("%s%d fainter than magnitude %s or of no known magnitude",
+                               sat->lower_passes > 0 || sat->unseen_passes > 0 ? "; " : ": ",
+                               sat->fainter_passes, fixed(request.brighter, 1).c_str());
             table.add_running({name, why});
         } else if (sat->status != ModelStatus::ok) {
             // The model failed after some passes: those are listed, the
@@ -331,13 +335,49 @@ std::string same_orbit_line(const SatellitePasses& sat) {
     return line + "\n";
 }
 
-// Under a pass of a list of visible passes: when, and the shadow's edges.
-std::string visible_line(const Pass& p, const TableClock& clock) {
+// Pieces of text joined by "; " after `indent`, a line that would pass 80
+// columns going on under it, indented two more.
+std::string wrapped(const std::vector<std::string>& parts, const std::string& indent) {
+    constexpr std::size_t columns = 80;
+    std::string text = indent + parts.front();
+    std::size_t line_begin = 0;
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        if (text.size() - line_begin + 2 + parts[i].size() > columns) {
+            text += ";\n";
+            line_begin = text.size();
+            text += indent + "  " + parts[i];
+        } else {
+            text += "; " + parts[i];
+        }
+    }
+    return text;
+}
+
+// Under a pass of a list of visible passes: when and the shadow's edges,
+// then where to look (the azimuth and elevation where it is first seen and
+// where it fades) and, with the standard magnitudes, how bright it is.
+std::string visible_line(const Pass& p, const TableClock& clock, bool magnitudes) {
     const PassLight& light = p.light;
-    std::string line = "    visible " + span_list(light.visible, clock);
-    for (double t : light.enters_shadow) line += "; into shadow " + clock(t);
-    for (double t : light.leaves_shadow) line += "; out of shadow " + clock(t);
-    return line;
+    std::vector<std::string> when = {"visible " + span_list(light.visible, clock)};
+    for (double t : light.enters_shadow) when.push_back("into shadow " + clock(t));
+    for (double t : light.leaves_shadow) when.push_back("out of shadow " + clock(t));
+    std::string text = wrapped(when, "    ");
+    if (light.visible.empty()) return text;
+    std::vector<std::string> where = {"look from az " + fixed(light.visible_from.look.azimuth, 0) +
+                                      " el " + fixed(light.visible_from.look.elevation, 0) +
+                                      " to az " + fixed(light.visible_to.look.azimuth, 0) + " el " +
+                                      fixed(light.visible_to.look.elevation, 0)};
+    if (magnitudes) {
+        if (!std::isfinite(light.magnitude))
+            where.push_back("magnitude unknown");
+        else if (!std::isfinite(light.magnitude_culmination))
+            where.push_back("magnitude " + fixed(light.magnitude, 1) +
+                            ", in shadow at culmination");
+        else
+            where.push_back("magnitude " + fixed(light.magnitude, 1) + ", culmination " +
+                            fixed(light.magnitude_culmination, 1));
+    }
+    return text + "\n" + wrapped(where, "      ");
 }
 
 // One track line: under --wide with the compass word and the words range
@@ -403,7 +443,8 @@ void write_pass_table(const PassPlan& plan, const PassListRequest& request, cons
         out(table.line(i + 1));
         if (!l.satellite->same_orbit.empty()) out(same_orbit_line(*l.satellite));
         if (!request.mask.empty()) out(flat_horizon_lines(*l.pass, request.horizon_deg, clock));
-        if (request.visible_only) out(visible_line(*l.pass, clock) + "\n");
+        if (request.visible_only)
+            out(visible_line(*l.pass, clock, request.magnitudes != nullptr) + "\n");
         if (request.track_s > 0.0 && l.satellite->track != nullptr)
             write_track(l, request, clock, out);
     }
