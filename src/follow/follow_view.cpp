@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "clock/station_time.h"
 #include "passes/pass_list.h"
 #include "radio/doppler.h"
 #include "records/compass.h"
@@ -87,19 +88,9 @@ std::string span_text(double seconds) {
     return printed("%ld:%02ld", s / 60, s % 60);
 }
 
-DateTime local_fields(const Station& site, double utc_s) {
-    const double t = whole(utc_s);
-    if (!site.utc_from_zone) return utc_fields_of(t - site.utc_offset * 3600.0);
-    const std::time_t instant = static_cast<std::time_t>(t);
-    std::tm parts{};
-    if (localtime_r(&instant, &parts) == nullptr) return utc_fields_of(t);
-    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-            parts.tm_hour,        parts.tm_min,     parts.tm_sec};
-}
-
 std::string plain_line(const FollowFrame& f) {
-    std::string line =
-        iso_utc(f.utc_s) + " " + clock_of(local_fields(f.site, f.utc_s)) + " " + f.name;
+    std::string line = iso_utc(f.utc_s) + " " +
+                       clock_of(station_time(f.utc_s, true, f.site).fields) + " " + f.name;
     if (!f.have_point) {
         std::string reason = model_status_text(f.status);
         for (char& c : reason)
@@ -133,7 +124,7 @@ std::string plain_line(const FollowFrame& f) {
 std::string screen_text(const FollowFrame& f) {
     std::string out;
     const DateTime u = utc_fields_of(whole(f.utc_s));
-    const DateTime loc = local_fields(f.site, f.utc_s);
+    const DateTime loc = station_time(f.utc_s, true, f.site).fields;
     out += printed("%s  (satellite #%d, %s model)  from %s", f.name.c_str(), f.slot, f.model_name,
                    f.site.id);
     if (f.speed != 1.0) out += "  rehearsal at " + fixed(f.speed, 1) + " times real time";

@@ -42,7 +42,7 @@ namespace {
 // shared form, a geostationary set's culmination in the pass list moves by
 // a second), so the theory keeps its own evaluation.
 double epoch_gmst_rad(double jd_ut1) {
-    const double t = (jd_ut1 - 2451545.0) / 36525.0;
+    const double t = (jd_ut1 - julian_date_of_j2000) / 36525.0;
     double seconds = -6.2e-6 * t * t * t + 0.093104 * t * t +
                      (876600.0 * 3600.0 + 8640184.812866) * t + 67310.54841;
     double angle = std::fmod(seconds * (full_pi / 180.0) / 240.0, full_two_pi);
