@@ -69,8 +69,8 @@ TEST(FollowScreen, PaintsInPlaceOnATerminalAndAPlainLineElsewhere) {
     const FollowFrame frame = small_frame();
     // Over the last drawing: home, every line cleared to its end, the rest
     // of the screen cleared below.
-    const std::string painted = painted_screen(frame);
-    const std::string body = screen_text(frame);
+    const std::string painted = painted_screen(frame, ScreenSize{});
+    const std::string body = screen_text(frame, ScreenSize{});
     ASSERT_EQ(painted.rfind("\x1b[H", 0), 0u);
     EXPECT_EQ(painted.substr(painted.size() - 3), "\x1b[J");
     std::size_t lines = 0;
@@ -117,6 +117,46 @@ TEST(FollowScreen, PaintsInPlaceOnATerminalAndAPlainLineElsewhere) {
             }
         }
     }
+}
+
+TEST(FollowScreen, ALineIsCutAtABlankWithinTheWidth) {
+    struct Case {
+        const char* line;
+        std::size_t width;
+        const char* cut;
+    };
+    const Case cases[] = {
+        {"Range rate +1.234 km/s", 40, "Range rate +1.234 km/s"},
+        {"Range rate +1.234 km/s", 22, "Range rate +1.234 km/s"},
+        {"Range rate +1.234 km/s", 21, "Range rate +1.234"},  // never "km/" or "+1.2"
+        {"Range rate +1.234 km/s", 14, "Range rate"},
+        {"next try in 2 s; radio: 'F 145800000' refused", 20, "next try in 2 s"},
+        {"abcdefghij", 5, "abcde"},  // no blank: cut where the width ends
+        {"\xc3\x9cr\xc3\xbcn sat\xc4\xb1\xc5\x9f", 6, "\xc3\x9cr\xc3\xbcn"},  // columns, not bytes
+        {"\xc3\x9cr\xc3\xbcn", 4, "\xc3\x9cr\xc3\xbcn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.line << " in " << c.width);
+        EXPECT_EQ(cut_to_width(c.line, c.width), c.cut);
+    }
+}
+
+TEST(FollowScreen, TheNextPassesAreShownInUtcAndOnTheStationsClock) {
+    FollowFrame frame = small_frame();  // 2026-12-29 08:27:50 UTC
+    frame.site.utc_from_zone = false;
+    frame.site.utc_offset = 5;  // the local clock plus 5 hours gives UTC
+    Pass later;
+    later.rise.utc_s = frame.utc_s + 7200.0;  // 10:27:50 UTC, 05:27:50 on the station's clock
+    later.set.utc_s = later.rise.utc_s + 600.0;
+    frame.later = {later};
+    const std::string text = screen_text(frame, ScreenSize{});
+    EXPECT_NE(text.find("2026-12-29 08:27:50 UTC    2026-12-29 03:27:50 local\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nNext passes, UTC       local                Rise az"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n  2026-12-29 10:27:50  2026-12-29 05:27:50  "), std::string::npos)
+        << text;
 }
 
 radio::Transmitter fm_repeater() {

@@ -547,7 +547,14 @@ TEST(Options, TheHelpPutsEachOptionUnderItsModes) {
         {"--min-elevation", "With --passes or --follow:"},
         {"--speed", "With --follow:"},
         {"--downlink", "With --follow:"},
-        {"--rotator-limits", "With --follow:"},
+        // The schedule of the pass list counts the rotator's range and lead too.
+        {"--rotator-limits", "With --passes or --follow:"},
+        {"--lead", "With --passes or --follow:"},
+        {"--schedule", "With --passes:"},
+        {"--min-pass", "With --passes:"},
+        {"--alarm", "With --passes or --follow:"},
+        {"--run", "With --follow:"},
+        {"--notify", "With --follow:"},
     };
     for (const Case& c : cases) {
         const std::string line = std::string("\n  ") + c.name + " ";

@@ -644,8 +644,10 @@ TEST(PassListRunTest, CatalogueNumbersComeFromTheFilesComments) {
                  "; ISS: ISS AGAIN, catalogue 99999, epoch 2026 day 355.5, from a.tle:7\n"
                  "; GEO: broken, catalogue, epoch 2026 day 354.0\n" +
                      station_line + set_lines +
-                     "ISS 126 355.5 51.64 120.3 0.0005 80.0 10.0 15.50 0.0002 48000 145.8\n"
-                     "LEO 126 355.5 51.64 120.3 0.0005 80.0 10.0 15.50 0.0002 48000 145.8\n");
+                     // A little behind the first ISS: not its orbit, which
+                     // would list them as one.
+                     "ISS 126 355.5 51.64 120.3 0.0005 80.0 12.0 15.50 0.0002 48000 145.8\n"
+                     "LEO 126 355.5 51.64 120.3 0.0005 80.0 14.0 15.50 0.0002 48000 145.8\n");
     const Outcome r = run_passes(folder, {"--from", "2026-12-22 06:00", "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
     const json doc = json::parse(r.out);
@@ -702,6 +704,126 @@ TEST(PassListRunTest, LongNamesAreCutBetweenCharacters) {
         ASSERT_FALSE(doc["passes"].empty());
         EXPECT_EQ(doc["passes"][0]["satellite"], c.kept) << c.written;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The vehicles docked at two stations carry their station's elements (the
+// same epoch and elements under their own names, catalogue numbers, orbit
+// counts and beacons): the list gives one pass an orbit, named by the first
+// set of it, with the others beside it; --satellite takes any of the names,
+// and so does --follow.
+const std::string docked_lines =
+    "; ISS: ISS (ZARYA), catalogue 25544, from a test\n"
+    "; PROGRESS: PROGRESS-MS 29, catalogue 60000, from a test\n"
+    "; CSS: CSS (TIANHE), catalogue 48274, from a test\n"
+    "; CYGNUS: CYGNUS NG-23, catalogue 60001, from a test\n"
+    "; SHENZHOU: SHENZHOU-21, catalogue 60002, from a test\n"
+    "ISS 126 355.5 51.64 120.3 0.0005 80.0 10.0 15.50 0.0002 48000 145.8 3.1e-4\n"
+    "PROGRESS 126 355.5 51.64 120.3 0.0005 80.0 10.0 15.50 0.0002 1200 0 3.1e-4\n"
+    "CSS 126 355.25 41.47 300.0 0.0004 20.0 150.0 15.60 0.0001 9000 0 2.0e-4\n"
+    "CYGNUS 126 355.5 51.64 120.3 0.0005 80.0 10.0 15.50 0.0002 300 437.0 3.1e-4\n"
+    "SHENZHOU 126 355.25 41.47 300.0 0.0004 20.0 150.0 15.60 0.0001 40 0 2.0e-4\n"
+    // The station's elements a little later in its orbit: not its orbit.
+    "FREEFLYER 126 355.5 51.64 120.3 0.0005 80.0 10.5 15.50 0.0002 48000 0 3.1e-4\n";
+
+TEST(PassListRunTest, DockedVehiclesAreOnePassWithTheirStation) {
+    TempFolder folder;
+    folder.write("vistrak.dat", station_line + docked_lines);
+    const Outcome all = run_passes(folder, {"--from", "2026-12-22 06:00", "--json"});
+    const Outcome station_alone =
+        run_passes(folder, {"--from", "2026-12-22 06:00", "--json", "--satellite", "ISS"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    ASSERT_EQ(station_alone.status, 0) << station_alone.err;
+    const json doc = json::parse(all.out);
+    std::map<std::string, int> passes_of;
+    for (const json& p : doc["passes"]) {
+        const std::string name = p["satellite"];
+        ++passes_of[name];
+        const json expected_beside =
+            name == "ISS"
+                ? json::parse(R"([{"satellite": "PROGRESS", "slot": 2, "catalogue": 60000},
+                                               {"satellite": "CYGNUS", "slot": 4, "catalogue": 60001}])")
+            : name == "CSS"
+                ? json::parse(R"([{"satellite": "SHENZHOU", "slot": 5, "catalogue": 60002}])")
+                : json();
+        if (expected_beside.is_null())
+            EXPECT_FALSE(p.contains("same_orbit")) << name;
+        else
+            EXPECT_EQ(p["same_orbit"], expected_beside) << name;
+    }
+    EXPECT_EQ(passes_of.count("PROGRESS") + passes_of.count("CYGNUS") + passes_of.count("SHENZHOU"),
+              0u);
+    EXPECT_GE(passes_of["ISS"], 3);
+    EXPECT_GE(passes_of["CSS"], 3);
+    EXPECT_EQ(passes_of["FREEFLYER"], passes_of["ISS"]);
+
+    // The station's passes are those it has alone, with its own beacon.
+    std::vector<json> station_passes, alone_passes;
+    for (const json& p : doc["passes"])
+        if (p["satellite"] == "ISS") station_passes.push_back(p);
+    const json alone_doc = json::parse(station_alone.out);
+    for (const json& p : alone_doc["passes"]) alone_passes.push_back(p);
+    ASSERT_EQ(station_passes.size(), alone_passes.size());
+    for (std::size_t k = 0; k < station_passes.size(); ++k) {
+        json with = station_passes[k];
+        with.erase("same_orbit");
+        EXPECT_EQ(with, alone_passes[k]) << k;
+    }
+
+    // The text: one line under each of the station's passes.
+    const Outcome text = run_passes(folder, {"--from", "2026-12-22 06:00"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    std::istringstream lines(text.out);
+    std::string line, before;
+    int station_rows = 0, beside_lines = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("ISS ", 0) == 0) ++station_rows;
+        if (line.find("same orbit") != std::string::npos) {
+            ++beside_lines;
+            const bool of_station = before.rfind("ISS ", 0) == 0;
+            EXPECT_EQ(line, of_station ? "    same orbit: PROGRESS (60000), CYGNUS (60001)"
+                                       : "    same orbit: SHENZHOU (60002)")
+                << before;
+        }
+        EXPECT_NE(line.rfind("PROGRESS", 0), 0u) << line;
+        before = line;
+    }
+    EXPECT_EQ(station_rows, passes_of["ISS"]);
+    EXPECT_EQ(beside_lines, passes_of["ISS"] + passes_of["CSS"]);
+
+    // --satellite by any of the names: a visitor alone is listed under its
+    // own name, at the station's times; with its station, beside it.
+    const Outcome visitor =
+        run_passes(folder, {"--from", "2026-12-22 06:00", "--json", "--satellite", "cygnus"});
+    ASSERT_EQ(visitor.status, 0) << visitor.err;
+    const json visitor_doc = json::parse(visitor.out);
+    const json& visitor_passes = visitor_doc["passes"];
+    ASSERT_EQ(visitor_passes.size(), alone_passes.size());
+    for (std::size_t k = 0; k < alone_passes.size(); ++k) {
+        EXPECT_EQ(visitor_passes[k]["satellite"], "CYGNUS");
+        EXPECT_EQ(visitor_passes[k]["aos"], alone_passes[k]["aos"]);
+        EXPECT_FALSE(visitor_passes[k].contains("same_orbit"));
+    }
+    const Outcome both = run_passes(folder, {"--from", "2026-12-22 06:00", "--json", "--satellite",
+                                             "CYGNUS", "--satellite", "ISS"});
+    ASSERT_EQ(both.status, 0) << both.err;
+    const json both_doc = json::parse(both.out);
+    const json& both_passes = both_doc["passes"];
+    ASSERT_EQ(both_passes.size(), alone_passes.size());
+    // Named by the first of them in the file, whichever is asked first.
+    EXPECT_EQ(both_passes[0]["satellite"], "ISS");
+    EXPECT_EQ(both_passes[0]["same_orbit"],
+              json::parse(R"([{"satellite": "CYGNUS", "slot": 4, "catalogue": 60001}])"));
+
+    // --follow by a visitor's name.
+    Child child = vistrak_test::fixed_clock_child(fixed_clock_text);
+    const Outcome follow =
+        run_vistrak(folder, {"--follow", "PROGRESS", "--speed", "3600", "--once"}, "", child);
+    ASSERT_EQ(follow.status, 0) << follow.err;
+    EXPECT_NE(follow.out.find("PROGRESS"), std::string::npos) << follow.out;
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -379,6 +381,97 @@ TEST_F(PassSky, HorizonMaskCases) {
             for (const TimeSpan& gap : shaped.behind_mask)
                 EXPECT_TRUE(v.to_utc_s <= gap.from_utc_s || v.from_utc_s >= gap.to_utc_s);
     }
+}
+
+// The spans over the mask from the corners of the mask and points 20 s
+// apart (mask_spans) against the same spans from points every 2 s
+// (positive_spans), which it stands in for, and against samples every
+// 0.1 s: on a house and a tree, a ridge of spikes, a mask of a point every
+// 0.1 degree and one below the horizon, for every pass of two days of a
+// low orbit and of a sun-synchronous one. Every span of the samples longer
+// than a second is there and no span is made up; where the points every
+// 2 s see the same spans, the crossings are theirs, bit for bit where the
+// points show them between two points of opposite sides.
+TEST_F(PassSky, MaskSpansFromTheMasksCornersAgreeWithADenseScan) {
+    std::vector<MaskPoint> ridge, fine;
+    const double ridge_heights[] = {0, 2, 30, 0, 5, 45, 15, 0, 2, 0, 30, 5};
+    for (int k = 0; k < 36; ++k) ridge.push_back({k * 10.0 + (k % 3) * 1.5, ridge_heights[k % 12]});
+    for (int k = 0; k < 3600; ++k)
+        fine.push_back({k * 0.1, 5.0 + 4.0 * std::sin(k * 0.1 * full_pi / 7.0) +
+                                     3.0 * std::sin(k * 0.1 * full_pi / 1.3)});
+    const struct {
+        const char* what;
+        HorizonMask mask;
+    } masks[] = {
+        {"a house and a tree", mask_of({{280, 0},
+                                        {290, 25},
+                                        {330, 25},
+                                        {340, 0},
+                                        {111, 0},
+                                        {112.5, 45},
+                                        {116, 45},
+                                        {117.5, 0}})},
+        {"a ridge of spikes", mask_of(ridge)},
+        {"a point every 0.1 degree", mask_of(fine)},
+        {"below the horizon in parts",
+         mask_of({{0, -2}, {90, 3}, {91, 20}, {93, -1}, {180, 5}, {270, -3}})},
+    };
+    const Station site = test_orbits::station_at(test_orbits::cambridge);
+    const double from = static_cast<double>(coretest::utc_seconds({2026, 12, 22, 0, 0, 0}));
+    int spans_seen = 0, same_crossings = 0, crossings = 0;
+    for (const ElementSet& set : {test_orbits::iss_like, test_orbits::sun_synchronous}) {
+        const SecularPropagator model(set);
+        const SkyTrack track(model, site);
+        for (const auto& m : masks) {
+            SCOPED_TRACE(std::string(set.name) + ", " + m.what);
+            std::vector<Pass> found;
+            ASSERT_EQ(
+                find_passes(track, {from, from + 2.0 * 86400.0, search_horizon_deg(m.mask, 0.0)},
+                            found),
+                ModelStatus::ok);
+            ASSERT_GE(found.size(), 4u);
+            for (const Pass& p : found) {
+                const double a = p.rise.utc_s, b = p.set.utc_s;
+                const std::vector<TimeSpan> fast = mask_spans(track, m.mask, a, b);
+                const std::vector<TimeSpan> grid = positive_spans(
+                    [&](double t) { return over_mask(track, m.mask, t); }, a, b, 2.0);
+                const std::vector<TimeSpan> dense = dense_spans(track, m.mask, a, b);
+                // Every span of the samples longer than a second is one of
+                // them, its ends within the samples' step.
+                for (const TimeSpan& d : dense) {
+                    if (d.to_utc_s - d.from_utc_s < 1.0) continue;
+                    ++spans_seen;
+                    const auto hit = std::find_if(fast.begin(), fast.end(), [&](const TimeSpan& f) {
+                        return std::fabs(f.from_utc_s - d.from_utc_s) < 0.1 &&
+                               std::fabs(f.to_utc_s - d.to_utc_s) < 0.1;
+                    });
+                    EXPECT_NE(hit, fast.end()) << "a span of the samples from " << d.from_utc_s - a
+                                               << " s to " << d.to_utc_s - a << " s is lost";
+                }
+                // None made up: each holds a point the samples see over the mask.
+                for (const TimeSpan& f : fast)
+                    EXPECT_GT(over_mask(track, m.mask, 0.5 * (f.from_utc_s + f.to_utc_s)), -1e-6)
+                        << f.from_utc_s - a;
+                // The crossings of the points every 2 s, where they agree.
+                if (grid.size() == fast.size()) {
+                    for (std::size_t k = 0; k < grid.size(); ++k) {
+                        EXPECT_NEAR(fast[k].from_utc_s, grid[k].from_utc_s, 0.005);
+                        EXPECT_NEAR(fast[k].to_utc_s, grid[k].to_utc_s, 0.005);
+                        same_crossings += (fast[k].from_utc_s == grid[k].from_utc_s) +
+                                          (fast[k].to_utc_s == grid[k].to_utc_s);
+                        ++crossings;
+                    }
+                }
+            }
+        }
+    }
+    std::printf(
+        "mask spans: %d of the samples found; %d of %d crossings bit for bit those "
+        "of the points every 2 s\n",
+        spans_seen, same_crossings, 2 * crossings);
+    EXPECT_GT(spans_seen, 100);
+    // Those found between two points of opposite sides (most of them).
+    EXPECT_GT(same_crossings, crossings);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 // goes on every second through each, and the run ends with the pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -331,8 +332,8 @@ namespace {
 TEST(RadioFollow, RotatorAndRadioTogetherThroughOnePass) {
     // The whole station of a pass: rotctld's and rigctld's dummies behind
     // relays. The rotator is led to the rise before it, follows, and parks
-    // after the set; the radio is tuned over the same pass; the run ends
-    // with the pass.
+    // after the set (read back there before the end); the radio is tuned over the same pass; the
+    // run ends with the pass.
     NEED_RIGCTLD();
     const std::string rotctld = program_on_path("rotctld");
     if (rotctld.empty()) GTEST_SKIP() << "rotctld not found (apt-get install libhamlib-utils)";
@@ -344,7 +345,7 @@ TEST(RadioFollow, RotatorAndRadioTogetherThroughOnePass) {
     ASSERT_TRUE(rig_relay.ok() && rot_relay.ok());
     const Rehearsal run =
         rehearse(rig_relay.port(), "60",
-                 {"--rotator", "127.0.0.1:" + std::to_string(rot_relay.port()), "--park", "0,90"});
+                 {"--rotator", "127.0.0.1:" + std::to_string(rot_relay.port()), "--park", "90,10"});
     EXPECT_EQ(run.outcome.status, 0) << run.outcome.err;
     ASSERT_FALSE(run.lines.empty());
     EXPECT_GE(iso_seconds(run.lines.back().time), iso_seconds("2026-12-22T06:57:50Z"));
@@ -353,8 +354,15 @@ TEST(RadioFollow, RotatorAndRadioTogetherThroughOnePass) {
         if (l.text.rfind("P ", 0) == 0) points.push_back(l.text);
     ASSERT_GE(points.size(), 3u);
     std::printf("rotator: %zu P commands over the pass\n", points.size());
-    EXPECT_EQ(points.front().rfind("P 292.", 0), 0u) << points.front();  // the rise, ahead of it
-    EXPECT_EQ(points.back(), "P 0.00 90.00");                            // parked
+    // The rise, ahead of it, towards azimuth 292; in the dummy's own range
+    // (-180 to 450, no --rotator-limits) that is -68.
+    double lead_az = 0.0, lead_el = 0.0;
+    ASSERT_EQ(std::sscanf(points.front().c_str(), "P %lf %lf", &lead_az, &lead_el), 2);
+    EXPECT_NEAR(std::fmod(lead_az + 360.0, 360.0), 292.5, 0.5) << points.front();
+    EXPECT_GE(lead_az, -180.0);
+    // Parked: the dummy turns there from the set (azimuth 81) in a few
+    // seconds of real time, and the run ends once it is read back there.
+    EXPECT_EQ(points.back(), "P 90.00 10.00");
     EXPECT_GE(frequencies(rig_relay.lines(), "F ").size(), 40u);
 }
 
@@ -365,8 +373,10 @@ namespace {
 TEST(RadioFollow, ALinearTransponderKeepsTheSignalWhereItWasPut) {
     // An inverting transponder (as RS-44's plan) worked 10 kHz above the
     // middle of its downlink: 435.650 MHz, whose uplink is 10 kHz below the
-    // uplink's middle, 145.955 MHz. Every F is 435.650 MHz (1 - rr/c) and
-    // every I 145.955 MHz / (1 - rr/c) at its second, in steps of 10 Hz.
+    // uplink's middle, 145.955 MHz. In USB the commands come between the
+    // seconds as often as keeps the radio within 20 Hz: every F is
+    // 435.650 MHz (1 - rr/c) and every I 145.955 MHz / (1 - rr/c) of an
+    // instant of the pass, each after the one before.
     NEED_RIGCTLD();
     DaemonProcess rig(rigctld(), free_loopback_port());
     ASSERT_TRUE(rig.start());
@@ -383,27 +393,34 @@ TEST(RadioFollow, ALinearTransponderKeepsTheSignalWhereItWasPut) {
     const std::map<long, double> rates = reference_rates(iso_seconds(kStartIso), kSeconds);
     for (const int link : {0, 1}) {
         SCOPED_TRACE(link == 0 ? "F" : "I");
+        auto doppler = [&](long second) {
+            const double k = 1.0 - rates.at(second) / c_km_s;
+            return link == 0 ? 435.650e6 * k : 145.955e6 / k;
+        };
         const std::vector<long> values = frequencies(sent, link == 0 ? "F " : "I ");
-        // About 19 kHz of shift at 435 MHz in steps of 10 Hz, at most one a
-        // second: one nearly every second of the real pass. At 60 times real
-        // time the dummy radio answers fewer than the 120 commands a second
-        // this asks for, and the two links share what it takes.
+        // About 17 kHz of shift at 435 MHz over the pass: hundreds of
+        // commands of 20 Hz, or as many as the dummy radio answers at 60
+        // times real time with the two links taking turns.
         EXPECT_GE(values.size(), 100u);
-        const std::vector<long> seconds = seconds_sent(values, run, link);
-        ASSERT_EQ(seconds.size(), values.size());
-        double worst = 0.0;
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            const double k = 1.0 - rates.at(seconds[i]) / c_km_s;
-            const double expected = link == 0 ? 435.650e6 * k : 145.955e6 / k;
-            worst = std::max(worst, std::fabs(static_cast<double>(values[i]) - expected));
-            if (i > 0) {
-                EXPECT_GE(seconds[i], seconds[i - 1] + 1);
-                EXPECT_GE(std::labs(values[i] - values[i - 1]), 10);
+        // Each value lies between the Doppler values of a second and the
+        // next (within 3 Hz: the reference's look), that second no earlier
+        // than the last one's.
+        long second = rates.begin()->first;
+        for (long v : values) {
+            bool found = false;
+            for (; rates.count(second + 1) != 0; ++second) {
+                const double a = doppler(second), b = doppler(second + 1);
+                if (v >= std::min(a, b) - 3.0 && v <= std::max(a, b) + 3.0) {
+                    found = true;
+                    break;
+                }
             }
+            ASSERT_TRUE(found) << v << " is the Doppler value of no instant after the last";
         }
-        EXPECT_LE(worst, 3.0);
-        std::printf("%s: %zu commands, the largest error %.2f Hz\n", link == 0 ? "F" : "I",
-                    values.size(), worst);
+        // The dummy radio takes 40 ms over an F and 20 ms over an I: at 60
+        // times real time the steps are its pace, not 20 Hz (the rig of the
+        // dial's test answers at once and shows the 20 Hz).
+        std::printf("%s: %zu commands\n", link == 0 ? "F" : "I", values.size());
     }
 }
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -48,6 +50,7 @@ RotatorSettings settings_for(int port, const char* limits = "0,450,90") {
     s.endpoint = {"127.0.0.1", port};
     std::string problem;
     EXPECT_TRUE(vistrak::follow::parse_rotator_limits(limits, s.limits, problem));
+    s.limits_given = true;
     s.pacing.park = RotatorAim{180.0, 45.0};
     return s;
 }
@@ -141,7 +144,11 @@ TEST(RotatorDriver, WorksAPassWithRotctld) {
     vistrak_test::DaemonProcess daemon(program, vistrak_test::free_loopback_port());
     ASSERT_TRUE(daemon.start());
     vistrak_test::LineRelay relay(daemon.port());
-    RotatorDriver driver(settings_for(relay.port()));
+    RotatorSettings settings = settings_for(relay.port());
+    // The dummy turns 6 degrees a second of real time, and this test's
+    // clock runs far faster: the wait for the park ends after 5 s of it.
+    settings.park_wait_s = 5.0;
+    RotatorDriver driver(settings);
     FollowedPass pass = hand_pass();
     std::vector<Tick> ticks = run(driver, pass, rise - 100.0, set + 10.0);
     std::vector<Command> commands = commands_of(relay.lines(), ticks);
@@ -275,7 +282,9 @@ TEST(RotatorDriver, ComesBackWhenRotctldComesBack) {
     if (program.empty()) GTEST_SKIP() << "rotctld not found: install libhamlib-utils";
     vistrak_test::DaemonProcess daemon(program, vistrak_test::free_loopback_port());
     ASSERT_TRUE(daemon.start());
-    RotatorDriver driver(settings_for(daemon.port()));
+    RotatorSettings settings = settings_for(daemon.port());
+    settings.park_wait_s = 5.0;  // as above: the dummy turns in real time
+    RotatorDriver driver(settings);
     FollowedPass pass = hand_pass();
     const double gone = rise + 100.0, back = rise + 130.0;
     bool restarted = true;
@@ -303,6 +312,167 @@ TEST(RotatorDriver, ComesBackWhenRotctldComesBack) {
     }
     EXPECT_TRUE(up_again);
     EXPECT_TRUE(ticks.back().report.pass_done);
+}
+
+// After the set the driver keeps reading the position until the rotator is
+// at the park (within the step), and only then is the pass done: a rotator
+// that turns there slowly is waited for, one that never gets there is given
+// up after the wait (real seconds; here the test clock's), and one that
+// cannot say where it is is taken as parked once the park is accepted.
+TEST(RotatorDriver, ThePassIsDoneWhenTheRotatorIsReadBackAtThePark) {
+    struct Case {
+        const char* what;
+        double degrees_per_read;  // how far the rotator turns between two reads; 0: stuck
+        bool reads_refused;
+        double done_after_set_s;  // the least and most the pass takes past its set
+        double done_by_s;
+        const char* says;  // empty: no message expected
+    };
+    const Case cases[] = {
+        {"a rotator that turns", 10.0, false, 3.0, 40.0, ""},
+        {"a rotator that is stuck", 0.0, false, 20.0, 23.0, "rotator: not at the park after 20 s"},
+        {"a rotator that cannot be read", 10.0, true, 1.0, 3.0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The rotator's own state: where it points and where it was told.
+        double at_az = 60.0, at_el = 0.0, to_az = 60.0, to_el = 0.0;
+        vistrak_test::FakeDaemon daemon([&](const std::string& line) -> std::optional<std::string> {
+            double az = 0.0, el = 0.0;
+            if (std::sscanf(line.c_str(), "P %lf %lf", &az, &el) == 2) {
+                to_az = az;
+                to_el = el;
+                return std::string("RPRT 0\n");
+            }
+            if (line == "p") {
+                if (c.reads_refused) return std::string("RPRT -11\n");
+                auto turn = [&](double& from, double to) {
+                    from += std::clamp(to - from, -c.degrees_per_read, c.degrees_per_read);
+                };
+                turn(at_az, to_az);
+                turn(at_el, to_el);
+                char text[64];
+                std::snprintf(text, sizeof text, "%.6f\n%.6f\n", at_az, at_el);
+                return std::string(text);
+            }
+            return std::string("RPRT 0\n");
+        });
+        ASSERT_TRUE(daemon.ok());
+        RotatorSettings settings = settings_for(daemon.port());  // parks at 180, 45
+        settings.park_wait_s = 20.0;
+        RotatorDriver driver(settings);
+        const FollowedPass pass = hand_pass();
+        const std::vector<Tick> ticks = run(driver, pass, set - 20.0, set + 60.0);
+        double done_at = -1.0;
+        for (const Tick& t : ticks)
+            if (t.report.pass_done) {
+                done_at = t.utc_s;
+                break;
+            }
+        ASSERT_GT(done_at, 0.0) << all_messages(ticks);
+        EXPECT_GE(done_at - set, c.done_after_set_s);
+        EXPECT_LE(done_at - set, c.done_by_s);
+        const std::string messages = all_messages(ticks);
+        if (*c.says != '\0') {
+            EXPECT_NE(messages.find(c.says), std::string::npos) << messages;
+        } else {
+            EXPECT_EQ(messages.find("not at the park"), std::string::npos) << messages;
+        }
+        if (c.degrees_per_read > 0.0 && !c.reads_refused) {
+            // Read at the park at the end, and shown there.
+            EXPECT_NE(ticks.back().report.status.find("at az 180.0 el 45.0"), std::string::npos)
+                << ticks.back().report.status;
+        }
+    }
+}
+
+// The range rotctld gives, against --rotator-limits or without them: every
+// command of the pass stays inside what the rotator takes, and a range that
+// differs from the limits given is said once.
+TEST(RotatorDriver, KeepsToTheRangeRotctldGives) {
+    std::string program = vistrak_test::program_on_path("rotctld");
+    if (program.empty()) GTEST_SKIP() << "rotctld not found: install libhamlib-utils";
+    struct Case {
+        const char* range;   // rotctld's -C
+        const char* limits;  // --rotator-limits; nullptr: not given
+        double az_min, az_max;
+        bool said;
+    } cases[] = {
+        {"min_az=0,max_az=360", "0,450,90", 0.0, 360.0, true},
+        {"min_az=-180,max_az=180", nullptr, -180.0, 180.0, false},
+        {"min_az=-90,max_az=450", "0,450,90", 0.0, 450.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.range);
+        vistrak_test::DaemonProcess daemon(program, vistrak_test::free_loopback_port(),
+                                           {"-C", c.range});
+        ASSERT_TRUE(daemon.start());
+        vistrak_test::LineRelay relay(daemon.port());
+        RotatorSettings settings = settings_for(relay.port(), c.limits ? c.limits : "0,360,90");
+        settings.limits_given = c.limits != nullptr;
+        settings.pacing.park.reset();
+        RotatorDriver driver(settings);
+        FollowedPass pass = hand_pass();
+        std::vector<Tick> ticks = run(driver, pass, rise - 70.0, set + 2.0);
+        std::string messages = all_messages(ticks);
+        EXPECT_EQ(messages.find("RPRT"), std::string::npos) << messages;
+        EXPECT_EQ(vistrak_test::count_of(messages, "rotator: rotctld gives azimuth"),
+                  c.said ? 1 : 0)
+            << messages;
+        EXPECT_EQ(driver.limits().az_min_deg, c.az_min);
+        EXPECT_EQ(driver.limits().az_max_deg, c.az_max);
+        int points = 0;
+        for (const Command& cmd : commands_of(relay.lines(), ticks)) {
+            if (!cmd.point) continue;
+            ++points;
+            EXPECT_GE(cmd.az, c.az_min) << cmd.text;
+            EXPECT_LE(cmd.az, c.az_max) << cmd.text;
+        }
+        EXPECT_GE(points, 60);
+    }
+}
+
+// Another rotator behind the same port after a reconnect, with a narrower
+// range: the pass is planned again within it, and said so.
+TEST(RotatorDriver, PlansThePassAgainWhenTheRangeChanges) {
+    std::atomic<bool> narrow{false};
+    vistrak_test::FakeDaemon daemon(
+        [&narrow](const std::string& line) -> std::optional<std::string> {
+            if (line == "\\dump_state")
+                return std::string("1\n1\nmin_az=0\nmax_az=") + (narrow ? "360" : "450") +
+                       "\nmin_el=0\nmax_el=90\ndone\n";
+            if (line == "p") return std::string("0.00\n0.00\n");
+            return std::string("RPRT 0\n");
+        });
+    RotatorSettings settings = settings_for(daemon.port(), "0,450,90");
+    settings.pacing.park.reset();
+    RotatorDriver driver(settings);
+    FollowedPass pass = hand_pass();
+    const double swap = rise + 30.0;
+    double back_at = 0.0;
+    std::vector<Tick> ticks = run(driver, pass, rise - 70.0, set + 2.0, [&](double t) {
+        if (t == swap) {
+            narrow = true;
+            daemon.close_all();
+        }
+        if (t > swap && back_at == 0.0 && driver.line().connected() &&
+            driver.line().connections_made() == 2)
+            back_at = t;
+    });
+    ASSERT_GT(back_at, 0.0) << "the daemon was not connected again";
+    std::string messages = all_messages(ticks);
+    EXPECT_EQ(vistrak_test::count_of(messages, "rotator: rotctld gives azimuth 0 to 360"), 1)
+        << messages;
+    EXPECT_EQ(
+        vistrak_test::count_of(messages, "followed through the overlap from azimuth 300 to 420"), 1)
+        << messages;
+    EXPECT_EQ(driver.limits().az_max_deg, 360.0);
+    for (const Command& cmd : commands_of(daemon.lines(), ticks)) {
+        if (!cmd.point) continue;
+        if (cmd.utc_s > back_at) {
+            EXPECT_LE(cmd.az, 360.0) << cmd.text;
+        }
+    }
 }
 
 }  // namespace

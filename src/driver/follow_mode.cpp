@@ -3,15 +3,19 @@
 #include <strings.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "clock/clock.h"
+#include "driver/program_part.h"
 #include "driver/run.h"
 #include "follow/follow_loop.h"
+#include "follow/station_parts.h"
 #include "passes/pass_search.h"
 #include "radio/transmitters.h"
 #include "records/records.h"
@@ -38,6 +42,28 @@ int followed_slot(const SatelliteChoice& choice) {
         say(" %d %s", s, shown_text(element_table.sets[s].name).c_str());
     say("\n");
     return 0;
+}
+
+// The programs of each pass: their words, their log beside vistrak.dat
+// (or --run-log), and what they are told of the satellite and its radio.
+ProgramSettings program_settings(const Options& options, const follow::FollowSetup& setup) {
+    ProgramSettings p;
+    p.run = options.run_words;
+    p.notify = options.notify_words;
+    p.run_log = options.run_log.empty() ? std::string("vistrak-run.log") : options.run_log;
+    p.alarm_s = options.alarm_minutes * 60.0;
+    p.satellite.satellite = setup.set.name;
+    p.satellite.catalogue = setup.set.catalogue;
+    if (setup.picked >= 0) {
+        const radio::Transmitter& t = setup.transmitters[static_cast<std::size_t>(setup.picked)];
+        double down = 0.0, up = 0.0;
+        follow::working_frequencies(t, setup.downlink_point_hz, down, up);
+        p.satellite.downlink_hz = std::llround(down);
+        p.satellite.uplink_hz = std::llround(up);
+        p.satellite.mode = t.mode;
+        p.satellite.transmitter = t.description;
+    }
+    return p;
 }
 
 }  // namespace
@@ -108,6 +134,7 @@ int run_follow_mode(const Options& options) {
         follow::RotatorSettings& r = setup.rotator.emplace();
         r.endpoint = options.rotator;
         r.limits = options.rotator_limits;
+        r.limits_given = options.rotator_limits_given;
         r.pacing = options.rotator_pacing;
         r.horizon_deg = setup.horizon_deg;
     }
@@ -123,13 +150,23 @@ int run_follow_mode(const Options& options) {
         r.step_hz = options.radio_step_hz;
         r.lead_s = options.rotator_pacing.lead_s;
     }
-    switch (follow::run_follow(setup)) {
+    std::vector<std::unique_ptr<follow::FollowPart>> parts = follow::station_parts(setup);
+    if (!options.run_words.empty() || !options.notify_words.empty())
+        parts.push_back(std::make_unique<ProgramPart>(program_settings(options, setup)));
+    switch (follow::run_follow(setup, parts)) {
         case follow::FollowEnd::done:
             return exit_normal;
         case follow::FollowEnd::output_failed:
             return exit_output;
         case follow::FollowEnd::no_model:
             return exit_element_file;
+        // As a shell gives a program that a signal ended: 128 and its number.
+        case follow::FollowEnd::interrupted:
+            return 128 + SIGINT;
+        case follow::FollowEnd::terminated:
+            return 128 + SIGTERM;
+        case follow::FollowEnd::hung_up:
+            return 128 + SIGHUP;
     }
     return exit_normal;
 }

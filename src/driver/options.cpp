@@ -14,6 +14,7 @@
 #include "records/closest_words.h"
 #include "records/limits.h"
 #include "records/shown_text.h"
+#include "schedule/pass_program.h"
 
 namespace vistrak {
 namespace {
@@ -320,12 +321,54 @@ bool take_park(Options& o, const char* v, std::string& why) {
 }
 
 bool take_rotator_limits(Options& o, const char* v, std::string& why) {
-    return follow::parse_rotator_limits(v, o.rotator_limits, why);
+    if (!follow::parse_rotator_limits(v, o.rotator_limits, why)) return false;
+    return o.rotator_limits_given = true;
 }
 
 bool take_radio(Options& o, const char* v, std::string& why) {
     if (!hamlib::parse_endpoint(v, 4532, o.radio, why)) return false;
     return o.radio_given = true;
+}
+
+// The satellites of a schedule: numbers or names parted by commas, or all.
+bool take_schedule(Options& o, const char* v, std::string& why) {
+    o.schedule = true;
+    o.scheduled.clear();
+    o.schedule_all = std::strcmp(v, "all") == 0;
+    if (o.schedule_all) return true;
+    const std::string text = v;
+    for (std::size_t at = 0;;) {
+        const std::size_t comma = text.find(',', at);
+        const std::string word = text.substr(at, comma == std::string::npos ? comma : comma - at);
+        Options one;
+        if (!take_satellite(one, word.c_str(), why)) {
+            why = "is not a list of satellite numbers or names parted by commas, or all";
+            return false;
+        }
+        o.scheduled.push_back(one.satellites.front());
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    return true;
+}
+
+// A program's words, split as a shell splits them (nothing expanded).
+bool take_program(std::vector<std::string>& words, const char* v, std::string& why) {
+    const schedule::CommandWords split = schedule::split_command(v);
+    if (!split.ok) {
+        why = split.problem;
+        return false;
+    }
+    words = split.words;
+    return true;
+}
+
+bool take_run(Options& o, const char* v, std::string& why) {
+    return take_program(o.run_words, v, why);
+}
+
+bool take_notify(Options& o, const char* v, std::string& why) {
+    return take_program(o.notify_words, v, why);
 }
 
 // Every option of vistrak, in the order the usage and --help show them.
@@ -424,6 +467,22 @@ const OptionRow option_table[] = {
      "only passes seen sunlit in a dark sky, with the times"},
     {"--mask", "FILE", text(&Options::mask_file, "is not a file name"), pass_list,
      "rise and set at this terrain horizon (az el lines)"},
+    {"--schedule", "NAME[,NAME...]|all", custom(take_schedule), pass_list,
+     "the station's schedule of these, first first"},
+    {"--rotator-speed", "DEG/S",
+     number(into<&Options::rotator_speed_deg_s>, {0.1, 90.0, "0.1 to 90 degrees a second"}),
+     pass_list, "the schedule's rotator turns so fast (default 3)"},
+    {"--min-pass", "SECONDS",
+     number(into<&Options::min_pass_s>, {0.0, 86400.0, "0 to 86400 seconds"}), pass_list,
+     "shortest part of a shortened pass (default 120)"},
+    {"--alarm", "MINUTES",
+     number(into<&Options::alarm_minutes>,
+            {0.0,
+             10080.0,
+             "0 to 10080 minutes",
+             {Rule::whole, 0.0, "is not a whole number of minutes (0 to 10080)"}},
+            &Options::alarm_given),
+     pass_list | live_view, "calendar alarm, --notify time before a pass (default 10)"},
     {"--follow",
      "N|NAME",
      custom(take_follow),
@@ -455,10 +514,10 @@ const OptionRow option_table[] = {
     {"--lead", "SECONDS",
      number(into_part<&Options::rotator_pacing, &follow::RotatorPacing::lead_s>,
             {0.0, 3600.0, "0 to 3600 seconds"}),
-     live_view, "turn to the rise this long before it (default 60)"},
+     pass_list | live_view, "turn to the rise this long before it (default 60)"},
     {"--park", "AZ,EL", custom(take_park), live_view,
      "park the rotator here after the set (default: stays)"},
-    {"--rotator-limits", "AZMIN,AZMAX,ELMAX", custom(take_rotator_limits), live_view,
+    {"--rotator-limits", "AZMIN,AZMAX,ELMAX", custom(take_rotator_limits), pass_list | live_view,
      "the rotator's range (default 0,360,90)"},
     {"--radio", "HOST[:PORT]", custom(take_radio), live_view,
      "tune the radio through rigctld (port 4532)"},
@@ -474,6 +533,12 @@ const OptionRow option_table[] = {
      number(into_downlink,
             {0.0, 1e6, "0 to 1000000 MHz", {Rule::above, 0.0, "is not a frequency above 0 MHz"}}),
      live_view, "the point of a transponder's passband (default: middle)"},
+    {"--run", "\"PROGRAM ARGS...\"", custom(take_run), live_view,
+     "run this in each pass (no shell); SIGTERM at the set"},
+    {"--run-log", "FILE", text(&Options::run_log, "is not a file name"), live_view,
+     "the programs' output (default vistrak-run.log)"},
+    {"--notify", "\"PROGRAM ARGS...\"", custom(take_notify), live_view,
+     "run this --alarm minutes before each pass"},
 };
 
 const OptionRow* find_option(const std::string& name) {
@@ -581,6 +646,39 @@ std::string clash(const GroupRow& group) {
     const std::string count = names.size() - 2 < std::size(counts) ? counts[names.size() - 2]
                                                                    : std::to_string(names.size());
     return listed(names) + " are " + count + " " + group.noun + ": choose one";
+}
+
+// What the options of the station's schedule and programs do not go
+// with; "" when nothing.
+std::string schedule_problem(const Options& o, const std::vector<const OptionRow*>& given) {
+    const auto was_given = [&given](const char* name) {
+        return std::any_of(given.begin(), given.end(), [name](const OptionRow* row) {
+            return std::strcmp(row->name, name) == 0;
+        });
+    };
+    if (o.schedule) {
+        if (!o.satellites.empty())
+            return "--satellite does not go with --schedule, which names its satellites";
+        const std::pair<bool, const char*> apart[] = {
+            {o.local, "--local does not go with --schedule (its times are UTC)"},
+            {o.track_s > 0.0, "--track does not go with --schedule"},
+            {!o.svg_dir.empty(), "--svg does not go with --schedule"},
+            {o.wide, "--wide does not go with --schedule"},
+        };
+        for (const auto& [taken, why] : apart)
+            if (taken) return why;
+    }
+    if (o.passes && !o.schedule)
+        for (const char* name : {"--rotator-speed", "--min-pass", "--lead", "--rotator-limits"})
+            if (was_given(name))
+                return std::string(name) + " goes with --schedule in the pass list: add --schedule";
+    if (o.passes && o.alarm_given && !o.ical)
+        return "--alarm goes with --ical in the pass list (the calendar's alarms): add --ical";
+    if (o.follow && o.alarm_given && o.notify_words.empty())
+        return "--alarm goes with --notify in the live view: add --notify";
+    if (o.follow && !o.run_log.empty() && o.run_words.empty() && o.notify_words.empty())
+        return "--run-log goes with --run or --notify";
+    return "";
 }
 
 CommandLine refused(std::string problem) {
@@ -791,6 +889,8 @@ CommandLine read_command_line(int argc, char** argv) {
             if (row != first) return refused(clash(group));
         }
     }
+    if (const std::string why = schedule_problem(line.options, given); !why.empty())
+        return refused(why);
     // The pass list covers a period, not a count of table passes.
     if (line.options.passes && !words.empty())
         return refused(quoted_text(words[0]) +

@@ -114,6 +114,7 @@ struct Options {
     bool rotator_given = false;
     hamlib::Endpoint rotator;
     follow::RotatorLimits rotator_limits;
+    bool rotator_limits_given = false;  // else the rotator's own range
     follow::RotatorPacing rotator_pacing;
 
     // --radio HOST[:PORT]; radio_given false: none.
@@ -128,6 +129,27 @@ struct Options {
     // --downlink MHZ: the point of a transponder's downlink passband to work
     // on, Hz; 0: its middle.
     double downlink_hz = 0.0;
+
+    // --schedule NAME[,NAME...]|all: the pass list as the station's schedule
+    // of these satellites, the first the highest priority; all: every set
+    // alike, the higher culmination first.
+    bool schedule = false;
+    bool schedule_all = false;
+    std::vector<SatelliteChoice> scheduled;
+    // --rotator-speed DEG/S: each axis's speed, for the turn between two
+    // passes of the schedule, 0.1 to 90.
+    double rotator_speed_deg_s = 3.0;
+    // --min-pass SECONDS: the shortest part of a shortened pass worth working.
+    double min_pass_s = 120.0;
+    // --alarm MINUTES: each calendar event's alarm, and --notify's time,
+    // before the rise; 0 to 10080. alarm_given false: none in the calendar.
+    bool alarm_given = false;
+    int alarm_minutes = 10;
+    // --run "PROGRAM ARGS...", --notify "PROGRAM ARGS...": the programs of
+    // each pass, as words; empty: none. --run-log FILE: their output.
+    std::vector<std::string> run_words;
+    std::vector<std::string> notify_words;
+    std::string run_log;
 };
 
 // What the command line asks for.

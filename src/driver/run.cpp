@@ -29,6 +29,7 @@
 #include "records/limits.h"
 #include "records/records.h"
 #include "records/shown_text.h"
+#include "schedule/pass_schedule.h"
 #include "terminal/terminal.h"
 
 namespace vistrak {
@@ -169,11 +170,11 @@ int run_passes(CommandLine line) {
 // first): a number is a loaded set, a name the first set of that name
 // (exactly, else ignoring case). Says which choice matches nothing, with the
 // first of the file's satellites, and returns false.
-bool chosen_slots(const Options& options, const std::vector<ElementSet>& sets,
-                  std::vector<int>& slots) {
+bool chosen_slots(const std::vector<SatelliteChoice>& choices, const std::vector<ElementSet>& sets,
+                  std::vector<int>& slots, const char* option = "--satellite") {
     const int loaded = static_cast<int>(sets.size());
     const auto name_of = [&sets](int s) { return sets[static_cast<std::size_t>(s - 1)].name; };
-    for (const SatelliteChoice& choice : options.satellites) {
+    for (const SatelliteChoice& choice : choices) {
         int found = 0;
         if (choice.slot != 0) {
             if (choice.slot <= loaded) found = choice.slot;
@@ -188,7 +189,7 @@ bool chosen_slots(const Options& options, const std::vector<ElementSet>& sets,
             // with escapes, so that the message stays on its line.
             const std::string quoted = quoted_text(choice.name);
             const bool plain = quoted.size() == choice.name.size() + 2;
-            say("vistrak: --satellite %s: vistrak.dat has %s; its satellites are:",
+            say("vistrak: %s %s: vistrak.dat has %s; its satellites are:", option,
                 plain ? choice.name.c_str() : quoted.c_str(),
                 choice.slot != 0 ? "no satellite of that number" : "no satellite of that name");
             // The table's twenty at most: a catalogue's thousands say nothing here.
@@ -270,7 +271,14 @@ int run_pass_list(const Options& options, const std::vector<ElementSet>& sets, d
     request.horizon_deg = options.horizon_deg;
     request.min_elevation_deg =
         options.min_elevation_given ? options.min_elevation_deg : options.horizon_deg;
-    if (!chosen_slots(options, sets, request.slots)) return exit_usage;
+    if (!chosen_slots(options.satellites, sets, request.slots)) return exit_usage;
+    // A schedule's satellites in priority order, each once (its first place).
+    std::vector<int> scheduled;
+    if (options.schedule && !chosen_slots(options.scheduled, sets, scheduled, "--schedule"))
+        return exit_usage;
+    for (const int slot : scheduled)
+        if (std::find(request.slots.begin(), request.slots.end(), slot) == request.slots.end())
+            request.slots.push_back(slot);
     request.sets = &sets;
     request.local = options.local;
     request.json = options.json;
@@ -303,6 +311,20 @@ int run_pass_list(const Options& options, const std::vector<ElementSet>& sets, d
         }
         request.mask = mask.mask;
         request.mask_name = options.mask_file;
+    }
+    request.alarm_minutes = options.alarm_given ? options.alarm_minutes : -1;
+    if (options.schedule) {
+        schedule::ScheduleRequest plan_of_station;
+        plan_of_station.list = request;
+        plan_of_station.all = options.schedule_all;
+        schedule::Rules& rules = plan_of_station.rules;
+        rules.rotator_speed_deg_s = options.rotator_speed_deg_s;
+        rules.lead_s = options.rotator_pacing.lead_s;
+        rules.min_pass_s = options.min_pass_s;
+        rules.azimuth_min_deg = options.rotator_limits.az_min_deg;
+        rules.azimuth_max_deg = options.rotator_limits.az_max_deg;
+        schedule::write_station_schedule(plan_of_station);
+        return output_failed() ? exit_output : exit_normal;
     }
     const PassPlan plan = write_pass_list(request);
     if (output_failed()) return exit_output;

@@ -27,7 +27,10 @@ bool FollowKeys::quits(const pollfd& p) {
         if (p.revents & POLLIN) {
             const int key = terminal_read_key();
             if (key == 'q' || key == 'Q') return true;
-            if (key != 0) return false;
+            if (key != 0) {
+                keys_pressed_.push_back(key);
+                return false;
+            }
         }
         if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return ended();
         return false;
@@ -35,9 +38,17 @@ bool FollowKeys::quits(const pollfd& p) {
     char bytes[256];
     const ssize_t got = read(fd_, bytes, sizeof bytes);
     if (got <= 0) return ended();
-    for (ssize_t i = 0; i < got; ++i)
+    for (ssize_t i = 0; i < got; ++i) {
         if (bytes[i] == 'q' || bytes[i] == 'Q') return true;
+        keys_pressed_.push_back(static_cast<unsigned char>(bytes[i]));
+    }
     return false;
+}
+
+std::vector<int> FollowKeys::take_keys() {
+    std::vector<int> keys;
+    keys.swap(keys_pressed_);
+    return keys;
 }
 
 bool FollowKeys::ended() {

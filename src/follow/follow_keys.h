@@ -23,6 +23,8 @@ class FollowKeys {
     // After poll(), with the entry add_poll() made: true when q was pressed
     // or input ended (not with once).
     bool quits(const pollfd& p);
+    // The other keys since the last call, in order.
+    std::vector<int> take_keys();
 
   private:
     bool ended();
@@ -30,6 +32,7 @@ class FollowKeys {
     bool keys_ = false;
     int fd_ = -1;
     bool open_ = false;
+    std::vector<int> keys_pressed_;
 };
 
 }  // namespace vistrak::follow

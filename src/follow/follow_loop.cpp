@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <deque>
 #include <limits>
@@ -12,16 +13,23 @@
 
 #include "clock/date_text.h"
 #include "follow/follow_keys.h"
+#include "follow/follow_output.h"
 #include "follow/follow_view.h"
 #include "follow/once_end.h"
 #include "follow/passes_ahead.h"
 #include "follow/station_parts.h"
 #include "records/shown_text.h"
+#include "terminal/terminal.h"
 
 namespace vistrak::follow {
 namespace {
 
 constexpr std::size_t kept_messages = 4;
+// Real seconds behind the tick due that make a stall rather than a late
+// wake: the clock then moves on to its present second.
+constexpr double stall_limit_s = 1.0;
+// At the end, the longest real time the last frame may take to go out.
+constexpr double last_frame_wait_s = 1.0;
 
 using Parts = std::vector<std::unique_ptr<FollowPart>>;
 
@@ -45,36 +53,38 @@ std::unique_ptr<OrbitPropagator> run_model(const FollowSetup& s) {
     return model;
 }
 
-// Sleeps until the real time due, waking for keys and for the parts'
-// descriptors and deadlines, and services the parts at each wake. True
-// when the keys end the run.
-bool wait_until_due(double due, FollowKeys& keys, Parts& parts, std::vector<pollfd>& fds) {
+// What ends a wait.
+enum class Wake { due, quit, signal };
+
+// The loop's poll(): the keys, the signals' pipe, standard output while a
+// frame is still going out, and the parts' descriptors and deadlines.
+// Sleeps until the real time due and services the parts and the output at
+// each wake.
+Wake wait_until_due(double due, FollowKeys& keys, const CaughtSignals& signals,
+                    FollowOutput& output, Parts& parts, std::vector<pollfd>& fds) {
     for (;;) {
+        if (signals.caught() != 0) return Wake::signal;
         const double now = real_seconds();
         double wait = due - now;
         for (auto& part : parts) wait = std::min(wait, part->seconds_to_deadline(now));
         fds.clear();
         keys.add_poll(fds);  // first, when there is input to read
         const bool reading = !fds.empty();
+        if (signals.fd() >= 0) fds.push_back({signals.fd(), POLLIN, 0});
+        output.add_poll(fds);
         for (auto& part : parts) part->add_poll(fds);
         const int timeout_ms =
             wait <= 0.0 ? 0 : static_cast<int>(std::min(std::ceil(wait * 1000.0), 60000.0));
         const int ready = poll(fds.data(), fds.size(), timeout_ms);
-        if (ready > 0 && reading && keys.quits(fds[0])) return true;
+        if (signals.caught() != 0) return Wake::signal;
+        if (ready > 0 && reading && keys.quits(fds[0])) return Wake::quit;
+        for (const int key : keys.take_keys())
+            for (auto& part : parts) part->key(key);
         const double after = real_seconds();
+        output.write_some();
         for (auto& part : parts) part->service(after);
-        if (after >= due) return false;
+        if (after >= due) return Wake::due;
     }
-}
-
-// The parts' new messages on standard error and in the view's last few.
-void gather_messages(Parts& parts, std::deque<std::string>& kept) {
-    for (auto& part : parts)
-        for (std::string& m : part->take_messages()) {
-            std::fprintf(streams.err, "vistrak: %s\n", m.c_str());
-            kept.push_back(std::move(m));
-            if (kept.size() > kept_messages) kept.pop_front();
-        }
 }
 
 // Whether a run with once ends at this tick, said on standard error when
@@ -102,6 +112,15 @@ bool once_ends(OnceEnd& once, const FollowTick& tick, bool pass_known, const Par
     return true;
 }
 
+std::string skipped_text(long seconds, double late_s, double on_utc_s) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the run was held up for %.1f s of real time (stopped, or the computer "
+                  "slept): %ld s of the clock skipped, on from %s",
+                  late_s, seconds, iso_utc(on_utc_s).c_str());
+    return text;
+}
+
 // A satellite still up at the end of the search (a geostationary one) has
 // no set for once to wait for: the run ends with the search.
 void say_never_sets(const std::string& name, double search_end_utc_s) {
@@ -111,16 +130,39 @@ void say_never_sets(const std::string& name, double search_end_utc_s) {
                  name.c_str(), search_ahead_s / 86400.0, iso_utc(search_end_utc_s).c_str());
 }
 
-FollowEnd follow_until_end(const FollowSetup& s, Parts& parts) {
+FollowEnd signal_end(int sig) {
+    if (sig == SIGINT) return FollowEnd::interrupted;
+    if (sig == SIGHUP) return FollowEnd::hung_up;
+    return FollowEnd::terminated;
+}
+
+FollowEnd follow_until_end(const FollowSetup& s, Parts& parts, const CaughtSignals& signals,
+                           FollowOutput& output) {
     const std::unique_ptr<OrbitPropagator> model = run_model(s);
     if (model == nullptr) return FollowEnd::no_model;
+    if (output.failed()) return FollowEnd::output_failed;
     const SkyTrack track(*model, s.site);
     PassesAhead ahead(track, s.horizon_deg, s.min_elevation_deg, 1 + later_passes_shown);
-    FollowScreen screen(isatty(fileno(streams.out)) != 0, s.speed);
+    const bool terminal = isatty(fileno(streams.out)) != 0;
+    FollowScreen screen(terminal, s.speed);
+    auto read_size = [&] {
+        int columns = 0, rows = 0;
+        if (terminal_size(fileno(streams.out), columns, rows))
+            screen.resize(view_size(columns, rows));
+    };
+    if (terminal) {
+        terminal_resized();  // from now on SIGWINCH is heard
+        read_size();
+    }
     FollowKeys keys(s.once);
     OnceEnd once;
     FollowFrame frame = opening_frame(s);
     std::deque<std::string> messages;
+    auto note = [&](const std::string& text) {
+        std::fprintf(streams.err, "vistrak: %s\n", text.c_str());
+        messages.push_back(text);
+        if (messages.size() > kept_messages) messages.pop_front();
+    };
 
     const double start_real = real_seconds() - s.into_first_second_s / s.speed;
     double first_set_utc = std::numeric_limits<double>::quiet_NaN();
@@ -128,7 +170,25 @@ FollowEnd follow_until_end(const FollowSetup& s, Parts& parts) {
     for (long k = 0;; ++k) {
         // The first tick is drawn before any key is looked at.
         const double due = start_real + static_cast<double>(k) / s.speed;
-        if (k > 0 && wait_until_due(due, keys, parts, fds)) return FollowEnd::done;
+        if (k > 0) {
+            switch (wait_until_due(due, keys, signals, output, parts, fds)) {
+                case Wake::due:
+                    break;
+                case Wake::quit:
+                    return FollowEnd::done;
+                case Wake::signal:
+                    return signal_end(signals.caught());
+            }
+            if (output.failed()) return FollowEnd::output_failed;
+            // A stall (the process stopped, the computer asleep): on to the
+            // clock's present second, never the seconds gone by.
+            const double late_s = real_seconds() - due;
+            if (late_s > stall_limit_s) {
+                const long now_k = static_cast<long>(std::floor(late_s * s.speed)) + k;
+                note(skipped_text(now_k - k, late_s, s.start_utc_s + static_cast<double>(now_k)));
+                k = now_k;
+            }
+        }
 
         FollowTick tick;
         tick.utc_s = s.start_utc_s + static_cast<double>(k);
@@ -150,8 +210,19 @@ FollowEnd follow_until_end(const FollowSetup& s, Parts& parts) {
         }
         tick.first_pass_over = !std::isnan(first_set_utc) && tick.utc_s >= first_set_utc;
         for (auto& part : parts) part->tick(tick);
-        gather_messages(parts, messages);
+        for (auto& part : parts)
+            for (const std::string& m : part->take_messages()) note(m);
 
+        // The transmitter a part works, where it works it now.
+        for (const auto& part : parts) {
+            std::size_t index = 0;
+            double down = 0.0, up = 0.0;
+            if (!part->working(index, down, up) || index >= frame.transmitters.size()) continue;
+            for (std::size_t i = 0; i < frame.transmitters.size(); ++i)
+                frame.transmitters[i].picked = i == index;
+            frame.transmitters[index].downlink_hz = down;
+            frame.transmitters[index].uplink_hz = up;
+        }
         show_moment(frame, tick, here, passes);
         frame.parts.clear();
         for (auto& part : parts) frame.parts.push_back(part->status_line(tick.real_s));
@@ -159,10 +230,10 @@ FollowEnd follow_until_end(const FollowSetup& s, Parts& parts) {
 
         const bool end =
             s.once && once_ends(once, tick, !std::isnan(first_set_utc), parts, frame.name);
+        if (terminal && terminal_resized()) read_size();
         const std::string text = screen.text(frame, tick.real_s, end);
-        std::fputs(text.c_str(), streams.out);
-        std::fflush(streams.out);
-        if (std::ferror(streams.out)) return FollowEnd::output_failed;
+        if (!text.empty()) output.offer(text);
+        if (output.failed()) return FollowEnd::output_failed;
         if (end) return FollowEnd::done;
     }
 }
@@ -175,8 +246,14 @@ FollowEnd run_follow(const FollowSetup& s) {
 }
 
 FollowEnd run_follow(const FollowSetup& s, Parts& parts) {
-    const FollowEnd end = follow_until_end(s, parts);
+    // Taken before anything else, so that a signal at any moment ends the
+    // run through the parts' last words.
+    const CaughtSignals signals;
+    FollowOutput output(streams.out);
+    const FollowEnd end = follow_until_end(s, parts, signals, output);
     for (auto& part : parts) part->finish(real_seconds());
+    output.drain(last_frame_wait_s);
+    if (output.failed() && end == FollowEnd::done) return FollowEnd::output_failed;
     return end;
 }
 

@@ -16,15 +16,20 @@ namespace vistrak::follow {
 // How a run of the view ended.
 enum class FollowEnd {
     done,           // q, the end of input, or with once the end of the pass
-    output_failed,  // standard output could not be written
+    output_failed,  // standard output could not be written (the reason in streams.out_errno)
     no_model,       // the orbit model refused the element set (said on streams.err)
+    interrupted,    // SIGINT (Ctrl-C)
+    terminated,     // SIGTERM
+    hung_up,        // SIGHUP
 };
 
 // Runs the view with the parts of the station that setup asks for
 // (station_parts) until q, the end of input (not with once: a script's run
-// has no input to give), or with once the end of the first pass with every
-// part settled (at most settle_limit_s of real time after the set). Each
-// part has its last word (finish) however the run ends.
+// has no input to give), with once the end of the first pass with every
+// part settled (at most settle_limit_s of real time after the set), a
+// failed write of standard output, or SIGINT, SIGTERM or SIGHUP. Each part
+// has its last word (finish: a turning rotator is stopped, the radio left
+// as it is) however the run ends, and the terminal is put back.
 FollowEnd run_follow(const FollowSetup& setup);
 
 // The same with parts of the caller's own.

@@ -4,6 +4,7 @@
 
 #include <poll.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,16 @@ class FollowPart {
     // The run ends (q, the end of input, once's end): a last word to the
     // daemon, such as a stop to a rotator still turning.
     virtual void finish(double real_s) = 0;
+    // A key of the view other than q, as it was pressed.
+    virtual void key(int key) { (void)key; }
+    // The transmitter the part works (its index in the setup's list) and
+    // where, at the satellite in Hz; false when the part works none.
+    virtual bool working(std::size_t& index, double& downlink_hz, double& uplink_hz) const {
+        (void)index;
+        (void)downlink_hz;
+        (void)uplink_hz;
+        return false;
+    }
 };
 
 }  // namespace vistrak::follow

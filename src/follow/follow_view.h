@@ -80,13 +80,41 @@ std::string span_text(double seconds);
 // The plain line of the frame, with its line end.
 std::string plain_line(const FollowFrame& frame);
 
-// The text of the whole view, lines ending in "\n".
+// The room the view is drawn in: columns and lines.
+struct ScreenSize {
+    int columns = 80;
+    int rows = 23;
+};
+
+// The size to draw in on a terminal of columns x rows (0: not known): at
+// most 80 columns, and one line fewer than the terminal has (the line end
+// after the last line would scroll the top away).
+ScreenSize view_size(int columns, int rows);
+
+// Display columns of a text (a UTF-8 character is one column).
+std::size_t text_columns(const std::string& text);
+
+// The line cut to the width at its last blank within it, so that no word
+// or number is cut (in the middle of a word only when there is no blank),
+// without the blanks, commas and semicolons that would end it.
+std::string cut_to_width(const std::string& line, std::size_t width);
+
+// The text of the view within the size, lines ending in "\n", each cut to
+// the width. When everything does not fit in the rows, what is drawn is
+// chosen by need: the header, the position and the countdown always; the
+// chosen transmitter (else the first) with "and N more" for those left
+// out, and one status line for each part of the station; then as room is
+// left, the other transmitters, "q quits", the next passes, the parts'
+// other lines and the messages.
+std::string screen_text(const FollowFrame& frame, ScreenSize size);
+
+// The whole view, however long and wide.
 std::string screen_text(const FollowFrame& frame);
 
 // The view painted over the last one on a terminal: the cursor home, each
 // line of screen_text cleared to its end, and the rest of the screen
 // cleared below it.
-std::string painted_screen(const FollowFrame& frame);
+std::string painted_screen(const FollowFrame& frame, ScreenSize size);
 
 // What goes to standard output at each tick: the painted view on a
 // terminal (in a rehearsal faster than real time at most every
@@ -95,12 +123,15 @@ class FollowScreen {
   public:
     static constexpr double least_redraw_s = 0.2;
     FollowScreen(bool terminal, double speed) : terminal_(terminal), speed_(speed) {}
+    // The terminal's size, as view_size() takes it.
+    void resize(ScreenSize size) { size_ = size; }
     // Empty when this tick is not drawn.
     std::string text(const FollowFrame& frame, double real_s, bool last);
 
   private:
     bool terminal_;
     double speed_;
+    ScreenSize size_;
     double last_draw_real_s_ = -1e9;
 };
 

@@ -6,8 +6,9 @@
 
 namespace vistrak::follow {
 
-// With once: the longest real time to wait for the parts after the set.
-inline constexpr double settle_limit_s = 30.0;
+// With once: the longest real time to wait for the parts after the set,
+// beyond the rotator's own wait for its park (RotatorSettings::park_wait_s).
+inline constexpr double settle_limit_s = 150.0;
 
 enum class OnceVerdict {
     going_on,  // the first pass is still to come, up, or the parts are settling

@@ -41,10 +41,15 @@ namespace vistrak::follow {
 struct RotatorSettings {
     hamlib::Endpoint endpoint;  // --rotator HOST[:PORT]
     RotatorLimits limits;       // --rotator-limits
+    bool limits_given = false;  // given by the user; else the rotator's own range rules
     RotatorPacing pacing;       // --rotator-step, --rotator-period, --lead, --park
     hamlib::Timing timing;
     double horizon_deg = 0.0;    // --horizon: the satellite is up above it
     double sample_step_s = 1.0;  // between the samples of a pass's planned path
+    // After the park is accepted, the position is read back until it is
+    // within the step of the park, for at most this many real seconds (the
+    // rotator turns in real time, also in a rehearsal).
+    double park_wait_s = 120.0;
 };
 
 // A pass as the driver takes it: rise and set on the follow clock, the
@@ -60,8 +65,17 @@ struct RotatorReport {
     std::string status;                 // the rotator's state in one line
     std::string plan;                   // which way the pass is followed; empty: no pass
     std::vector<std::string> messages;  // new since the last tick: error answers, the link
-    bool pass_done = false;             // the pass in hand has set and the rotator is parked
+    // The pass in hand has set and the rotator is parked: the park read
+    // back within the step, or no position to read, or park_wait_s gone.
+    bool pass_done = false;
 };
+
+// The limits a pass is planned in once rotctld has given its range: the
+// rotator's own without --rotator-limits; with them, the part both allow
+// (each minimum the higher, each maximum the lower). note says what was
+// taken when the range and the limits given differ, empty otherwise.
+RotatorLimits limits_with_range(const RotatorLimits& given, bool given_by_user,
+                                const hamlib::RotatorRange& range, std::string& note);
 
 class RotatorDriver {
   public:
@@ -86,6 +100,8 @@ class RotatorDriver {
     int moves_sent() const { return moves_sent_; }
 
     hamlib::LineClient& line() { return rotctld_.line(); }
+    // The limits passes are planned in now (limits_with_range).
+    const RotatorLimits& limits() const { return limits_; }
     const hamlib::LineClient& line() const { return rotctld_.line(); }
     const RotatorSettings& settings() const { return settings_; }
 
@@ -96,20 +112,30 @@ class RotatorDriver {
         PacingMemory memory;
         bool plan_told = false;
         bool park_answered = false;
+        bool park_refused = false;  // answered with an error: it will not go there
+        double park_answered_real_s = 0.0;
+        bool read_since_park = false;  // a position came back after the park's answer
         bool done = false;
     };
 
     void adopt(const FollowedPass& pass);
-    bool finished(double utc_s, RotatorReport& report) const;
-    void take_answers(RotatorReport& report);
+    bool finished(double utc_s, double real_s, RotatorReport& report) const;
+    bool at_park() const;
+    void take_answers(double real_s, RotatorReport& report);
     std::string status_line(double real_s) const;
+
+    void take_range(RotatorReport& report);
 
     RotatorSettings settings_;
     hamlib::RotctldClient rotctld_;
+    RotatorLimits limits_;
+    int ranges_taken_ = 0;
     std::optional<Worked> worked_;
     std::vector<MoveKind> moves_in_flight_;  // the kinds of the P commands waiting, in order
     std::optional<double> last_read_back_utc_s_;
     bool read_back_waiting_ = false;
+    bool read_back_refused_ = false;  // the last "p" got an error answer: no position to read
+    double last_read_back_real_s_ = -1e300;
     bool moving_ = false;  // a position went out since the last park or stop
     int moves_sent_ = 0;
     double last_sampled_rise_s_ = -1.0;

@@ -33,6 +33,8 @@ class RotatorPart final : public FollowPart {
     bool parked_ = false;
 };
 
+// The radio. Its keys: + and - move the point in the passband by ten
+// steps, [ and ] by 1 kHz, t goes on to the satellite's next transmitter.
 class RadioPart final : public FollowPart {
   public:
     // downlink_hz, uplink_hz: where the transmitter is worked, at the
@@ -40,6 +42,9 @@ class RadioPart final : public FollowPart {
     RadioPart(radio::RadioSettings settings, const radio::Transmitter& t, double downlink_hz,
               double uplink_hz)
         : lead_s_(settings.lead_s), driver_(std::move(settings), t, downlink_hz, uplink_hz) {}
+    // The satellite's transmitters, for the key that steps through them;
+    // picked the one worked.
+    void keep_transmitters(std::vector<radio::Transmitter> list, std::size_t picked);
     void tick(const FollowTick& t) override;
     void service(double real_s) override;
     void add_poll(std::vector<pollfd>& fds) const override;
@@ -48,10 +53,15 @@ class RadioPart final : public FollowPart {
     std::vector<std::string> take_messages() override;
     bool settled() const override { return driver_.settled(); }
     void finish(double real_s) override;
+    void key(int key) override;
+    bool working(std::size_t& index, double& downlink_hz, double& uplink_hz) const override;
 
   private:
     double lead_s_;
     radio::RadioDriver driver_;
+    std::vector<radio::Transmitter> list_;
+    std::size_t picked_ = 0;
+    const SkyTrack* track_ = nullptr;
 };
 
 // The parts that setup asks for, the rotator first. The radio's settings

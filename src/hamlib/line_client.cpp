@@ -369,6 +369,7 @@ void LineClient::finish_connect(double now_s) {
     link_ = Link::up;
     last_problem_.clear();
     answered_ = false;
+    connected_s_ = now_s;
     stray_lines_ = 0;
     ++connections_made_;
     const std::string connected = label_ + ": connected to " + endpoint_text(endpoint_);
@@ -473,7 +474,6 @@ bool LineClient::take_line(double now_s, std::string_view line) {
     answers_.push_back(std::move(answer));
     waiting_.pop_front();
     stray_lines_ = 0;
-    if (!answered_ && failed_after_connect_) troubles_.fine("");  // it speaks again
     answered_ = true;
     return true;
 }
@@ -567,6 +567,15 @@ void LineClient::update(double now_s, double wait_s) {
                 if (link_ == Link::up && (watch.revents & POLLOUT)) write_pending(now_s);
             }
         }
+    }
+
+    // A daemon that failed after connecting is well again once a connection
+    // has answered and lasted the answer time twice over without a fault
+    // (a flood answers too, before it floods).
+    if (link_ == Link::up && answered_ && failed_after_connect_ &&
+        now_s - connected_s_ >= 2.0 * timing_.answer_timeout_s) {
+        failed_after_connect_ = false;
+        troubles_.fine("");
     }
 
     if (link_ == Link::connecting && now_s >= deadline_s_) {

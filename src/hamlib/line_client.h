@@ -223,6 +223,7 @@ class LineClient {
     double deadline_s_ = 0.0;            // connect timeout, or the next try when pausing
     std::string last_problem_;           // why the last try failed or the link went
     bool answered_ = false;              // a whole answer came on this connection
+    double connected_s_ = 0.0;           // when this connection was made
     bool failed_after_connect_ = false;  // the last failure came after connecting
     int connections_made_ = 0;
     TroubleLog troubles_;

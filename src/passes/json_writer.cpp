@@ -277,6 +277,27 @@ void write_light(JsonWriter& j, const PassLight& light) {
     time_or_null(j, "visible_from", visible, visible ? light.visible.front().from_utc_s : 0.0);
     time_or_null(j, "visible_to", visible, visible ? light.visible.back().to_utc_s : 0.0);
     text_or_null(j, "visible_spans", iso_span_list(light.visible));
+    // Where to look: the first visible moment and the last.
+    const auto degrees_or_null = [&](const char* name, double degrees, int decimals) {
+        j.key(name);
+        if (visible)
+            j.number(degrees, decimals);
+        else
+            j.null();
+    };
+    degrees_or_null("visible_from_azimuth", light.visible_from.look.azimuth, 2);
+    degrees_or_null("visible_from_elevation", light.visible_from.look.elevation, 3);
+    degrees_or_null("visible_to_azimuth", light.visible_to.look.azimuth, 2);
+    degrees_or_null("visible_to_elevation", light.visible_to.look.elevation, 3);
+    // The visual magnitudes: null where unknown, never a guess.
+    for (const auto& [name, m] : {std::pair{"magnitude", light.magnitude},
+                                  std::pair{"magnitude_tca", light.magnitude_culmination}}) {
+        j.key(name);
+        if (std::isfinite(m))
+            j.number(m, 2);
+        else
+            j.null();
+    }
     j.key("sun_elevation_tca").number(light.sun_elevation_culmination, 2);
 }
 
@@ -316,6 +337,23 @@ void write_pass(JsonWriter& j, const ListEntry& l, const PassListRequest& reques
         j.null();
     else
         j.integer(static_cast<long long>(l.satellite->set.catalogue));
+    // The other sets of the same orbit, whose pass this is too (a list
+    // without them has no such key).
+    if (!l.satellite->same_orbit.empty()) {
+        j.key("same_orbit").begin_array();
+        for (const PlannedSet& other : l.satellite->same_orbit) {
+            j.begin_object();
+            j.key("satellite").string(other.set.name);
+            j.key("slot").integer(other.slot);
+            j.key("catalogue");
+            if (other.set.catalogue < 0)
+                j.null();
+            else
+                j.integer(static_cast<long long>(other.set.catalogue));
+            j.end_object();
+        }
+        j.end_array();
+    }
     j.key("aos").string(iso_utc(p.rise.utc_s));
     j.key("tca").string(iso_utc(p.culmination.utc_s));
     j.key("los").string(iso_utc(p.set.utc_s));

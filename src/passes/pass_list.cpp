@@ -7,6 +7,7 @@
 #include "passes/csv_writer.h"
 #include "passes/ical_writer.h"
 #include "passes/json_writer.h"
+#include "passes/magnitude.h"
 #include "passes/table_writer.h"
 #include "radio/doppler.h"
 #include "records/shown_text.h"
@@ -67,6 +68,10 @@ PassPlan write_pass_list(const PassListRequest& request) {
     period.twilight_deg = request.twilight_deg;
     period.mask = request.mask;
     period.visible_only = request.visible_only;
+    // The sunlight of each pass only for the forms that show it: every
+    // form but the plain table.
+    period.light =
+        request.json || request.ical || request.csv || request.light_column || request.visible_only;
     const std::vector<PlannedSet> sets = requested_sets(request);
     // A period long before the elements' epoch: the orbit they give is a
     // guess. (Elements older than the period are told at start-up, with
@@ -79,6 +84,8 @@ PassPlan write_pass_list(const PassListRequest& request) {
             s.slot, shown_text(s.set.name).c_str(), -age, -age / 365.25);
     }
     PassPlan plan = plan_passes(station, sets, period, request.model, request.jobs);
+    if (request.magnitudes != nullptr)
+        light_magnitudes(plan, *request.magnitudes, request.brighter);
     if (plan.threads_made < plan.threads_asked)
         say("vistrak: --jobs: %d threads were to search the sets, and the system made only %d; "
             "the passes are the same\n",

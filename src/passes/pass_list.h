@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,8 @@
 #include "passes/plan.h"
 
 namespace vistrak {
+
+struct StandardMagnitudes;
 
 // What the list is asked to cover.
 struct PassListRequest {
@@ -48,6 +51,12 @@ struct PassListRequest {
     HorizonMask mask;            // rise and set at this terrain's horizon; empty: none
     std::string mask_name;       // the mask's file, as the header names it
     int alarm_minutes = -1;      // the calendar's alarm before each pass, minutes; < 0: none
+    // The standard magnitudes (--magnitudes): each visible pass's brightest
+    // magnitude and the one at its culmination; null: none are known.
+    const StandardMagnitudes* magnitudes = nullptr;
+    // Only the passes whose brightest magnitude reaches this (--brighter);
+    // NaN: every pass.
+    double brighter = std::numeric_limits<double>::quiet_NaN();
 };
 
 // Spans of time as ISO 8601 intervals, "2026-12-22T06:41:31Z/2026-12-22T06:44:02Z",

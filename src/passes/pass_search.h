@@ -67,6 +67,15 @@ struct PassLight {
     std::vector<double> leaves_shadow;       // out of it, between rise and set
     std::vector<TimeSpan> visible;           // sunlit, in view, the sky dark; in order
     double sun_elevation_culmination = 0.0;  // degrees, the Sun at the station
+    // Where a visible pass is first seen (the start of its first visible
+    // span: out of the shadow, over the horizon or the mask, or into a dark
+    // enough sky) and where it fades (the end of its last); with `visible`.
+    SkyPoint visible_from, visible_to;
+    // The visual magnitudes (passes/magnitude.h): the brightest over the
+    // visible spans and the one at the culmination; NaN where unknown (no
+    // standard magnitude, no visible span, in the shadow at the top).
+    double magnitude = std::numeric_limits<double>::quiet_NaN();
+    double magnitude_culmination = std::numeric_limits<double>::quiet_NaN();
 };
 
 struct Pass {

@@ -15,6 +15,7 @@ constexpr double crossing_tolerance_s = 0.001;
 constexpr int golden_steps = 30;                      // a bracket shrinks 0.618 a step
 constexpr double golden_ratio = 0.61803398874989485;  // (sqrt(5) - 1) / 2
 constexpr double mask_step_s = 2.0;                   // a mask's features are a few degrees wide
+constexpr double mask_scan_s = 20.0;                  // between the corners of the mask
 constexpr double flat_step_s = 5.0;
 // The least step of a walk of certified steps, seconds: two crossings
 // closer than this (a graze of the umbra's edge for under a second) may be
@@ -136,21 +137,58 @@ std::vector<TimeSpan> certified_spans(const std::function<double(double)>& g, do
     return spans;
 }
 
-std::vector<TimeSpan> positive_spans(const std::function<double(double)>& g, double from, double to,
-                                     double step_s) {
+namespace {
+
+// The spans where g > 0 from its values v at scan points t (in time order,
+// from the first to the last): the crossings between points of opposite
+// sides, and those hidden where the points show a local extremum.
+//
+// With a grid (its step), a crossing between two points is brought first
+// into the grid's cell that holds it, the grid of positive_spans with that
+// step, and found from there: the same crossing, bit for bit, that
+// positive_spans finds from every point of the grid.
+std::vector<TimeSpan> spans_of_points(const std::function<double(double)>& g,
+                                      const std::vector<double>& t, const std::vector<double>& v,
+                                      double grid_step_s = 0.0) {
     std::vector<TimeSpan> spans;
-    if (!(to >= from) || !(step_s > 0.0)) return spans;
-    std::vector<double> t, v;
-    const double count = std::max(1.0, std::ceil((to - from) / step_s));
-    for (double k = 0.0; k <= count; k += 1.0) {
-        const double at = k == count ? to : from + (to - from) * (k / count);
-        t.push_back(at);
-        v.push_back(g(at));
-    }
     const std::size_t n = t.size();
+    if (n == 0) return spans;
+    const double from = t.front(), to = t.back();
+    const double cells =
+        grid_step_s > 0.0 ? std::max(1.0, std::ceil((to - from) / grid_step_s)) : 0.0;
+    const auto grid_at = [&](double k) {
+        return k == cells ? to : from + (to - from) * (k / cells);
+    };
+    const auto root_between = [&](double a, double fa, double b) {
+        if (!(cells > 0.0)) return crossing(g, a, b);
+        // The grid's points around [a, b]; the sign at a and at b is known.
+        double lo = std::floor((a - from) / (to - from) * cells);
+        double hi = std::ceil((b - from) / (to - from) * cells);
+        lo = std::clamp(lo, 0.0, cells);
+        hi = std::clamp(hi, 0.0, cells);
+        while (lo > 0.0 && grid_at(lo) > a) lo -= 1.0;
+        while (hi < cells && grid_at(hi) < b) hi += 1.0;
+        const bool up_at_a = fa > 0.0;
+        // Where the grid's ends around [a, b] are not of a's side and b's,
+        // the grid's cells there hold more than this crossing.
+        if ((g(grid_at(lo)) > 0.0) != up_at_a || (g(grid_at(hi)) > 0.0) == up_at_a)
+            return crossing(g, a, b);
+        while (hi - lo > 1.0) {
+            const double mid = std::floor(0.5 * (lo + hi));
+            const double at = grid_at(mid);
+            const double value = at == a ? fa : g(at);
+            if ((value > 0.0) == up_at_a) {
+                lo = mid;
+            } else {
+                hi = mid;
+            }
+        }
+        return crossing(g, grid_at(lo), grid_at(hi));
+    };
     std::vector<double> roots;
     for (std::size_t k = 1; k < n; ++k)
-        if ((v[k - 1] > 0.0) != (v[k] > 0.0)) roots.push_back(crossing(g, t[k - 1], t[k]));
+        if ((v[k - 1] > 0.0) != (v[k] > 0.0))
+            roots.push_back(root_between(t[k - 1], v[k - 1], t[k]));
     // Local extrema of the scan points, the ends included: the bracket
     // between the neighbours may hide two crossings.
     for (std::size_t k = 0; k < n && n > 1; ++k) {
@@ -183,6 +221,118 @@ std::vector<TimeSpan> positive_spans(const std::function<double(double)>& g, dou
     return spans;
 }
 
+}  // namespace
+
+std::vector<TimeSpan> positive_spans(const std::function<double(double)>& g, double from, double to,
+                                     double step_s) {
+    if (!(to >= from) || !(step_s > 0.0)) return {};
+    std::vector<double> t, v;
+    const double count = std::max(1.0, std::ceil((to - from) / step_s));
+    for (double k = 0.0; k <= count; k += 1.0) {
+        const double at = k == count ? to : from + (to - from) * (k / count);
+        t.push_back(at);
+        v.push_back(g(at));
+    }
+    return spans_of_points(g, t, v);
+}
+
+std::vector<TimeSpan> mask_spans(const SkyTrack& track, const HorizonMask& mask, double from,
+                                 double to) {
+    const auto over_mask = [&](double t) {
+        SkyPoint p;
+        if (track.at(t, p) != ModelStatus::ok) return -1.0;
+        return p.look.elevation - mask.elevation_at(p.look.azimuth);
+    };
+    if (!(to >= from) || mask.empty()) return {};
+    // The regular points, with their azimuths.
+    std::vector<double> t, v, az;
+    const auto look = [&](double at) {
+        SkyPoint p;
+        const bool ok = track.at(at, p) == ModelStatus::ok;
+        t.push_back(at);
+        az.push_back(ok ? p.look.azimuth : 0.0);
+        v.push_back(ok ? p.look.elevation - mask.elevation_at(p.look.azimuth) : -1.0);
+    };
+    // The first and the last are the ends and the grid's points next to
+    // them: at a rise or set where the mask meets the horizon searched the
+    // satellite may stand over it by a hair at an end, as the grid sees it.
+    const double cells = std::max(1.0, std::ceil((to - from) / mask_step_s));
+    const double count = std::max(1.0, std::ceil((to - from) / mask_scan_s));
+    look(from);
+    if (cells > 2.0) look(from + (to - from) * (1.0 / cells));
+    for (double k = 1.0; k < count; k += 1.0) {
+        const double at = from + (to - from) * (k / count);
+        if (at > t.back() && at < from + (to - from) * ((cells - 1.0) / cells)) look(at);
+    }
+    if (cells > 2.0) look(from + (to - from) * ((cells - 1.0) / cells));
+    if (to > from) look(to);
+
+    // Between two of them, a point where the azimuth passes each corner of
+    // the mask (placed by the azimuth's straight line between them), or a
+    // point every mask_step_s when that is fewer.
+    const std::vector<MaskPoint>& corners = mask.points();
+    std::vector<double> tt, vv;
+    tt.push_back(t.front());
+    vv.push_back(v.front());
+    std::vector<double> between;
+    for (std::size_t k = 1; k < t.size(); ++k) {
+        double turn = std::fmod(az[k] - az[k - 1], 360.0);
+        if (turn > 180.0) turn -= 360.0;
+        if (turn <= -180.0) turn += 360.0;
+        between.clear();
+        const double span = t[k] - t[k - 1];
+        const std::size_t most = static_cast<std::size_t>(std::ceil(span / mask_step_s));
+        // The corners in the arc from az[k-1] turning by turn (either way).
+        const double lo = turn >= 0.0 ? az[k - 1] : az[k - 1] + turn;
+        const double width = std::fabs(turn);
+        const auto in_arc = [&](double a) {
+            double d = std::fmod(a - lo, 360.0);
+            if (d < 0.0) d += 360.0;
+            return d;
+        };
+        bool dense = false;
+        if (width > 0.0 && !corners.empty()) {
+            // The corners run round from north in order: from the first
+            // after the arc's start on, round the circle once at most.
+            double start = std::fmod(lo, 360.0);
+            if (start < 0.0) start += 360.0;
+            const std::size_t first = static_cast<std::size_t>(
+                std::upper_bound(corners.begin(), corners.end(), start,
+                                 [](double a, const MaskPoint& c) { return a < c.azimuth_deg; }) -
+                corners.begin());
+            for (std::size_t j = 0; j < corners.size(); ++j) {
+                const double d = in_arc(corners[(first + j) % corners.size()].azimuth_deg);
+                if (!(d < width)) break;
+                if (!(d > 0.0)) continue;
+                if (between.size() >= most) {
+                    dense = true;
+                    break;
+                }
+                const double f = turn >= 0.0 ? d / width : 1.0 - d / width;
+                between.push_back(t[k - 1] + f * span);
+            }
+        }
+        if (dense) {  // the grid of positive_spans every mask_step_s there
+            between.clear();
+            for (double j = std::floor((t[k - 1] - from) / (to - from) * cells); j <= cells;
+                 j += 1.0) {
+                const double at = j == cells ? to : from + (to - from) * (j / cells);
+                if (at >= t[k]) break;
+                if (at > t[k - 1]) between.push_back(at);
+            }
+        }
+        std::sort(between.begin(), between.end());
+        for (const double at : between) {
+            if (!(at > tt.back() && at < t[k])) continue;
+            tt.push_back(at);
+            vv.push_back(over_mask(at));
+        }
+        tt.push_back(t[k]);
+        vv.push_back(v[k]);
+    }
+    return spans_of_points(over_mask, tt, vv, mask_step_s);
+}
+
 bool sunlit_at(const SkyPoint& point) {
     return sunlit(shadow_look(point.look.earth_fixed, sun_earth_fixed_km(point.utc_s)));
 }
@@ -200,12 +350,7 @@ bool shape_pass(const SkyTrack& track, const Pass& pass, const HorizonMask& mask
     shaped.behind_mask.clear();
     if (mask.empty()) return true;
     const double from = pass.rise.utc_s, to = pass.set.utc_s;
-    const auto over_mask = [&](double t) {
-        SkyPoint p;
-        if (track.at(t, p) != ModelStatus::ok) return -1.0;
-        return p.look.elevation - mask.elevation_at(p.look.azimuth);
-    };
-    const std::vector<TimeSpan> spans = positive_spans(over_mask, from, to, mask_step_s);
+    const std::vector<TimeSpan> spans = mask_spans(track, mask, from, to);
     if (spans.empty()) return false;
     shaped.rise = look_at(track, spans.front().from_utc_s, pass.rise);
     shaped.set = look_at(track, spans.back().to_utc_s, pass.set);
@@ -288,6 +433,11 @@ void light_pass(const SkyTrack& track, double twilight_deg, Pass& pass) {
     }
     in_view.push_back({from, set});
     light.visible = common(common(in_view, sunlit_spans), dark_spans);
+    // Where to look: the first visible moment and the last.
+    if (!light.visible.empty()) {
+        light.visible_from = look_at(track, light.visible.front().from_utc_s, pass.rise);
+        light.visible_to = look_at(track, light.visible.back().to_utc_s, pass.set);
+    }
 }
 
 }  // namespace vistrak

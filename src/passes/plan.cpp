@@ -1,8 +1,12 @@
 #include "passes/plan.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -24,7 +28,7 @@ void keep_passes(const SkyTrack& track, const std::vector<Pass>& found, const Pa
             }
             continue;
         }
-        light_pass(track, period.twilight_deg, shaped);
+        if (period.light || period.visible_only) light_pass(track, period.twilight_deg, shaped);
         if (period.visible_only && shaped.light.visible.empty()) {
             if (lower != nullptr) ++lower->unseen_passes;
             continue;
@@ -34,6 +38,26 @@ void keep_passes(const SkyTrack& track, const std::vector<Pass>& found, const Pa
 }
 
 namespace {
+
+// What two sets of one orbit have the same, bit for bit.
+std::array<std::uint64_t, 11> orbit_key(const ElementSet& set) {
+    const auto bits = [](double x) {
+        std::uint64_t b = 0;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    };
+    return {static_cast<std::uint64_t>(set.epoch_year),
+            bits(set.epoch_day),
+            bits(set.inclination),
+            bits(set.raan),
+            bits(set.eccentricity),
+            bits(set.arg_perigee),
+            bits(set.mean_anomaly),
+            bits(set.mean_motion),
+            bits(set.decay),
+            static_cast<std::uint64_t>(set.has_drag_term),
+            bits(set.has_drag_term ? set.drag_term : 0.0)};
+}
 
 // One satellite's search, from nothing but its inputs.
 std::unique_ptr<SatellitePasses> plan_one(const Station& site, const PlannedSet& planned,
@@ -65,6 +89,8 @@ std::unique_ptr<SatellitePasses> plan_one(const Station& site, const PlannedSet&
 
 }  // namespace
 
+bool same_orbit(const ElementSet& a, const ElementSet& b) { return orbit_key(a) == orbit_key(b); }
+
 double days_from_epoch(const ElementSet& set, double utc_s) {
     const double epoch_s = year_start_utc_s(set.epoch_year) + set.epoch_day * 86400.0;
     return (utc_s - epoch_s) / 86400.0;
@@ -81,17 +107,31 @@ PassPlan plan_passes(const Station& site, const std::vector<PlannedSet>& sets,
     plan.station = site;
     plan.period = period;
     plan.model = model;
-    plan.satellites.resize(sets.size());
+    // One satellite an orbit: the first set of it, searched; the later sets
+    // of the same orbit beside it.
+    std::vector<std::size_t> searched;                            // of sets, in their order
+    std::vector<std::vector<std::size_t>> beside;                 // of each searched one
+    std::map<std::array<std::uint64_t, 11>, std::size_t> orbits;  // of searched
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        const auto found = orbits.emplace(orbit_key(sets[i].set), searched.size());
+        if (found.second) {
+            searched.push_back(i);
+            beside.emplace_back();
+        } else {
+            beside[found.first->second].push_back(i);
+        }
+    }
+    plan.satellites.resize(searched.size());
     // Each worker takes the next satellite not yet taken and puts its part
     // of the plan in that satellite's place; the station, the sets and the
     // period are only read.
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
-        for (std::size_t i = next++; i < sets.size(); i = next++)
-            plan.satellites[i] = plan_one(site, sets[i], period, model);
+        for (std::size_t i = next++; i < searched.size(); i = next++)
+            plan.satellites[i] = plan_one(site, sets[searched[i]], period, model);
     };
     const std::size_t threads =
-        std::min<std::size_t>(sets.size(), static_cast<std::size_t>(std::max(jobs, 1)));
+        std::min<std::size_t>(searched.size(), static_cast<std::size_t>(std::max(jobs, 1)));
     plan.threads_asked = static_cast<int>(std::max<std::size_t>(threads, 1));
     std::vector<std::thread> workers;
     if (threads > 1) {
@@ -107,6 +147,8 @@ PassPlan plan_passes(const Station& site, const std::vector<PlannedSet>& sets,
     plan.threads_made = static_cast<int>(workers.size()) + 1;
     work();
     for (std::thread& w : workers) w.join();
+    for (std::size_t i = 0; i < searched.size(); ++i)
+        for (const std::size_t k : beside[i]) plan.satellites[i]->same_orbit.push_back(sets[k]);
     for (const auto& sat : plan.satellites) {
         if (sat->track != nullptr) plan.evaluations += sat->track->evaluations();
         for (const Pass& p : sat->passes) plan.listed.push_back({sat.get(), &p});

@@ -26,6 +26,10 @@ struct PassPeriod {
     double twilight_deg = -6.0;      // the sky is dark while the Sun is below this
     HorizonMask mask;                // the terrain's horizon; empty: the flat one
     bool visible_only = false;       // keep only passes with a visible part
+    // Each kept pass's light (light_pass): its sunlight and shadow crossings
+    // and visible spans, for the outputs that show them; without, light is
+    // left empty (visible_only needs it and computes it regardless).
+    bool light = true;
 };
 
 // The farthest that SGP4 is taken from a set's epoch, days: 10 years. Its
@@ -59,8 +63,22 @@ struct SatellitePasses {
     // highest culmination of them (degrees; meaningless while none).
     int lower_passes = 0;
     double highest_lower_deg = -90.0;
-    int unseen_passes = 0;  // left out by visible_only: no part sunlit in a dark sky
+    int unseen_passes = 0;   // left out by visible_only: no part sunlit in a dark sky
+    int fainter_passes = 0;  // left out by a least brightness (light_magnitudes)
+    // The later sets of the same orbit (see same_orbit), in the order of
+    // the sets: not searched again, their passes are these, and they are
+    // named beside them.
+    std::vector<PlannedSet> same_orbit;
 };
+
+// same_orbit
+//   Given:    a, b     two element sets
+//   Returned: (value)  whether they are one orbit under two names: the same
+//                      epoch, elements, decay and drag term, bit for bit
+//                      (the name, the catalogue number, the orbit number at
+//                      the epoch and the beacon aside), as the vehicles
+//                      docked at a space station carry the station's
+bool same_orbit(const ElementSet& a, const ElementSet& b);
 
 // A pass of the plan: the satellite and its pass.
 struct ListEntry {
@@ -90,7 +108,9 @@ struct PassPlan {
 //             jobs     threads that search the satellites at once, at least 1
 //                      (more than the sets use no more than one a set)
 //   Returned: (value)  every satellite's passes (those that climb to
-//                      period.min_elevation_deg) and all of them in rise order
+//                      period.min_elevation_deg) and all of them in rise order;
+//                      a set of the same orbit as an earlier one is not a
+//                      satellite of its own but one of that one's same_orbit
 //   Notes:    Each satellite is searched on its own and stored in its own
 //             place, so the plan is the same, bit for bit and in the same
 //             order, for any number of jobs. A thread the system will not
@@ -106,8 +126,9 @@ PassPlan plan_passes(const Station& site, const std::vector<PlannedSet>& sets,
 //                     twilight and whether only visible passes count
 //   Returned: kept    the passes that stand over the mask (each rising and
 //                     setting at it, see shape_pass) and climb to the least
-//                     culmination, with their light (light_pass); only
-//                     those with a visible part when asked (appended)
+//                     culmination, with their light (light_pass) when the
+//                     period asks for it; only those with a visible part
+//                     when asked (appended)
 //             lower   when given: its lower_passes and highest_lower_deg
 //                     count the passes left out below the least culmination
 void keep_passes(const SkyTrack& track, const std::vector<Pass>& found, const PassPeriod& period,

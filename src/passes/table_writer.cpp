@@ -319,13 +319,61 @@ std::string flat_horizon_lines(const Pass& p, double horizon_deg, const TableClo
     return line;
 }
 
-// Under a pass of a list of visible passes: when, and the shadow's edges.
-std::string visible_line(const Pass& p, const TableClock& clock) {
+// Under a pass of a satellite with others of the same orbit (the vehicles
+// docked at a station): their names, with their catalogue numbers.
+std::string same_orbit_line(const SatellitePasses& sat) {
+    std::string line = "    same orbit:";
+    for (std::size_t k = 0; k < sat.same_orbit.size(); ++k) {
+        const ElementSet& set = sat.same_orbit[k].set;
+        line += (k == 0 ? " " : ", ") + shown_text(set.name);
+        if (set.catalogue >= 0) line += printed(" (%lld)", static_cast<long long>(set.catalogue));
+    }
+    return line + "\n";
+}
+
+// Pieces of text joined by "; " after `indent`, a line that would pass 80
+// columns going on under it, indented two more.
+std::string wrapped(const std::vector<std::string>& parts, const std::string& indent) {
+    constexpr std::size_t columns = 80;
+    std::string text = indent + parts.front();
+    std::size_t line_begin = 0;
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        if (text.size() - line_begin + 2 + parts[i].size() > columns) {
+            text += ";\n";
+            line_begin = text.size();
+            text += indent + "  " + parts[i];
+        } else {
+            text += "; " + parts[i];
+        }
+    }
+    return text;
+}
+
+// Under a pass of a list of visible passes: when and the shadow's edges,
+// then where to look (the azimuth and elevation where it is first seen and
+// where it fades) and, with the standard magnitudes, how bright it is.
+std::string visible_line(const Pass& p, const TableClock& clock, bool magnitudes) {
     const PassLight& light = p.light;
-    std::string line = "    visible " + span_list(light.visible, clock);
-    for (double t : light.enters_shadow) line += "; into shadow " + clock(t);
-    for (double t : light.leaves_shadow) line += "; out of shadow " + clock(t);
-    return line;
+    std::vector<std::string> when = {"visible " + span_list(light.visible, clock)};
+    for (double t : light.enters_shadow) when.push_back("into shadow " + clock(t));
+    for (double t : light.leaves_shadow) when.push_back("out of shadow " + clock(t));
+    std::string text = wrapped(when, "    ");
+    if (light.visible.empty()) return text;
+    std::vector<std::string> where = {"look from az " + fixed(light.visible_from.look.azimuth, 0) +
+                                      " el " + fixed(light.visible_from.look.elevation, 0) +
+                                      " to az " + fixed(light.visible_to.look.azimuth, 0) + " el " +
+                                      fixed(light.visible_to.look.elevation, 0)};
+    if (magnitudes) {
+        if (!std::isfinite(light.magnitude))
+            where.push_back("magnitude unknown");
+        else if (!std::isfinite(light.magnitude_culmination))
+            where.push_back("magnitude " + fixed(light.magnitude, 1) +
+                            ", in shadow at culmination");
+        else
+            where.push_back("magnitude " + fixed(light.magnitude, 1) + ", culmination " +
+                            fixed(light.magnitude_culmination, 1));
+    }
+    return text + "\n" + wrapped(where, "      ");
 }
 
 // One track line: under --wide with the compass word and the words range
@@ -389,8 +437,10 @@ void write_pass_table(const PassPlan& plan, const PassListRequest& request, cons
         const ListEntry& l = plan.listed[i];
         if (!request.wide && (i == 0 || dates[i] != dates[i - 1])) out(dates[i] + "\n");
         out(table.line(i + 1));
+        if (!l.satellite->same_orbit.empty()) out(same_orbit_line(*l.satellite));
         if (!request.mask.empty()) out(flat_horizon_lines(*l.pass, request.horizon_deg, clock));
-        if (request.visible_only) out(visible_line(*l.pass, clock) + "\n");
+        if (request.visible_only)
+            out(visible_line(*l.pass, clock, request.magnitudes != nullptr) + "\n");
         if (request.track_s > 0.0 && l.satellite->track != nullptr)
             write_track(l, request, clock, out);
     }

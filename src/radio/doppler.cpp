@@ -32,6 +32,12 @@ double transponder_uplink_hz(const Passbands& plan, double downlink_hz) {
     return plan.inverting ? up_middle - offset : up_middle + offset;
 }
 
+double transponder_downlink_hz(const Passbands& plan, double uplink_hz) {
+    const double up_middle = (plan.uplink_low_hz + plan.uplink_high_hz) / 2.0;
+    const double offset = uplink_hz - up_middle;
+    return plan.inverting ? passband_middle_hz(plan) - offset : passband_middle_hz(plan) + offset;
+}
+
 Tuning tuning_at(double downlink_hz, double uplink_hz, double range_rate_km_s) {
     Tuning t;
     if (downlink_hz > 0.0) t.receive_hz = downlink_on_ground_hz(downlink_hz, range_rate_km_s);

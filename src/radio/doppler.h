@@ -44,6 +44,10 @@ struct Passbands {
 // mapping goes on linearly.
 double transponder_uplink_hz(const Passbands& plan, double downlink_hz);
 
+// The inverse: the downlink, at the satellite, that the transponder sends
+// a signal arriving on uplink_hz on.
+double transponder_downlink_hz(const Passbands& plan, double uplink_hz);
+
 // The middle of the downlink passband: where a point not chosen sits.
 double passband_middle_hz(const Passbands& plan);
 

@@ -1,6 +1,8 @@
 #include "terminal/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -25,6 +27,26 @@ struct termios raw_mode;    // key mode
 constexpr int sequence_gap_ms = 30;
 
 const int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// CaughtSignals: the pipe's two ends, the first signal caught, and the
+// handlers it replaced.
+volatile std::sig_atomic_t caught_signal = 0;
+volatile std::sig_atomic_t catching = 0;
+int caught_pipe[2] = {-1, -1};
+struct sigaction replaced[3];
+
+volatile std::sig_atomic_t resized = 0;
+bool resize_handled = false;
+
+void on_caught_signal(int sig) {
+    const int saved = errno;
+    if (caught_signal == 0) caught_signal = sig;
+    const char byte = 1;
+    if (caught_pipe[1] >= 0) (void)!write(caught_pipe[1], &byte, 1);
+    errno = saved;
+}
+
+void on_resize(int) { resized = 1; }
 
 void set_mode(const struct termios& mode) {
     while (tcsetattr(terminal_fd, TCSANOW, &mode) != 0 && errno == EINTR) {
@@ -63,7 +85,8 @@ bool terminal_start() {
     raw_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw_mode.c_cc[VMIN] = 1;
     raw_mode.c_cc[VTIME] = 0;
-    for (int sig : fatal_signals) std::signal(sig, on_leaving_signal);
+    if (!catching)
+        for (int sig : fatal_signals) std::signal(sig, on_leaving_signal);
     std::signal(SIGTSTP, on_leaving_signal);
     std::signal(SIGCONT, on_continue);
     active = 1;
@@ -76,7 +99,8 @@ void terminal_restore() {
     set_mode(saved_mode);
     key_mode = 0;
     active = 0;
-    for (int sig : fatal_signals) std::signal(sig, SIG_DFL);
+    if (!catching)
+        for (int sig : fatal_signals) std::signal(sig, SIG_DFL);
     std::signal(SIGTSTP, SIG_DFL);
     std::signal(SIGCONT, SIG_DFL);
 }
@@ -134,6 +158,68 @@ int terminal_read_key() {
         }
     }
     return first;
+}
+
+CaughtSignals::CaughtSignals() {
+    caught_signal = 0;
+    if (pipe(caught_pipe) != 0) {
+        caught_pipe[0] = caught_pipe[1] = -1;
+        return;
+    }
+    for (int end : caught_pipe) {
+        fcntl(end, F_SETFD, FD_CLOEXEC);
+        fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
+    }
+    struct sigaction catcher {};
+    catcher.sa_handler = on_caught_signal;
+    sigemptyset(&catcher.sa_mask);
+    for (std::size_t i = 0; i < 3; ++i) sigaction(fatal_signals[i], &catcher, &replaced[i]);
+    catching = 1;
+}
+
+CaughtSignals::~CaughtSignals() {
+    if (caught_pipe[0] < 0) return;
+    for (std::size_t i = 0; i < 3; ++i) {
+        // The terminal's own handler when its key mode is still on.
+        struct sigaction back = replaced[i];
+        if (active) {
+            back = {};
+            back.sa_handler = on_leaving_signal;
+        }
+        sigaction(fatal_signals[i], &back, nullptr);
+    }
+    catching = 0;
+    for (int& end : caught_pipe) {
+        close(end);
+        end = -1;
+    }
+}
+
+int CaughtSignals::fd() const { return caught_pipe[0]; }
+
+int CaughtSignals::caught() const { return caught_signal; }
+
+bool terminal_size(int fd, int& columns, int& rows) {
+    struct winsize size {};
+    if (fd < 0 || ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+        return false;
+    columns = size.ws_col;
+    rows = size.ws_row;
+    return true;
+}
+
+bool terminal_resized() {
+    if (!resize_handled) {
+        resize_handled = true;
+        struct sigaction on {};
+        on.sa_handler = on_resize;
+        sigemptyset(&on.sa_mask);
+        on.sa_flags = SA_RESTART;
+        sigaction(SIGWINCH, &on, nullptr);
+    }
+    const bool was = resized != 0;
+    resized = 0;
+    return was;
 }
 
 }  // namespace vistrak

@@ -5,6 +5,10 @@
 // start is put back on every way out: normal exit, quit, a failure, and
 // SIGINT, SIGTERM and SIGHUP. Ctrl-Z (SIGTSTP) also leaves the shell a sane
 // terminal, and key mode comes back when the program is continued.
+//
+// A loop that has hardware to leave safe (the live view's rotator) takes
+// SIGINT, SIGTERM and SIGHUP itself instead (CaughtSignals): they then only
+// wake its poll(), and it ends by its own path, the terminal put back there.
 #pragma once
 
 namespace vistrak {
@@ -38,5 +42,31 @@ int terminal_read_key();
 // the time and returns false. Either way no processor time is spent
 // waiting (poll and nanosleep, never a spin).
 bool terminal_wait_for_key(int timeout_ms);
+
+// While one of these lives, SIGINT, SIGTERM and SIGHUP end nothing by
+// themselves: the first one caught is kept, and a byte on a pipe makes
+// fd() readable for the caller's poll(). terminal_start() leaves them to
+// it. At most one lives at a time; its end puts back the handlers found.
+class CaughtSignals {
+  public:
+    CaughtSignals();
+    ~CaughtSignals();
+    CaughtSignals(const CaughtSignals&) = delete;
+    CaughtSignals& operator=(const CaughtSignals&) = delete;
+
+    // Readable once a signal has come; -1 when no pipe could be made (the
+    // signals then keep their handlers).
+    int fd() const;
+    // The first signal caught, 0 while none.
+    int caught() const;
+};
+
+// The terminal's size on the descriptor: columns and rows, false when it is
+// not a terminal or does not say.
+bool terminal_size(int fd, int& columns, int& rows);
+
+// True once SIGWINCH has come since the last call (a resized terminal);
+// the handler is installed by the first call.
+bool terminal_resized();
 
 }  // namespace vistrak

@@ -2,7 +2,7 @@
 """Reads an iCalendar file with python3-icalendar and writes its events as
 JSON on standard output: one object per VEVENT with its UID, DTSTART and
 DTEND (ISO 8601 UTC), SUMMARY, DESCRIPTION and LOCATION as the library
-unfolds and unescapes them, and the calendar's own properties.
+unfolds and unescapes them, its alarms, and the calendar's own properties.
 
 Exit status 77 when python3-icalendar is not installed, 1 when the file
 does not parse or an event's times are not UTC."""
@@ -37,6 +37,13 @@ def main(path):
             "summary": str(event["SUMMARY"]),
             "description": str(event["DESCRIPTION"]),
             "location": str(event.get("LOCATION", "")),
+            # Each VALARM: its action, its trigger in seconds from the start
+            # (negative before it), and its description.
+            "alarms": [{
+                "action": str(alarm["ACTION"]),
+                "trigger_s": alarm["TRIGGER"].dt.total_seconds(),
+                "description": str(alarm.get("DESCRIPTION", "")),
+            } for alarm in event.walk("VALARM")],
         })
     json.dump({"version": str(calendar["VERSION"]), "prodid": str(calendar["PRODID"]),
                "events": events}, sys.stdout, ensure_ascii=False)

@@ -1,0 +1,245 @@
+// The live view with a rotator when the world around it misbehaves: a
+// signal ends the run through the rotator's stop and the status a shell
+// gives; a reader of standard output that stops reading never holds up the
+// rotator's commands; a failed or closed standard output ends the run as
+// the pass list's does; a stall (the process stopped) moves the clock on
+// to its present second instead of replaying the seconds gone. The rotator
+// is a scripted rotctld on 127.0.0.1 that records every line with its time.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "follow_support.h"
+#include "support/line_daemons.h"
+
+namespace {
+
+using namespace vistrak_test;
+
+// The example's ISS pass of 2026-12-22 on the secular model: rises
+// 06:48:07, sets 06:57:50.
+const char* const kLead = "2026-12-22 06:47:30";
+const char* const kMidPass = "2026-12-22 06:52:00";
+
+// A rotctld that takes every command: no range of its own, each P and S
+// answered RPRT 0, and p where the last P sent it (at once).
+FakeDaemon::Script willing_rotator() {
+    auto at = std::make_shared<std::string>("180.000000\n30.000000\n");
+    return [at](const std::string& line) -> std::optional<std::string> {
+        double az = 0.0, el = 0.0;
+        if (line == "p") return *at;
+        if (line == "\\dump_state") return std::string("RPRT -1\n");
+        if (std::sscanf(line.c_str(), "P %lf %lf", &az, &el) == 2)
+            *at = std::to_string(az) + "\n" + std::to_string(el) + "\n";
+        return std::string("RPRT 0\n");
+    };
+}
+
+// vistrak --follow started beside the test: standard input /dev/null,
+// standard output the given descriptor, standard error a file.
+class LiveRun {
+  public:
+    LiveRun(const TempFolder& folder, const std::vector<std::string>& args, const char* clock,
+            int out_fd)
+        : err_path_(folder.file("stderr")) {
+        Child child = fixed_clock_child(clock);
+        child.folder = folder.path();
+        const Exec launch(vistrak_binary, args, child);
+        std::fflush(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int in = open("/dev/null", O_RDONLY);
+            const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || err < 0) _exit(125);
+            dup2(in, 0);
+            dup2(out_fd, 1);
+            dup2(err, 2);
+            launch.exec();
+        }
+    }
+    ~LiveRun() {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+    Outcome wait(std::chrono::milliseconds limit) {
+        Outcome o = wait_for_child(pid_, limit);
+        ended_ = true;
+        o.err = test_support::whole_file(err_path_);
+        return o;
+    }
+
+  private:
+    std::string err_path_;
+    pid_t pid_ = -1;
+    bool ended_ = false;
+};
+
+// A temporary folder holding the example's vistrak.dat.
+struct ExampleFolder : TempFolder {
+    ExampleFolder() { write("vistrak.dat", source_file("examples/vistrak.dat")); }
+};
+
+std::vector<std::string> follow_args(int rotator_port, const char* speed) {
+    return {"--follow", "ISS",       "--model",
+            "secular",  "--speed",   speed,
+            "--once",   "--rotator", "127.0.0.1:" + std::to_string(rotator_port),
+            "--park",   "0,90"};
+}
+
+bool wait_for_line(FakeDaemon& daemon, const std::string& start, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        for (const RecordedLine& l : daemon.lines())
+            if (l.text.rfind(start, 0) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(FollowStation, ASignalStopsTheTurningRotatorAndEndsWithItsStatus) {
+    struct Case {
+        int sig;
+        int status;  // 128 and the signal's number, as a shell gives
+    };
+    const Case cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strsignal(c.sig));
+        FakeDaemon rotator(willing_rotator());
+        ASSERT_TRUE(rotator.ok());
+        const ExampleFolder folder;
+        const int out = open(folder.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(out, 0);
+        // Mid-pass at real time: the rotator follows, and would go on for
+        // minutes.
+        LiveRun run(folder, follow_args(rotator.port(), "1"), kMidPass, out);
+        close(out);
+        ASSERT_TRUE(wait_for_line(rotator, "P ", std::chrono::milliseconds(10000)));
+        kill(run.pid(), c.sig);
+        const Outcome o = run.wait(std::chrono::milliseconds(10000));
+        EXPECT_FALSE(o.timed_out);
+        EXPECT_EQ(o.signal, 0) << "ended by the signal itself, not through the stop";
+        EXPECT_EQ(o.status, c.status) << o.err;
+        // The last word to the rotator is the stop, after its last position.
+        const std::vector<RecordedLine> lines = rotator.lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().text, "S");
+        EXPECT_NE(folder.read("stdout").find(" ISS az "), std::string::npos);
+    }
+}
+
+TEST(FollowStation, AReaderThatStopsReadingHoldsUpNoCommand) {
+    // Standard output a pipe of one page that nobody reads: full after a
+    // few lines of the view. The pass at 300 times real time takes about
+    // two seconds, and its commands come all the way through it to the
+    // park, none more than a moment after the one before.
+    FakeDaemon rotator(willing_rotator());
+    ASSERT_TRUE(rotator.ok());
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096);
+    const ExampleFolder folder;
+    LiveRun run(folder, follow_args(rotator.port(), "300"), kLead, pipe_ends[1]);
+    close(pipe_ends[1]);
+    const Outcome o = run.wait(std::chrono::milliseconds(20000));
+    close(pipe_ends[0]);
+    EXPECT_FALSE(o.timed_out) << "the run stopped with its reader";
+    EXPECT_EQ(o.status, 0) << o.err;
+    std::vector<RecordedLine> points;
+    for (const RecordedLine& l : rotator.lines())
+        if (l.text.rfind("P ", 0) == 0) points.push_back(l);
+    ASSERT_GE(points.size(), 30u);
+    EXPECT_EQ(points.back().text, "P 0.00 90.00");
+    double longest_gap = 0.0;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        longest_gap = std::max(longest_gap, points[i].at_s - points[i - 1].at_s);
+    // The pass's moves come a few follow seconds apart: hundredths of a
+    // second at this speed; the lead waits 37 s of the clock, 0.12 s.
+    EXPECT_LT(longest_gap, 0.5);
+}
+
+TEST(FollowStation, AFailedStandardOutputEndsAsThePassListsDoes) {
+    struct Case {
+        const char* what;
+        bool closed_pipe;
+        const char* file;
+        const char* says;  // empty: nothing said
+    };
+    const Case cases[] = {
+        {"a reader that closed the pipe", true, "", ""},
+        {"a full disk", false, "/dev/full",
+         "vistrak: error writing standard output: No space left on device\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ExampleFolder folder;
+        Child child = fixed_clock_child(kLead);
+        child.stdout_closed_pipe = c.closed_pipe;
+        child.stdout_file = c.file;
+        const Outcome o = run_vistrak(
+            folder, {"--follow", "ISS", "--model", "secular", "--speed", "600", "--once"}, "",
+            child);
+        EXPECT_EQ(o.status, 3) << o.err;
+        EXPECT_EQ(o.err.find("Input/output error"), std::string::npos) << o.err;
+        if (*c.says != '\0') {
+            EXPECT_EQ(count_of(o.err, c.says), 1) << o.err;
+        } else {
+            EXPECT_EQ(o.err.find("error writing"), std::string::npos) << o.err;
+        }
+    }
+}
+
+TEST(FollowStation, AfterAStallTheClockGoesOnFromItsPresentSecond) {
+    // At real time mid-pass: a second, stopped for three, a second more.
+    // The seconds stopped are not ticked afterwards, one message says how
+    // many were skipped, and the rotator gets no burst of stale moves.
+    FakeDaemon rotator(willing_rotator());
+    ASSERT_TRUE(rotator.ok());
+    const ExampleFolder folder;
+    const int out = open(folder.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(out, 0);
+    LiveRun run(folder, follow_args(rotator.port(), "1"), kMidPass, out);
+    close(out);
+    ASSERT_TRUE(wait_for_line(rotator, "P ", std::chrono::milliseconds(10000)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    kill(run.pid(), SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    const double resumed = steady_seconds();
+    kill(run.pid(), SIGCONT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    kill(run.pid(), SIGTERM);
+    const Outcome o = run.wait(std::chrono::milliseconds(10000));
+    EXPECT_EQ(o.status, 143) << o.err;
+    EXPECT_EQ(count_of(o.err, "s of the clock skipped, on from 2026-12-22T06:52:"), 1) << o.err;
+
+    std::vector<FollowLine> lines = follow_lines(folder.read("stdout"));
+    std::erase_if(lines, [](const FollowLine& f) { return f.event.empty(); });
+    ASSERT_GE(lines.size(), 3u);
+    long jumps = 0, biggest = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const long step = iso_seconds(lines[i].time) - iso_seconds(lines[i - 1].time);
+        EXPECT_GE(step, 1) << lines[i].text;
+        if (step > 1) ++jumps;
+        biggest = std::max(biggest, step);
+    }
+    EXPECT_EQ(jumps, 1);
+    EXPECT_GE(biggest, 3);
+    int burst = 0;
+    for (const RecordedLine& l : rotator.lines())
+        burst += l.text.rfind("P ", 0) == 0 && l.at_s >= resumed && l.at_s < resumed + 0.2;
+    EXPECT_LE(burst, 1);
+}
+
+}  // namespace
