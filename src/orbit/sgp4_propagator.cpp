@@ -56,7 +56,8 @@ double sgp4_earth_rotation_rad(int year_yy, double days) {
 Sgp4Propagator::Sgp4Propagator(const ElementSet& set)
     : set_(set),
       model_(sgp4_elements(set)),
-      jd_year_start_(jd_1950_jan0 + sgp4::days_1950_to_year_start(set.epoch_year + century_base)) {}
+      jd_year_start_(julian_date_of_1950_jan0 +
+                     sgp4::days_1950_to_year_start(set.epoch_year + century_base)) {}
 
 ModelStatus Sgp4Propagator::start_status() const {
     return sgp4_status(model_.propagate(0.0).failure);

@@ -113,7 +113,8 @@ Model::Model(const MeanElements& el, Mode mode) : mode_(mode) {
     x1mth2_ = 1.0 - cosi2;
     x7thm1_ = 7.0 * cosi2 - 1.0;
 
-    gsto_ = mode_ == Mode::afspc ? gmst_afspc(epoch_) : epoch_gmst_rad(epoch_ + 2433281.5);
+    gsto_ = mode_ == Mode::afspc ? gmst_afspc(epoch_)
+                                 : epoch_gmst_rad(epoch_ + julian_date_of_1950_jan0);
 
     // Below 220 km perigee the drag series is cut to its first terms.
     simple_drag_ = perigee_er < 220.0 / earth_radius_km + 1.0;
