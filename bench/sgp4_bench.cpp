@@ -2,8 +2,9 @@
 // element set at a time, then the look angles from a station at the model's
 // sidereal angle. A near-earth set (ISS-like) and a deep-space one
 // (geostationary, with the one-day resonance), over a day of minutes after
-// the epoch. bench/peers/sgp4_calls.js times satellite.js on the same two
-// sets, written there as two-line sets.
+// the epoch; and, beside them, the state alone and the theory alone.
+// bench/peers/sgp4_calls.js times satellite.js on the same two sets, written
+// there as two-line sets, and bench/peers/sgp4_array.py python-sgp4's core.
 #include <benchmark/benchmark.h>
 
 #include "bench_setup.h"
@@ -54,10 +55,45 @@ void run(benchmark::State& state, const ElementSet& set) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The orbit core's state alone, without the look angles: what python-sgp4
+// gives (scripts/bench-sgp4 pairs the two).
+void run_state(benchmark::State& state, const ElementSet& set) {
+    const Sgp4Propagator model(set);
+    int i = 0;
+    for (auto _ : state) {
+        const double days = set.epoch_day + i / static_cast<double>(minutes_per_day);
+        i = (i + 1) % minutes_per_day;
+        OrbitState orbit;
+        model.state_at(days, orbit);
+        benchmark::DoNotOptimize(orbit.position.x_km);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The theory alone, minutes from the epoch in, its own state out.
+void run_theory(benchmark::State& state, const ElementSet& set) {
+    const sgp4::Model model(sgp4_elements(set));
+    int i = 0;
+    for (auto _ : state) {
+        const sgp4::State s = model.propagate(i);
+        i = (i + 1) % minutes_per_day;
+        benchmark::DoNotOptimize(s.position_km[0]);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void BM_sgp4_look_near_earth(benchmark::State& state) { run(state, near_earth()); }
 void BM_sgp4_look_deep_space(benchmark::State& state) { run(state, deep_space()); }
+void BM_sgp4_state_near_earth(benchmark::State& state) { run_state(state, near_earth()); }
+void BM_sgp4_state_deep_space(benchmark::State& state) { run_state(state, deep_space()); }
+void BM_sgp4_theory_near_earth(benchmark::State& state) { run_theory(state, near_earth()); }
+void BM_sgp4_theory_deep_space(benchmark::State& state) { run_theory(state, deep_space()); }
 
 BENCHMARK(BM_sgp4_look_near_earth);
 BENCHMARK(BM_sgp4_look_deep_space);
+BENCHMARK(BM_sgp4_state_near_earth);
+BENCHMARK(BM_sgp4_state_deep_space);
+BENCHMARK(BM_sgp4_theory_near_earth);
+BENCHMARK(BM_sgp4_theory_deep_space);
 
 }  // namespace

@@ -1078,9 +1078,9 @@ TEST_F(BadConverterInput, ProvenanceCommentsShortenTheLongPath) {
 }
 
 // Names collide (pieces of debris share their catalogue name, and every
-// COSMOS 2251 DEB becomes C2251-DEB): after 20 such warnings one line
-// counts the rest, so that an error among them is not drowned; errors are
-// printed in full.
+// COSMOS 2251 DEB becomes C2251-DEB) and, here, their elements: after 20
+// notes of each kind one line counts the rest, so that an error among them
+// is not drowned; errors are printed in full.
 TEST_F(BadConverterInput, WarningsOfOneKindAreSummedUpAfterTwenty) {
     std::string sets;
     for (int k = 0; k < 31; ++k) {
@@ -1093,16 +1093,25 @@ TEST_F(BadConverterInput, WarningsOfOneKindAreSummedUpAfterTwenty) {
     folder.write("debris.tle", sets);
     Outcome run = run_program(folder, vistrak_tle, {"--now", "2008-09-21", "debris.tle"}, "");
     expect_clean_end(run, 1);
-    // 30 of the 31 sets share the first one's name: 20 warnings, then the sum.
-    EXPECT_EQ(vistrak_test::count_of(run.err, ": warning: name C2251-DEB is also the name of"), 20);
+    // 30 of the 31 sets share the first one's name, and its elements: 20
+    // notes of each kind, then the sums.
+    EXPECT_EQ(vistrak_test::count_of(run.err, ": note: name C2251-DEB is also the name of"), 20);
     expect_contains(run.err,
-                    "vistrak-tle: warning: 10 more warnings of names shared by several sets (the "
-                    "names are kept as the naming rules give them; --name gives a set a name of "
-                    "its own, --select converts only the sets you name) not shown\n",
+                    "vistrak-tle: note: 10 more notes of sets written under their catalogue "
+                    "numbers, their names being taken (--name gives a set a name of its own) not "
+                    "shown\n",
+                    "standard error");
+    EXPECT_EQ(
+        vistrak_test::count_of(run.err, "(catalogue 10001) from debris.tle:1, the same epoch"), 20);
+    expect_contains(run.err,
+                    "vistrak-tle: note: 10 more notes of sets that share an orbit (vistrak lists "
+                    "their passes as one) not shown\n",
                     "standard error");
     expect_contains(run.err, "debris.tle:80:61: error: line 1 is 60 columns long",
                     "standard error");
-    EXPECT_EQ(vistrak_test::count_of("\n" + run.out, "\nC2251-DEB "), 31);  // every good set
+    // Every good set, the first under the name, the others under their numbers.
+    EXPECT_EQ(vistrak_test::count_of("\n" + run.out, "\nC2251-DEB "), 1);
+    EXPECT_EQ(vistrak_test::count_of("\n" + run.out, "\n100"), 30);
 }
 
 TEST_F(BadConverterInput, MissingFileAndUnknownOption) {

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
+#include "orbit/sgp4/constants.h"
 #include "records/records.h"
 
 namespace {
@@ -73,6 +77,75 @@ TEST(Sgp4Propagator, OrbitCountFollowsTheModelsMeanAnomaly) {
             EXPECT_GT(grown, 0.0) << "at step " << k;
             EXPECT_LT(grown, 1.5 * step * c.set.mean_motion) << "at step " << k;
             last = s.orbit_real;
+        }
+    }
+}
+
+// The model's own rounding of whole turns stands beside std::round: the
+// same double, bit for bit, at the halves, just beside them, at the sign's
+// edges, where doubles are whole numbers already, and for NaN and the
+// infinities.
+TEST(Sgp4Propagator, WholeTurnRoundingIsTheLibrarysBitForBit) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double below_half = std::nextafter(0.5, 0.0);  // 0.49999999999999994
+    const double cases[] = {0.0,
+                            -0.0,
+                            0.5,
+                            -0.5,
+                            below_half,
+                            -below_half,
+                            std::nextafter(0.5, 1.0),
+                            1.5,
+                            -1.5,
+                            2.5,
+                            -2.5,
+                            0.3,
+                            -0.3,
+                            std::nextafter(2.5, 0.0),
+                            std::nextafter(-2.5, 0.0),
+                            4503599627370495.5,  // the last halves before 2^52
+                            -4503599627370495.5,
+                            4503599627370497.0,
+                            9007199254740993.0,
+                            1e300,
+                            -1e300,
+                            std::numeric_limits<double>::denorm_min(),
+                            -std::numeric_limits<double>::min(),
+                            inf,
+                            -inf};
+    for (const double x : cases) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(sgp4::round_half_away(x)),
+                  std::bit_cast<std::uint64_t>(std::round(x)))
+            << "x = " << x;
+    }
+    EXPECT_TRUE(std::isnan(sgp4::round_half_away(std::numeric_limits<double>::quiet_NaN())));
+
+    // Whole turns as the model counts them: a few hundred thousand values
+    // spread over 10^5 turns either way, each beside its halves.
+    std::uint64_t seed = 20261222;
+    for (int k = 0; k < 200000; ++k) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double turns = (static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5) * 2e5;
+        const double x = k % 2 == 0 ? turns : std::floor(turns) + 0.5;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(sgp4::round_half_away(x)),
+                  std::bit_cast<std::uint64_t>(std::round(x)))
+            << "x = " << x;
+    }
+}
+
+// The propagator keeps the Julian Date of its epoch's year start; its
+// earth rotation angle is sgp4_earth_rotation_rad's, bit for bit, from the
+// first sets of 1957 to 2056, before the epoch, after it and years on.
+TEST(Sgp4Propagator, EarthRotationAngleIsTheFreeFunctionsBitForBit) {
+    const double days[] = {1.0, 0.5, 350.25, 365.99999, 366.5, -12.75, 1000.125, 3652.4375};
+    for (int year_yy = 57; year_yy <= 156; ++year_yy) {
+        ElementSet set = set_of(0.001, 51.6, 10.0, 15.5, 0.0001);
+        set.epoch_year = static_cast<std::int16_t>(year_yy);
+        const Sgp4Propagator model(set);
+        for (const double d : days) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(model.earth_rotation_angle(d)),
+                      std::bit_cast<std::uint64_t>(sgp4_earth_rotation_rad(year_yy, d)))
+                << "year " << 1900 + year_yy << ", day " << d;
         }
     }
 }

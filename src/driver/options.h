@@ -100,6 +100,15 @@ struct Options {
     // the flat horizon.
     std::string mask_file;
 
+    // --magnitudes FILE: the standard magnitudes (at 1,000 km and half
+    // phase) by catalogue number; empty: none.
+    std::string magnitudes_file;
+
+    // --brighter MAG: only the visible passes whose brightest magnitude is
+    // MAG or brighter.
+    bool brighter_given = false;
+    double brighter = 0.0;
+
     // --follow N|NAME: the live view of one satellite instead of the table.
     bool follow = false;
     SatelliteChoice followed;

@@ -21,6 +21,7 @@
 #include "elements/elements.h"
 #include "horizon/horizon_mask.h"
 #include "orbit/table.h"
+#include "passes/magnitude.h"
 #include "passes/pass_list.h"
 #include "passes/pass_search.h"
 #include "passes/plan.h"
@@ -32,6 +33,56 @@
 #include "terminal/terminal.h"
 
 namespace vistrak {
+
+namespace {
+
+// The most read of a file of standard magnitudes: the whole public
+// catalogue's (some 60,000 lines) many times over.
+constexpr std::size_t max_magnitudes_file_bytes = std::size_t{16} << 20;
+
+// Reads the file of --magnitudes; false with the messages said when it
+// cannot be read or a line is not a catalogue number and a magnitude.
+bool read_magnitudes_file(const std::string& path, StandardMagnitudes& magnitudes) {
+    const std::string shown = shown_text(path);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        say("vistrak: --magnitudes %s cannot be opened: %s\n", shown.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::string text;
+    char buffer[65536];
+    bool too_large = false;
+    for (;;) {
+        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
+        text.append(buffer, got);
+        if (text.size() > max_magnitudes_file_bytes) {
+            too_large = true;
+            break;
+        }
+        if (got < sizeof buffer) break;
+    }
+    const bool failed = std::ferror(file) != 0;
+    const int cause = errno;
+    std::fclose(file);
+    if (too_large || failed) {
+        say("vistrak: --magnitudes %s %s\n", shown.c_str(),
+            too_large ? "is larger than 16 MiB: not a file of standard magnitudes"
+                      : (std::string("cannot be read: ") + std::strerror(cause)).c_str());
+        return false;
+    }
+    std::vector<std::string> problems;
+    read_standard_magnitudes(text, shown, magnitudes, problems);
+    constexpr std::size_t told = 10;
+    for (std::size_t i = 0; i < problems.size() && i < told; ++i)
+        say("vistrak: --magnitudes %s\n", shown_text(problems[i]).c_str());
+    if (problems.size() > told)
+        say("vistrak: --magnitudes %s: %zu more lines of the same kind\n", shown.c_str(),
+            problems.size() - told);
+    return problems.empty();
+}
+
+}  // namespace
+
 namespace {
 
 // After a failed write to streams.out: flushing again repeats the write
@@ -346,6 +397,21 @@ int run_pass_list(const Options& options, const std::vector<ElementSet>& sets, d
         }
         request.mask = mask.mask;
         request.mask_name = options.mask_file;
+    }
+    StandardMagnitudes magnitudes;
+    if (options.brighter_given && options.magnitudes_file.empty()) {
+        say("vistrak: --brighter needs the standard magnitudes of --magnitudes FILE\n");
+        return exit_usage;
+    }
+    if (!options.magnitudes_file.empty()) {
+        if (!read_magnitudes_file(options.magnitudes_file, magnitudes)) return exit_usage;
+        request.magnitudes = &magnitudes;
+        if (options.brighter_given) {
+            // A pass is as bright as it is only where it is seen.
+            request.brighter = options.brighter;
+            request.visible_only = true;
+            request.light_column = true;
+        }
     }
     request.alarm_minutes = options.alarm_given ? options.alarm_minutes : -1;
     if (options.schedule) {

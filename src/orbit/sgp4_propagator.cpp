@@ -53,14 +53,18 @@ double sgp4_earth_rotation_rad(int year_yy, double days) {
     return gmst_rad(jd_1950_jan0 + sgp4::days_1950_to_year_start(year_yy + century_base) + days);
 }
 
-Sgp4Propagator::Sgp4Propagator(const ElementSet& set) : set_(set), model_(sgp4_elements(set)) {}
+Sgp4Propagator::Sgp4Propagator(const ElementSet& set)
+    : set_(set),
+      model_(sgp4_elements(set)),
+      jd_year_start_(jd_1950_jan0 + sgp4::days_1950_to_year_start(set.epoch_year + century_base)) {}
 
 ModelStatus Sgp4Propagator::start_status() const {
     return sgp4_status(model_.propagate(0.0).failure);
 }
 
 double Sgp4Propagator::earth_rotation_angle(double days) const {
-    return sgp4_earth_rotation_rad(set_.epoch_year, days);
+    // sgp4_earth_rotation_rad's sum, its first two terms added once.
+    return gmst_rad(jd_year_start_ + days);
 }
 
 ModelStatus Sgp4Propagator::state_at(double days, OrbitState& state) const {

@@ -40,6 +40,7 @@ class Sgp4Propagator final : public OrbitPropagator {
   private:
     ElementSet set_;
     sgp4::Model model_;
+    double jd_year_start_;  // Julian Date of Jan 0.0 UT of the epoch's year
 };
 
 // The SGP4 propagator of a set, or null with the status when the model

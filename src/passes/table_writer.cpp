@@ -281,6 +281,10 @@ void add_reasons(TextTable& table, const PassPlan& plan, const PassListRequest& 
             if (sat->status == ModelStatus::ok && sat->unseen_passes > 0)
                 why += printed("%s%d not sunlit in a dark sky", sat->lower_passes > 0 ? "; " : ": ",
                                sat->unseen_passes);
+            if (sat->status == ModelStatus::ok && sat->fainter_passes > 0)
+                why += printed("%s%d fainter than magnitude %s or of no known magnitude",
+                               sat->lower_passes > 0 || sat->unseen_passes > 0 ? "; " : ": ",
+                               sat->fainter_passes, fixed(request.brighter, 1).c_str());
             table.add_running({name, why});
         } else if (sat->status != ModelStatus::ok) {
             // The model failed after some passes: those are listed, the

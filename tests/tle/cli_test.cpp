@@ -178,16 +178,27 @@ TEST(Cli, MoreThanTwentySetsAndRepeatedNamesAreReported) {
     dir.write("gp.json", json + "]");
     Outcome o = tle(dir, {"--now", "2026-12-22", "gp.json"});
     EXPECT_EQ(o.status, 0);
-    // Pieces of debris of one name all become C2251-DEB.
-    EXPECT_NE(o.err.find("gp.json:1: warning: name C2251-DEB is also the name of the set from "
-                         "gp.json:1; use --name to tell them apart\n"),
-              std::string::npos);
+    // Pieces of debris of one name all become C2251-DEB: the first keeps
+    // it, the others are written under their catalogue numbers, and (their
+    // elements being the same) each is said to share the first one's orbit.
+    EXPECT_NE(o.err.find("gp.json:1: note: name C2251-DEB is also the name of the set from "
+                         "gp.json:1; this one is written as 44002, its catalogue number\n"),
+              std::string::npos)
+        << o.err;
+    EXPECT_NE(o.err.find("gp.json:1: note: 44021 (catalogue 44021) has the orbit of C2251-DEB "
+                         "(catalogue 44001) from gp.json:1, the same epoch and elements: vistrak "
+                         "lists their passes as one, under C2251-DEB\n"),
+              std::string::npos)
+        << o.err;
     EXPECT_NE(o.err.find("vistrak-tle: note: 21 element sets written; vistrak's table shows the "
                          "first 20, vistrak --passes reads them all\n"),
               std::string::npos);
     EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 21);
     EXPECT_EQ(o.out.substr(0, o.out.find('\n')),
               "C2251-DEB 126 354.0 53.05 1 0.0001 2 3 15.06 1e-5 4 0");
+    EXPECT_NE(o.out.find("\n44002 126 354.0 53.05 1 0.0001 2 3 15.06 1e-5 4 0\n"),
+              std::string::npos)
+        << o.out;
 }
 
 TEST(Cli, AgeWarningStartsAfterFourteenDays) {
@@ -403,6 +414,70 @@ TEST(Cli, TheReadmeExamplesGiveWhatTheReadmeShows) {
               "examples/tle/goes9.kvn:1\n"
               "52.21 -0.09 20 CAMBRIDGE 0\n" +
                   iss_line + " 145.800" + iss_drag + "\nGOES-9 " + goes_line + " 0 0.0001\n");
+}
+
+// The vehicles docked at two stations, each with its station's elements:
+// the converter says which sets share an orbit, and where a vehicle would
+// take its station's name (the ISS's NAUKA module is named ISS by the
+// naming rules too) writes it under its catalogue number, so that every
+// name of the file is one set's.
+TEST(Cli, SetsOfOneOrbitAreSaidAndTheirNamesStayUnique) {
+    const auto set = [](const char* name, int catalogue, bool chinese) {
+        return std::string("{\"OBJECT_NAME\":\"") + name +
+               "\",\"NORAD_CAT_ID\":" + std::to_string(catalogue) +
+               (chinese ? ",\"EPOCH\":\"2026-12-20T06:00:00\",\"MEAN_MOTION\":15.6,"
+                          "\"ECCENTRICITY\":0.0004,\"INCLINATION\":41.47,\"RA_OF_ASC_NODE\":300,"
+                          "\"ARG_OF_PERICENTER\":20,\"MEAN_ANOMALY\":150,"
+                        : ",\"EPOCH\":\"2026-12-20T12:00:00\",\"MEAN_MOTION\":15.5,"
+                          "\"ECCENTRICITY\":0.0005,\"INCLINATION\":51.64,\"RA_OF_ASC_NODE\":120.3,"
+                          "\"ARG_OF_PERICENTER\":80,\"MEAN_ANOMALY\":10,") +
+               "\"REV_AT_EPOCH\":" + std::to_string(catalogue % 1000) +
+               ",\"MEAN_MOTION_DOT\":1e-4,\"BSTAR\":3.1e-4}";
+    };
+    TempFolder dir;
+    dir.write("gp.json",
+              "[" + set("ISS (ZARYA)", 25544, false) + "," + set("PROGRESS-MS 29", 60000, false) +
+                  "," + set("CSS (TIANHE)", 48274, true) + "," + set("ISS (NAUKA)", 49044, false) +
+                  "," + set("SHENZHOU-21", 60002, true) + "]");
+    const Outcome o =
+        tle(dir, {"--now", "2026-12-22", "--station", "52.2 -0.1 40 CAMBRIDGE 0", "gp.json"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    // The names written, each once.
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    for (std::size_t end; (end = o.out.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = o.out.substr(at, end - at);
+        if (line.empty() || line[0] == ';' || line[0] == '|' || line.rfind("52.2 ", 0) == 0)
+            continue;
+        names.push_back(line.substr(0, line.find(' ')));
+    }
+    ASSERT_EQ(names.size(), 5u) << o.out;
+    EXPECT_EQ(names[0], "ISS");
+    EXPECT_EQ(names[3], "49044");
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << o.out;
+    // Its comment gives vistrak the catalogue number under the new name.
+    EXPECT_NE(o.out.find("; 49044: ISS (NAUKA), catalogue 49044, "), std::string::npos) << o.out;
+    EXPECT_NE(o.err.find("gp.json:1: note: name ISS is also the name of the set from gp.json:1; "
+                         "this one is written as 49044, its catalogue number\n"),
+              std::string::npos)
+        << o.err;
+    // Three sets share an earlier one's orbit, each said once.
+    const auto count = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t p = o.err.find(text); p != std::string::npos; p = o.err.find(text, p + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("the same epoch and elements: vistrak lists their passes as one"), 3u) << o.err;
+    EXPECT_EQ(count("has the orbit of ISS (catalogue 25544) from gp.json:1"), 2u) << o.err;
+    EXPECT_NE(o.err.find("(catalogue 60002) has the orbit of " + names[2] +
+                         " (catalogue 48274) from gp.json:1, the same epoch and elements: "
+                         "vistrak lists their passes as one, under " +
+                         names[2] + "\n"),
+              std::string::npos)
+        << o.err;
 }
 
 }  // namespace

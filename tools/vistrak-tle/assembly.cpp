@@ -588,6 +588,40 @@ std::size_t LineMaker::file_of(std::string_view file) {
     return files_.size() - 1;
 }
 
+// The sets of one orbit: the same epoch, elements, decay and drag term as
+// written (the name, the orbit count and the beacon aside), which vistrak
+// lists as one pass under the first of them. Known by a 64-bit hash of
+// those fields: a note, so a collision of two hashes costs a wrong note at
+// worst.
+void LineMaker::note_same_orbit(const SetView& s, const std::string& name, std::string_view line) {
+    std::uint64_t h = 14695981039346656037u;
+    std::size_t field = 0;
+    bool blank = true;
+    for (const char c : line) {
+        if (c == ' ') {
+            if (!blank) {
+                ++field;
+                h = (h ^ field) * 1099511628211u;  // the fields' boundaries count too
+            }
+            blank = true;
+            continue;
+        }
+        blank = false;
+        // Fields 1 to 9 (epoch to decay) and 12 (the drag term).
+        if ((field >= 1 && field <= 9) || field == 12)
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    }
+    const auto found = orbits_.emplace(h, OrbitFirst{name, s.catalogue, file_of(s.file), s.line});
+    if (found.second) return;
+    const OrbitFirst& f = found.first->second;
+    if (!take_warning(WarningKind::same_orbit)) return;
+    say("%s: note: %s (catalogue %lld) has the orbit of %s (catalogue %lld) from %s:%d, the "
+        "same epoch and elements: vistrak lists their passes as one, under %s\n",
+        where_of(s).c_str(), name.c_str(), static_cast<long long>(s.catalogue), f.name.c_str(),
+        static_cast<long long>(f.catalogue), printable(files_[f.file], 200).c_str(), f.line,
+        f.name.c_str());
+}
+
 void LineMaker::add(const SetView& s) {
     const std::size_t given = given_++;
     const std::string* beacon_given = nullptr;
@@ -613,6 +647,24 @@ void LineMaker::add(const SetView& s) {
         refused_ = true;
         return;
     }
+    // Names stay unique: a set whose name an earlier set has is written
+    // under its catalogue number (unless that is taken too, and it keeps
+    // the name with a warning).
+    const std::size_t file = file_of(s.file);
+    const NamesWritten::Entry* first = names_written_->first_with(name_, name_hash, file, s.line);
+    if (first != nullptr && s.catalogue >= 0) {
+        const std::string number = std::to_string(s.catalogue);
+        if (names_written_->first_with(number, names_written_->prepare(number), file, s.line) ==
+            nullptr) {
+            if (take_warning(WarningKind::renamed))
+                say("%s: note: name %s is also the name of the set from %s:%d; this one is "
+                    "written as %s, its catalogue number\n",
+                    where_of(s).c_str(), name_.c_str(), printable(files_[first->file], 200).c_str(),
+                    first->line, number.c_str());
+            name_ = number;
+            first = nullptr;
+        }
+    }
     // Straight into the output, unless the lines of a whole file wait for
     // its comments; taken back out when too long.
     std::string& text = whole_file_ ? line_ : out_.text();
@@ -628,15 +680,16 @@ void LineMaker::add(const SetView& s) {
         refused_ = true;
         return;
     }
+    note_same_orbit(s, name, std::string_view(text).substr(start, length));
     text += '\n';
     ++entries_.count;
     if (written_) written_->emplace_back(s.catalogue, name);
-    if (whole_file_)
+    if (whole_file_) {
         entries_.written.push_back(given);
-    else
+        entries_.names.push_back(name);
+    } else {
         out_.appended();
-    const NamesWritten::Entry* first =
-        names_written_->first_with(name, name_hash, file_of(s.file), s.line);
+    }
     if (first && take_warning(WarningKind::shared_name))
         say("%s: warning: name %s is also the name of the set from %s:%d; use "
             "--name to tell them apart\n",
@@ -719,9 +772,11 @@ void write_whole_file(const Options& options, const std::vector<std::string>& so
     const std::vector<Assignment>& beacons = options.beacons;
     std::string name, line;
     const std::string* beacon = nullptr;
-    for (std::size_t given : entries.written) {
+    for (std::size_t k = 0; k < entries.written.size(); ++k) {
+        const std::size_t given = entries.written[k];
         const SetView s = sets[chosen ? (*chosen)[given] : given];
         name_set(s, names, beacons, name, beacon, satellites);
+        name = entries.names[k];  // as the first pass wrote it, unique
         line.clear();
         append_element_line(line, s, name, beacon ? std::string_view(*beacon) : "0");
         line += '\n';

@@ -8,6 +8,8 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "options.h"
@@ -87,6 +89,7 @@ struct Entries {
     std::size_t count = 0;
     std::string comments;
     std::vector<std::size_t> written;  // for a whole file: the sets, by the order given
+    std::vector<std::string> names;    // for a whole file: the name each is written with
 };
 
 // Makes the element line of each set it is given, with its name (--name,
@@ -120,7 +123,15 @@ class LineMaker final : public SetSink {
     void say(const char* format, ...) __attribute__((format(printf, 2, 3)));
     std::size_t file_of(std::string_view file);
     bool older_than_two_weeks(const SetView& set, double& age_days);
-    int jan0_year_ = std::numeric_limits<int>::min();  // whose days_to_jan0 is jan0_days_
+    void note_same_orbit(const SetView& set, const std::string& name, std::string_view line);
+    struct OrbitFirst {
+        std::string name;
+        std::int64_t catalogue;
+        std::size_t file;
+        int line;
+    };
+    std::unordered_map<std::uint64_t, OrbitFirst> orbits_;  // by the hash of the fields
+    int jan0_year_ = std::numeric_limits<int>::min();       // whose days_to_jan0 is jan0_days_
     std::int64_t jan0_days_ = 0;
 
     const SatelliteList* satellites_;

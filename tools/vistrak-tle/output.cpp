@@ -25,7 +25,8 @@ std::string printable(const std::string& s, std::size_t limit) {
 
 namespace {
 
-int warning_counts[4] = {0, 0, 0, 0};  // by WarningKind
+constexpr int warning_kinds = 6;
+int warning_counts[warning_kinds] = {};  // by WarningKind
 
 }  // namespace
 
@@ -34,18 +35,22 @@ bool take_warning(WarningKind kind) {
 }
 
 void print_warning_summary() {
-    const char* what[4] = {
-        "of names shared by several sets (the names are kept as the naming rules give them; "
-        "--name gives a set a name of its own, --select converts only the sets you name)",
-        "of old elements (--select converts only the sets you name)",
-        "of --name or --beacon keys that matched no set written",
-        "about the input files",
+    const char* what[warning_kinds] = {
+        "warnings of names shared by several sets (the names are kept as the naming rules give "
+        "them; --name gives a set a name of its own, --select converts only the sets you name)",
+        "warnings of old elements (--select converts only the sets you name)",
+        "warnings of --name or --beacon keys that matched no set written",
+        "warnings about the input files",
+        "notes of sets written under their catalogue numbers, their names being taken (--name "
+        "gives a set a name of its own)",
+        "notes of sets that share an orbit (vistrak lists their passes as one)",
     };
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < warning_kinds; ++k) {
         const int unprinted = warning_counts[k] - warnings_in_full;
         if (unprinted > 0)
-            std::fprintf(stderr, "vistrak-tle: warning: %d more warnings %s not shown\n", unprinted,
-                         what[k]);
+            std::fprintf(stderr, "vistrak-tle: %s: %d more %s not shown\n",
+                         k >= static_cast<int>(WarningKind::renamed) ? "note" : "warning",
+                         unprinted, what[k]);
     }
 }
 

@@ -20,7 +20,14 @@ std::string printable(const std::string& s, std::size_t limit);
 // warnings_in_full of one kind the rest are counted, not printed, and one
 // summary line at the end says how many there were and what helps; errors
 // are always printed in full.
-enum class WarningKind { shared_name, old_elements, unused_key, input };
+enum class WarningKind {
+    shared_name,
+    old_elements,
+    unused_key,
+    input,
+    renamed,     // a note: a taken name, the set written under its catalogue number
+    same_orbit,  // a note: a set of an earlier set's orbit
+};
 inline constexpr int warnings_in_full = 20;
 
 // Counts a warning of the kind; true while it is to be printed.

@@ -25,6 +25,18 @@ inline const double velocity_unit_km_s = earth_radius_km * xke / 60.0;
 // difference is a few units in the last place of x).
 inline double less_whole_turns(double x) { return x - full_two_pi * std::trunc(x / full_two_pi); }
 
+// std::round (halves away from zero) for every double, NaN and the
+// infinities included, without the call into the maths library that the
+// compiler makes for std::round on this target: the state of every step
+// asks for one, a twentieth of the cost of a step's own arithmetic.
+// x - trunc(x) is exact (x itself below 1, and above it the two are within
+// a factor of two of each other), so the comparison with one half decides
+// the rounding as std::round does.
+inline double round_half_away(double x) {
+    const double whole = std::trunc(x);
+    return std::fabs(x - whole) >= 0.5 ? whole + std::copysign(1.0, x) : whole;
+}
+
 // Earth's rotation rate, radians per minute.
 inline constexpr double earth_rotation_rad_min = 4.37526908801129966e-3;
 

@@ -262,7 +262,7 @@ State Model::propagate(double t) const {
     counted_anomaly += no_ * templ;
     out.mean_anomaly_total_rad =
         out.mean_anomaly_rad +
-        full_two_pi * std::round((counted_anomaly - out.mean_anomaly_rad) / full_two_pi);
+        full_two_pi * round_half_away((counted_anomaly - out.mean_anomaly_rad) / full_two_pi);
     out.mean_eccentricity = em;
 
     // Osculating-free elements with the lunar-solar periodics.
