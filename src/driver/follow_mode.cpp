@@ -121,6 +121,34 @@ int run_follow_mode(const Options& options) {
         }
     }
 
+    if (options.downlink_hz > 0.0) {
+        // The point belongs to the transmitter worked, inside its passband.
+        const std::string given = radio::mhz_text(std::llround(options.downlink_hz));
+        if (setup.picked < 0) {
+            say("vistrak: --downlink %s: %s has no transmitter to work\n", given.c_str(),
+                shown_text(setup.set.name).c_str());
+            return exit_usage;
+        }
+        const radio::Transmitter& t = setup.transmitters[static_cast<std::size_t>(setup.picked)];
+        const std::string label =
+            shown_text(t.description.empty() ? std::string("no description") : t.description);
+        if (!t.is_transponder()) {
+            say("vistrak: --downlink %s: transmitter %d (%s) has no passband to choose a point "
+                "in; --transmitter picks another\n",
+                given.c_str(), setup.picked + 1, label.c_str());
+            return exit_usage;
+        }
+        if (options.downlink_hz < static_cast<double>(t.downlink_low_hz) ||
+            options.downlink_hz > static_cast<double>(t.downlink_high_hz)) {
+            say("vistrak: --downlink %s is outside the passband of transmitter %d (%s), "
+                "%s-%s MHz\n",
+                given.c_str(), setup.picked + 1, label.c_str(),
+                radio::mhz_text(t.downlink_low_hz).c_str(),
+                radio::mhz_text(t.downlink_high_hz).c_str());
+            return exit_usage;
+        }
+    }
+
     if (options.rotator_given) {
         const follow::RotatorLimits& l = options.rotator_limits;
         const std::optional<follow::RotatorAim>& park = options.rotator_pacing.park;
@@ -149,6 +177,8 @@ int run_follow_mode(const Options& options) {
         r.endpoint = options.radio;
         r.step_hz = options.radio_step_hz;
         r.lead_s = options.rotator_pacing.lead_s;
+        r.tone_decihz = options.tone_decihz;
+        r.tune = options.tune_uplink ? radio::LeadingDial::uplink : radio::LeadingDial::downlink;
     }
     std::vector<std::unique_ptr<follow::FollowPart>> parts = follow::station_parts(setup);
     if (!options.run_words.empty() || !options.notify_words.empty())

@@ -330,6 +330,28 @@ bool take_radio(Options& o, const char* v, std::string& why) {
     return o.radio_given = true;
 }
 
+// A CTCSS tone: 0 for none, or 60 to 260 Hz with one decimal at most.
+bool take_tone(Options& o, const char* v, std::string& why) {
+    double hz = 0.0;
+    if (!read_number(v, hz) || std::fabs(hz * 10.0 - std::round(hz * 10.0)) > 1e-6 ||
+        (hz != 0.0 && (hz < 60.0 || hz > 260.0))) {
+        why = "is not a CTCSS tone (60.0 to 260.0 Hz, one decimal at most) or 0 for none";
+        return false;
+    }
+    o.tone_decihz = static_cast<int>(std::lround(hz * 10.0));
+    return true;
+}
+
+bool take_tune(Options& o, const char* v, std::string& why) {
+    const std::string dial = v;
+    if (dial != "downlink" && dial != "uplink") {
+        why = "is neither downlink nor uplink";
+        return false;
+    }
+    o.tune_uplink = dial == "uplink";
+    return true;
+}
+
 // The satellites of a schedule: numbers or names parted by commas, or all.
 bool take_schedule(Options& o, const char* v, std::string& why) {
     o.schedule = true;
@@ -528,7 +550,7 @@ const OptionRow option_table[] = {
      "tune the radio through rigctld (port 4532)"},
     {"--transmitter", "N|TEXT",
      text(&Options::transmitter, "is not a transmitter number or a word of its description"),
-     live_view, "the transmitter to work (default: first alive)"},
+     live_view, "the transmitter to work (default: a ham's choice)"},
     {"--radio-step", "HZ",
      number(
          into<&Options::radio_step_hz>,
@@ -538,6 +560,10 @@ const OptionRow option_table[] = {
      number(into_downlink,
             {0.0, 1e6, "0 to 1000000 MHz", {Rule::above, 0.0, "is not a frequency above 0 MHz"}}),
      live_view, "the point of a transponder's passband (default: middle)"},
+    {"--tone", "HZ", custom(take_tone), live_view,
+     "the uplink's CTCSS tone, 0: none (default: vistrak.trx)"},
+    {"--tune", "downlink|uplink", custom(take_tune), live_view,
+     "the dial turned on a transponder (default downlink)"},
     {"--run", "\"PROGRAM ARGS...\"", custom(take_run), live_view,
      "run this in each pass (no shell); SIGTERM at the set"},
     {"--run-log", "FILE", text(&Options::run_log, "is not a file name"), live_view,
