@@ -291,7 +291,19 @@ bool take_satellite(Options& o, const char* v, std::string& why) {
     return true;
 }
 
+bool take_schedule(Options& o, const char* v, std::string& why);
+
 bool take_follow(Options& o, const char* v, std::string& why) {
+    if (std::strcmp(v, "all") == 0 || std::strchr(v, ',') != nullptr) {
+        // The station's schedule of many: read as --schedule reads them.
+        Options list;
+        if (!take_schedule(list, v, why)) return false;
+        o.follow = o.follow_schedule = true;
+        o.follow_all = list.schedule_all;
+        o.followed_list = list.scheduled;
+        o.followed = list.scheduled.empty() ? SatelliteChoice{} : list.scheduled.front();
+        return true;
+    }
     if (!take_satellite(o, v, why)) return false;
     o.followed = o.satellites.back();
     o.satellites.pop_back();
@@ -498,10 +510,10 @@ const OptionRow option_table[] = {
      "the station's schedule of these, first first"},
     {"--rotator-speed", "DEG/S",
      number(into<&Options::rotator_speed_deg_s>, {0.1, 90.0, "0.1 to 90 degrees a second"}),
-     pass_list, "the schedule's rotator turns so fast (default 3)"},
+     pass_list | live_view, "the schedule's rotator turns so fast (default 3)"},
     {"--min-pass", "SECONDS",
-     number(into<&Options::min_pass_s>, {0.0, 86400.0, "0 to 86400 seconds"}), pass_list,
-     "shortest part of a shortened pass (default 120)"},
+     number(into<&Options::min_pass_s>, {0.0, 86400.0, "0 to 86400 seconds"}),
+     pass_list | live_view, "shortest part of a shortened pass (default 120)"},
     {"--alarm", "MINUTES",
      number(into<&Options::alarm_minutes>,
             {0.0,
@@ -514,7 +526,7 @@ const OptionRow option_table[] = {
      "N|NAME",
      custom(take_follow),
      live_view,
-     "the live view of this slot or satellite",
+     "the live view of this slot or satellite (A,B,... or all)",
      {.opens = live_view}},
     {"--speed", "X",
      number(into<&Options::speed>, {0.0,
@@ -570,6 +582,12 @@ const OptionRow option_table[] = {
      "the programs' output (default vistrak-run.log)"},
     {"--notify", "\"PROGRAM ARGS...\"", custom(take_notify), live_view,
      "run this --alarm minutes before each pass"},
+    {"--log", "FILE", text(&Options::log_file, "is not a file name"), live_view,
+     "a JSON line for each pass of --follow A,B,... or all"},
+    {"--work-hours", "H",
+     number(into<&Options::work_hours>, {0.01, 720.0, "0.01 to 720 hours"},
+            &Options::work_hours_given),
+     live_view, "work that schedule's passes of H hours, then end"},
 };
 
 const OptionRow* find_option(const std::string& name) {
@@ -709,6 +727,11 @@ std::string schedule_problem(const Options& o, const std::vector<const OptionRow
         return "--alarm goes with --notify in the live view: add --notify";
     if (o.follow && !o.run_log.empty() && o.run_words.empty() && o.notify_words.empty())
         return "--run-log goes with --run or --notify";
+    if (o.follow && !o.follow_schedule)
+        for (const char* name : {"--log", "--rotator-speed", "--min-pass", "--work-hours"})
+            if (was_given(name))
+                return std::string(name) +
+                       " goes with the schedule of --follow NAME,NAME... or --follow all";
     return "";
 }
 

@@ -164,6 +164,19 @@ struct Options {
     std::vector<std::string> run_words;
     std::vector<std::string> notify_words;
     std::string run_log;
+
+    // --follow NAME,NAME... or --follow all: the live view works the
+    // station's schedule of these satellites (followed_list in priority
+    // order; follow_all: every set alike), one pass after another.
+    bool follow_schedule = false;
+    bool follow_all = false;
+    std::vector<SatelliteChoice> followed_list;
+    // --log FILE: a JSON line for each pass of that schedule, appended.
+    std::string log_file;
+    // --work-hours H: that schedule's passes of the next H hours are worked,
+    // then the run ends; not given: it goes on until q or a signal.
+    bool work_hours_given = false;
+    double work_hours = 24.0;
 };
 
 // What the command line asks for.
