@@ -386,7 +386,7 @@ std::string RadioDriver::status_line(double real_s) const {
         std::snprintf(where, sizeof where, "\npoint %s MHz, %.3f kHz up the passband%s",
                       mhz_text(std::llround(point)).c_str(),
                       (point - dial_->plan().downlink_low_hz) / 1000.0,
-                      dial_->turning() ? "; the dial is turning" : "");
+                      dial_->turning() ? "; the dial is turning" : " (keys + - [ ] t)");
         line += where;
     }
     return line;
