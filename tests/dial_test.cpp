@@ -231,7 +231,7 @@ TEST(DopplerPacing, TheLargestErrorBetweenCommandsOnAnEightyEightDegreePass) {
         double t = -half, sent = doppler(t), worst = 0.0;
         std::vector<double> commands;
         while (t < half) {
-            const double next = next_command_s(doppler, t, sent, fine_tolerance_hz);
+            const double next = next_command_s(doppler, t, sent, fine_aim_hz);
             for (double u = t; u < std::min(next, half); u += 0.0005)
                 worst = std::max(worst, std::fabs(doppler(u) - sent));
             t = next;
@@ -244,16 +244,18 @@ TEST(DopplerPacing, TheLargestErrorBetweenCommandsOnAnEightyEightDegreePass) {
             busiest = std::max(busiest, static_cast<int>(i - j + 1));
         }
         std::printf("    %6.0f  %8.1f Hz    %6zu  %8d\n", mhz, worst, commands.size(), busiest);
+        // The radio driver's aim, within the tolerance; and not far more
+        // often than needed.
         EXPECT_LE(worst, fine_tolerance_hz);
-        EXPECT_GT(worst, 0.9 * fine_tolerance_hz);  // and not far more often than needed
+        EXPECT_GT(worst, 0.9 * fine_aim_hz);
         // At the top the range rate changes by v^2 / range a second (v the
         // orbital speed, the range 420 km / sin 88): f / c times that, over
-        // 20 Hz, commands a second (the most in any one second a little
+        // the 15 Hz aimed at, commands a second (the most in any one second a little
         // fewer, the peak's neighbours slower): within 5 per cent and one.
         const double v = pass.orbit_km * pass.omega_rad_s;
         const double top_range_km = HighPass::height_km / std::sin(88.0 * M_PI / 180.0);
         const double top_hz_s = mhz * 1e6 / c_km_s * v * v / top_range_km;
-        const double expected = top_hz_s / fine_tolerance_hz;
+        const double expected = top_hz_s / fine_aim_hz;
         EXPECT_NEAR(busiest, expected, 0.05 * expected + 1.0);
     }
 }

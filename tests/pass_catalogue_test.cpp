@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -139,6 +140,9 @@ TEST(PassCatalogue, ThreadsTheSystemWillNotMakeAreDoneWithout) {
     limited.insert(limited.end(), base.begin(), base.end());
     limited.insert(limited.end(), {"--jobs", "8"});
     if (::access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "bash not found (install bash)";
+    // The leak check at the end of a sanitized run needs a thread of its own.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    child.env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
     const Outcome r = vistrak_test::run_child("/bin/bash", limited, child);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, reference.out);

@@ -14,6 +14,7 @@
 #include "clock/clock.h"
 #include "driver/program_part.h"
 #include "driver/run.h"
+#include "driver/station_mode.h"
 #include "follow/follow_loop.h"
 #include "follow/station_parts.h"
 #include "passes/pass_search.h"
@@ -22,8 +23,6 @@
 #include "records/shown_text.h"
 
 namespace vistrak {
-namespace {
-
 // The slot that --follow names: a loaded slot number, or the first slot of
 // that name (exactly, else ignoring case); 0 after saying so.
 int followed_slot(const SatelliteChoice& choice) {
@@ -66,21 +65,8 @@ ProgramSettings program_settings(const Options& options, const follow::FollowSet
     return p;
 }
 
-}  // namespace
-
-int run_follow_mode(const Options& options) {
-    const int slot = followed_slot(options.followed);
-    if (slot == 0) return exit_usage;
-    follow::FollowSetup setup;
-    setup.site = station;
-    setup.set = element_table.sets[slot];
-    setup.slot = slot;
-    setup.model = options.model;
-    setup.horizon_deg = options.horizon_deg;
-    setup.min_elevation_deg =
-        options.min_elevation_given ? options.min_elevation_deg : options.horizon_deg;
-    setup.speed = options.speed;
-    setup.once = options.once;
+void start_follow_clock(follow::FollowSetup& setup) {
+    setup.into_first_second_s = 0.0;
     if (local_clock_source == read_system_local_clock) {
         // The computer's clock: read again now, with the part of its second
         // already gone, so that each tick comes as a second of the clock
@@ -97,6 +83,18 @@ int run_follow_mode(const Options& options) {
     }
     setup.start_utc_s = utc_seconds_of(sim_clock.year, sim_clock.month, sim_clock.day,
                                        sim_clock.hour, sim_clock.minute, sim_clock.second);
+}
+
+int make_follow_setup(const Options& options, int slot, follow::FollowSetup& setup) {
+    setup.site = station;
+    setup.set = element_table.sets[slot];
+    setup.slot = slot;
+    setup.model = options.model;
+    setup.horizon_deg = options.horizon_deg;
+    setup.min_elevation_deg =
+        options.min_elevation_given ? options.min_elevation_deg : options.horizon_deg;
+    setup.speed = options.speed;
+    setup.once = options.once;
     setup.downlink_point_hz = options.downlink_hz;
 
     // The transmitters: vistrak.trx beside vistrak.dat, else the beacon.
@@ -117,6 +115,34 @@ int run_follow_mode(const Options& options) {
         if (setup.picked < 0) {
             say("vistrak: --transmitter %s: %s\n", shown_text(options.transmitter).c_str(),
                 why.c_str());
+            return exit_usage;
+        }
+    }
+
+    if (options.downlink_hz > 0.0) {
+        // The point belongs to the transmitter worked, inside its passband.
+        const std::string given = radio::mhz_text(std::llround(options.downlink_hz));
+        if (setup.picked < 0) {
+            say("vistrak: --downlink %s: %s has no transmitter to work\n", given.c_str(),
+                shown_text(setup.set.name).c_str());
+            return exit_usage;
+        }
+        const radio::Transmitter& t = setup.transmitters[static_cast<std::size_t>(setup.picked)];
+        const std::string label =
+            shown_text(t.description.empty() ? std::string("no description") : t.description);
+        if (!t.is_transponder()) {
+            say("vistrak: --downlink %s: transmitter %d (%s) has no passband to choose a point "
+                "in; --transmitter picks another\n",
+                given.c_str(), setup.picked + 1, label.c_str());
+            return exit_usage;
+        }
+        if (options.downlink_hz < static_cast<double>(t.downlink_low_hz) ||
+            options.downlink_hz > static_cast<double>(t.downlink_high_hz)) {
+            say("vistrak: --downlink %s is outside the passband of transmitter %d (%s), "
+                "%s-%s MHz\n",
+                given.c_str(), setup.picked + 1, label.c_str(),
+                radio::mhz_text(t.downlink_low_hz).c_str(),
+                radio::mhz_text(t.downlink_high_hz).c_str());
             return exit_usage;
         }
     }
@@ -149,11 +175,14 @@ int run_follow_mode(const Options& options) {
         r.endpoint = options.radio;
         r.step_hz = options.radio_step_hz;
         r.lead_s = options.rotator_pacing.lead_s;
+        r.tone_decihz = options.tone_decihz;
+        r.tune = options.tune_uplink ? radio::LeadingDial::uplink : radio::LeadingDial::downlink;
     }
-    std::vector<std::unique_ptr<follow::FollowPart>> parts = follow::station_parts(setup);
-    if (!options.run_words.empty() || !options.notify_words.empty())
-        parts.push_back(std::make_unique<ProgramPart>(program_settings(options, setup)));
-    switch (follow::run_follow(setup, parts)) {
+    return 0;
+}
+
+int exit_status_of(follow::FollowEnd end) {
+    switch (end) {
         case follow::FollowEnd::done:
             return exit_normal;
         case follow::FollowEnd::output_failed:
@@ -167,8 +196,23 @@ int run_follow_mode(const Options& options) {
             return 128 + SIGTERM;
         case follow::FollowEnd::hung_up:
             return 128 + SIGHUP;
+        case follow::FollowEnd::scheduled_end:
+            return exit_normal;
     }
     return exit_normal;
+}
+
+int run_follow_mode(const Options& options) {
+    if (options.follow_schedule) return run_station_mode(options);
+    const int slot = followed_slot(options.followed);
+    if (slot == 0) return exit_usage;
+    follow::FollowSetup setup;
+    if (const int refused = make_follow_setup(options, slot, setup); refused != 0) return refused;
+    start_follow_clock(setup);
+    std::vector<std::unique_ptr<follow::FollowPart>> parts = follow::station_parts(setup);
+    if (!options.run_words.empty() || !options.notify_words.empty())
+        parts.push_back(std::make_unique<ProgramPart>(program_settings(options, setup)));
+    return exit_status_of(follow::run_follow(setup, parts));
 }
 
 }  // namespace vistrak

@@ -291,7 +291,19 @@ bool take_satellite(Options& o, const char* v, std::string& why) {
     return true;
 }
 
+bool take_schedule(Options& o, const char* v, std::string& why);
+
 bool take_follow(Options& o, const char* v, std::string& why) {
+    if (std::strcmp(v, "all") == 0 || std::strchr(v, ',') != nullptr) {
+        // The station's schedule of many: read as --schedule reads them.
+        Options list;
+        if (!take_schedule(list, v, why)) return false;
+        o.follow = o.follow_schedule = true;
+        o.follow_all = list.schedule_all;
+        o.followed_list = list.scheduled;
+        o.followed = list.scheduled.empty() ? SatelliteChoice{} : list.scheduled.front();
+        return true;
+    }
     if (!take_satellite(o, v, why)) return false;
     o.followed = o.satellites.back();
     o.satellites.pop_back();
@@ -328,6 +340,28 @@ bool take_rotator_limits(Options& o, const char* v, std::string& why) {
 bool take_radio(Options& o, const char* v, std::string& why) {
     if (!hamlib::parse_endpoint(v, 4532, o.radio, why)) return false;
     return o.radio_given = true;
+}
+
+// A CTCSS tone: 0 for none, or 60 to 260 Hz with one decimal at most.
+bool take_tone(Options& o, const char* v, std::string& why) {
+    double hz = 0.0;
+    if (!read_number(v, hz) || std::fabs(hz * 10.0 - std::round(hz * 10.0)) > 1e-6 ||
+        (hz != 0.0 && (hz < 60.0 || hz > 260.0))) {
+        why = "is not a CTCSS tone (60.0 to 260.0 Hz, one decimal at most) or 0 for none";
+        return false;
+    }
+    o.tone_decihz = static_cast<int>(std::lround(hz * 10.0));
+    return true;
+}
+
+bool take_tune(Options& o, const char* v, std::string& why) {
+    const std::string dial = v;
+    if (dial != "downlink" && dial != "uplink") {
+        why = "is neither downlink nor uplink";
+        return false;
+    }
+    o.tune_uplink = dial == "uplink";
+    return true;
 }
 
 // The satellites of a schedule: numbers or names parted by commas, or all.
@@ -476,10 +510,10 @@ const OptionRow option_table[] = {
      "the station's schedule of these, first first"},
     {"--rotator-speed", "DEG/S",
      number(into<&Options::rotator_speed_deg_s>, {0.1, 90.0, "0.1 to 90 degrees a second"}),
-     pass_list, "the schedule's rotator turns so fast (default 3)"},
+     pass_list | live_view, "the schedule's rotator turns so fast (default 3)"},
     {"--min-pass", "SECONDS",
-     number(into<&Options::min_pass_s>, {0.0, 86400.0, "0 to 86400 seconds"}), pass_list,
-     "shortest part of a shortened pass (default 120)"},
+     number(into<&Options::min_pass_s>, {0.0, 86400.0, "0 to 86400 seconds"}),
+     pass_list | live_view, "shortest part of a shortened pass (default 120)"},
     {"--alarm", "MINUTES",
      number(into<&Options::alarm_minutes>,
             {0.0,
@@ -492,7 +526,7 @@ const OptionRow option_table[] = {
      "N|NAME",
      custom(take_follow),
      live_view,
-     "the live view of this slot or satellite",
+     "the live view of this slot or satellite (A,B,... or all)",
      {.opens = live_view}},
     {"--speed", "X",
      number(into<&Options::speed>, {0.0,
@@ -528,7 +562,7 @@ const OptionRow option_table[] = {
      "tune the radio through rigctld (port 4532)"},
     {"--transmitter", "N|TEXT",
      text(&Options::transmitter, "is not a transmitter number or a word of its description"),
-     live_view, "the transmitter to work (default: first alive)"},
+     live_view, "the transmitter to work (default: a ham's choice)"},
     {"--radio-step", "HZ",
      number(
          into<&Options::radio_step_hz>,
@@ -538,12 +572,22 @@ const OptionRow option_table[] = {
      number(into_downlink,
             {0.0, 1e6, "0 to 1000000 MHz", {Rule::above, 0.0, "is not a frequency above 0 MHz"}}),
      live_view, "the point of a transponder's passband (default: middle)"},
+    {"--tone", "HZ", custom(take_tone), live_view,
+     "the uplink's CTCSS tone, 0: none (default: vistrak.trx)"},
+    {"--tune", "downlink|uplink", custom(take_tune), live_view,
+     "the dial turned on a transponder (default downlink)"},
     {"--run", "\"PROGRAM ARGS...\"", custom(take_run), live_view,
      "run this in each pass (no shell); SIGTERM at the set"},
     {"--run-log", "FILE", text(&Options::run_log, "is not a file name"), live_view,
      "the programs' output (default vistrak-run.log)"},
     {"--notify", "\"PROGRAM ARGS...\"", custom(take_notify), live_view,
      "run this --alarm minutes before each pass"},
+    {"--log", "FILE", text(&Options::log_file, "is not a file name"), live_view,
+     "a JSON line for each pass of --follow A,B,... or all"},
+    {"--work-hours", "H",
+     number(into<&Options::work_hours>, {0.01, 720.0, "0.01 to 720 hours"},
+            &Options::work_hours_given),
+     live_view, "work that schedule's passes of H hours, then end"},
 };
 
 const OptionRow* find_option(const std::string& name) {
@@ -683,6 +727,11 @@ std::string schedule_problem(const Options& o, const std::vector<const OptionRow
         return "--alarm goes with --notify in the live view: add --notify";
     if (o.follow && !o.run_log.empty() && o.run_words.empty() && o.notify_words.empty())
         return "--run-log goes with --run or --notify";
+    if (o.follow && !o.follow_schedule)
+        for (const char* name : {"--log", "--rotator-speed", "--min-pass", "--work-hours"})
+            if (was_given(name))
+                return std::string(name) +
+                       " goes with the schedule of --follow NAME,NAME... or --follow all";
     return "";
 }
 

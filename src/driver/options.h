@@ -130,7 +130,7 @@ struct Options {
     bool radio_given = false;
     hamlib::Endpoint radio;
     // --transmitter N|TEXT: the transmitter the radio follows; empty: the
-    // first alive one.
+    // one a ham would work (radio::default_transmitter).
     std::string transmitter;
     // --radio-step HZ: least move of a frequency before it is sent again;
     // 0: by the transmitter's mode.
@@ -138,6 +138,11 @@ struct Options {
     // --downlink MHZ: the point of a transponder's downlink passband to work
     // on, Hz; 0: its middle.
     double downlink_hz = 0.0;
+    // --tone HZ: the uplink's CTCSS tone in tenths of a hertz; 0: none; -1:
+    // the transmitter's own (vistrak.trx).
+    int tone_decihz = -1;
+    // --tune downlink|uplink: the dial the operator turns on a transponder.
+    bool tune_uplink = false;
 
     // --schedule NAME[,NAME...]|all: the pass list as the station's schedule
     // of these satellites, the first the highest priority; all: every set
@@ -159,6 +164,19 @@ struct Options {
     std::vector<std::string> run_words;
     std::vector<std::string> notify_words;
     std::string run_log;
+
+    // --follow NAME,NAME... or --follow all: the live view works the
+    // station's schedule of these satellites (followed_list in priority
+    // order; follow_all: every set alike), one pass after another.
+    bool follow_schedule = false;
+    bool follow_all = false;
+    std::vector<SatelliteChoice> followed_list;
+    // --log FILE: a JSON line for each pass of that schedule, appended.
+    std::string log_file;
+    // --work-hours H: that schedule's passes of the next H hours are worked,
+    // then the run ends; not given: it goes on until q or a signal.
+    bool work_hours_given = false;
+    double work_hours = 24.0;
 };
 
 // What the command line asks for.

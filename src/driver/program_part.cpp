@@ -1,5 +1,8 @@
 #include "driver/program_part.h"
 
+#include <signal.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -32,8 +35,8 @@ schedule::PassFacts ProgramPart::facts_of(const Pass& pass) const {
     f.culmination_utc_s = pass.culmination.utc_s;
     f.set_utc_s = pass.set.utc_s;
     f.max_elevation_deg = pass.culmination.look.elevation;
-    f.work_from_utc_s = pass.rise.utc_s;
-    f.work_to_utc_s = pass.set.utc_s;
+    f.work_from_utc_s = std::max(pass.rise.utc_s, settings_.work_from_utc_s);
+    f.work_to_utc_s = std::min(pass.set.utc_s, settings_.work_to_utc_s);
     return f;
 }
 
@@ -56,8 +59,9 @@ void ProgramPart::tick(const follow::FollowTick& t) {
         else
             messages_.push_back("--notify: " + note->problem());
     }
-    if (!settings_.run.empty() && t.up && t.utc_s < p.set.utc_s &&
-        std::fabs(p.rise.utc_s - run_rise_utc_s_) > same_pass_s) {
+    const double work_to = std::min(p.set.utc_s, settings_.work_to_utc_s);
+    if (!settings_.run.empty() && t.up && t.utc_s >= settings_.work_from_utc_s &&
+        t.utc_s < work_to && std::fabs(p.rise.utc_s - run_rise_utc_s_) > same_pass_s) {
         look_at_run(t.real_s);
         if (run_ != nullptr && !run_stop_sent_) {
             run_->stop(t.real_s, settings_.kill_after_s);  // a pass after a pass
@@ -65,12 +69,13 @@ void ProgramPart::tick(const follow::FollowTick& t) {
         }
         if (run_ != nullptr) return;  // the last one still ending: started when it has
         run_rise_utc_s_ = p.rise.utc_s;
-        run_set_utc_s_ = p.set.utc_s;
+        run_set_utc_s_ = work_to;
         run_stop_sent_ = false;
         auto run = std::make_unique<schedule::PassProgram>();
         if (run->start(settings_.run, schedule::pass_environment(facts_of(p)), settings_.run_log)) {
             status_ = "program: " + program_name(settings_.run) + " running";
             run_ = std::move(run);
+            ran_ = true;
         } else {
             status_ = "program: " + program_name(settings_.run) + " did not start";
             messages_.push_back("--run: " + run->problem());
@@ -84,13 +89,15 @@ void ProgramPart::look_at_run(double real_s) {
     if (s != schedule::PassProgram::State::ended) return;
     const std::string name = program_name(settings_.run);
     last_status_ = run_->exit_status();
+    last_ending_ = run_->ending_text();
     if (!run_stop_sent_)
         messages_.push_back("--run: " + name + " " + run_->ending_text() +
                             " before the end of the pass");
     else if (run_->killed())
         messages_.push_back("--run: " + name + " did not end on SIGTERM; killed " +
                             printed("%g", settings_.kill_after_s) + " s later");
-    else if (last_status_ != 0)
+    else if (last_status_ != 0 &&
+             last_status_ != 128 + SIGTERM)  // SIGTERM's own end is its way out
         messages_.push_back("--run: " + name + " " + run_->ending_text());
     status_ = "program: " + name + " " + run_->ending_text();
     run_.reset();

@@ -5,6 +5,7 @@
 // said once; none of it ever holds up the loop.
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@ struct ProgramSettings {
     std::string run_log;              // where their output is appended
     double alarm_s = 600.0;           // --notify this long before the rise, follow seconds
     double kill_after_s = 10.0;       // SIGKILL this long after SIGTERM, real seconds
+    // The part of the pass worked (a station's schedule): --run from the
+    // later of the rise and work_from to the earlier of the set and work_to.
+    double work_from_utc_s = -std::numeric_limits<double>::infinity();
+    double work_to_utc_s = std::numeric_limits<double>::infinity();
     // What the programs are told besides the pass's times.
     schedule::PassFacts satellite;  // name, catalogue, transmitter; times unused
 };
@@ -39,6 +44,8 @@ class ProgramPart final : public follow::FollowPart {
     // What the last --run program came to: its exit status (-1: none ran
     // to its end yet) and whether it had to be killed.
     int last_exit_status() const { return last_status_; }
+    bool ran() const { return ran_; }                                // a --run program was started
+    const std::string& last_ending() const { return last_ending_; }  // "exited with status 0"
 
   private:
     schedule::PassFacts facts_of(const Pass& pass) const;
@@ -54,6 +61,8 @@ class ProgramPart final : public follow::FollowPart {
     std::vector<std::string> messages_;
     std::string status_ = "program: waiting for the rise";
     int last_status_ = -1;
+    bool ran_ = false;
+    std::string last_ending_;
 };
 
 }  // namespace vistrak

@@ -154,7 +154,9 @@ FollowEnd follow_until_end(const FollowSetup& s, Parts& parts, const CaughtSigna
         terminal_resized();  // from now on SIGWINCH is heard
         read_size();
     }
-    FollowKeys keys(s.once);
+    // A run that ends by itself (--once, a schedule's part) is a script's: the
+    // end of its input does not end it.
+    FollowKeys keys(s.once || std::isfinite(s.end_utc_s));
     OnceEnd once;
     FollowFrame frame = opening_frame(s);
     std::deque<std::string> messages;
@@ -235,6 +237,7 @@ FollowEnd follow_until_end(const FollowSetup& s, Parts& parts, const CaughtSigna
         if (!text.empty()) output.offer(text);
         if (output.failed()) return FollowEnd::output_failed;
         if (end) return FollowEnd::done;
+        if (tick.utc_s >= s.end_utc_s) return FollowEnd::scheduled_end;
     }
 }
 

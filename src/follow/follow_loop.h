@@ -21,6 +21,7 @@ enum class FollowEnd {
     interrupted,    // SIGINT (Ctrl-C)
     terminated,     // SIGTERM
     hung_up,        // SIGHUP
+    scheduled_end,  // the tick of the setup's end_utc_s
 };
 
 // Runs the view with the parts of the station that setup asks for

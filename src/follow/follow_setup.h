@@ -3,6 +3,7 @@
 // radio when they are asked for.
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct FollowSetup {
     double speed = 1.0;        // follow seconds per real second
     bool once = false;         // end once the first pass has set and every part settled
     double start_utc_s = 0.0;  // the follow clock's first tick
+    // The run ends with the tick at or after this (a station's schedule
+    // ends the part of a pass it works): FollowEnd::scheduled_end.
+    double end_utc_s = std::numeric_limits<double>::infinity();
     // Seconds of real time since start_utc_s began (the computer's clock
     // read to the nanosecond), so that later ticks fall on its whole
     // seconds; 0 for a clock that starts at VISTRAK_CLOCK.

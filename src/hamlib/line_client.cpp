@@ -381,7 +381,8 @@ void LineClient::finish_connect(double now_s) {
         troubles_.tell(connected);
     } else if (troubles_.repeats("") == 0) {
         // A daemon that failed once after connecting may do it again: the
-        // trouble stays open until it answers.
+        // trouble stays open until a connection answers and lasts; from the
+        // second time on, its connections are not told either.
         troubles_.tell(connected);
     }
 }

@@ -11,8 +11,12 @@
 
 namespace vistrak::radio {
 
-// The greatest Doppler error on the radio between commands in SSB and CW.
+// The greatest Doppler error on the radio between commands in SSB and CW,
+// and what the radio driver aims at: a command sent a few milliseconds
+// after its instant (the answer to the read-back before it, the wake of
+// the loop) still lands within the tolerance.
 inline constexpr double fine_tolerance_hz = 20.0;
+inline constexpr double fine_aim_hz = 15.0;
 // The shortest and the longest time between two such commands.
 inline constexpr double shortest_command_gap_s = 0.01;
 inline constexpr double longest_command_gap_s = 10.0;

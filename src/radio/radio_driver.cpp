@@ -178,21 +178,23 @@ void RadioDriver::tick(double utc_s, double real_s, bool tuning, double range_ra
     read_owed_ = dial_ && !read_refused_;
     if (fine_) {
         fine_commands(real_s);
-    } else {
-        if (read_owed_) read_back(real_s);
+    } else if (!read_owed_ || !read_back(real_s)) {
+        // With a dial read back, the frequencies wait for its reading.
         coarse_commands(utc_s, real_s, range_rate_km_s);
     }
 }
 
-void RadioDriver::read_back(double real_s) {
+bool RadioDriver::read_back(double real_s) {
     // Room kept for the frequencies themselves.
-    if (link_.in_flight() + 3 > hamlib::LineClient::max_in_flight) return;
+    if (link_.in_flight() + 3 > hamlib::LineClient::max_in_flight) return false;
     read_owed_ = false;
+    lead_read_fresh_ = false;
     const bool down = dial_->leads() == LeadingDial::downlink;
-    if (!down && uplink_hz_ <= 0.0) return;
+    if (!down && uplink_hz_ <= 0.0) return false;
     const double now = utc_at(real_s);
-    if (send(real_s, down ? "f" : "i", 1))
-        reads_.push_back({now, down ? rx_commanded_ : tx_commanded_, rate(now)});
+    if (!send(real_s, down ? "f" : "i", 1)) return false;
+    reads_.push_back({now, down ? rx_commanded_ : tx_commanded_, rate(now)});
+    return true;
 }
 
 void RadioDriver::coarse_commands(double utc_s, double real_s, double rate_km_s) {
@@ -233,17 +235,27 @@ void RadioDriver::fine_commands(double real_s) {
     const bool tx_ready = up > 0.0 && !leading_held(LeadingDial::uplink) && now >= tx_due_utc_;
     if (!rx_ready && !tx_ready) return;
     const bool rx_first = rx_ready && (!tx_ready || rx_due_utc_ <= tx_due_utc_);
+    // The leading dial is read just before each command to it, so that a
+    // turn of the operator's is seen before the command would undo it.
+    const bool reads = dial_ && !read_refused_;
+    const bool to_leading = reads && (rx_first ? dial_->leads() == LeadingDial::downlink
+                                               : dial_->leads() == LeadingDial::uplink);
+    if (to_leading && !lead_read_fresh_) {
+        read_back(real_s);
+        return;
+    }
+    lead_read_fresh_ = false;
     const double at = now + effect_delay_s_;
     if (rx_first) {
         auto value = [&](double t) { return downlink_on_ground_hz(down, rate(t)); };
         const double v = value(at);
         send_rx(real_s, now, std::llround(v));
-        rx_due_utc_ = next_command_s(value, at, v, fine_tolerance_hz) - effect_delay_s_;
+        rx_due_utc_ = next_command_s(value, at, v, fine_aim_hz) - effect_delay_s_;
     } else {
         auto value = [&](double t) { return uplink_from_ground_hz(up, rate(t)); };
         const double v = value(at);
         send_tx(real_s, now, std::llround(v));
-        tx_due_utc_ = next_command_s(value, at, v, fine_tolerance_hz) - effect_delay_s_;
+        tx_due_utc_ = next_command_s(value, at, v, fine_aim_hz) - effect_delay_s_;
     }
     fine_sent_real_s_ = real_s;
 }
@@ -272,9 +284,20 @@ void RadioDriver::dial_reading(const ReadBack& asked, double ground_hz, double r
         dial_->reading(asked.utc_s, ground_hz, asked.commanded_hz, asked.rate_km_s);
     const std::string note = dial_->take_edge_note();
     if (!note.empty()) messages_.push_back("radio: " + note);
-    if (change == DialChange::none) return;
+    if (change == DialChange::none) {
+        // The dial stands where it was sent: a command to it may go now.
+        lead_read_fresh_ = true;
+        if (!fine_ && tuning_) coarse_commands(utc_at(real_s), real_s, rate(utc_at(real_s)));
+        return;
+    }
     // Turned: the other link at once; settled: the leading one too.
     const bool down_leads = dial_->leads() == LeadingDial::downlink;
+    if (change == DialChange::settled) {
+        // The dial stands where the hand left it: that is what it was last
+        // told, for this reading and those asked for before it.
+        (down_leads ? rx_commanded_ : tx_commanded_) = ground_hz;
+        for (ReadBack& r : reads_) r.commanded_hz = ground_hz;
+    }
     if (change == DialChange::settled || !down_leads) {
         last_rx_.reset();
         last_rx_utc_.reset();
@@ -308,6 +331,8 @@ void RadioDriver::take_answers(double real_s) {
                 messages_.push_back("radio: \"" + a->command + "\" refused: RPRT " +
                                     std::to_string(a->status) +
                                     "; the dial is not read back on this run");
+                if (!fine_ && tuning_)
+                    coarse_commands(utc_at(real_s), real_s, rate(utc_at(real_s)));
             }
             continue;
         }
@@ -361,7 +386,7 @@ std::string RadioDriver::status_line(double real_s) const {
         std::snprintf(where, sizeof where, "\npoint %s MHz, %.3f kHz up the passband%s",
                       mhz_text(std::llround(point)).c_str(),
                       (point - dial_->plan().downlink_low_hz) / 1000.0,
-                      dial_->turning() ? "; the dial is turning" : "");
+                      dial_->turning() ? "; the dial is turning" : " (keys + - [ ] t)");
         line += where;
     }
     return line;

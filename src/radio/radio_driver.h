@@ -108,7 +108,7 @@ class RadioDriver {
     bool set_up(double real_s);
     void coarse_commands(double utc_s, double real_s, double rate_km_s);
     void fine_commands(double real_s);
-    void read_back(double real_s);
+    bool read_back(double real_s);
     void dial_reading(const ReadBack& asked, double ground_hz, double real_s);
     double utc_at(double real_s) const;
     double rate(double utc_s) const;
@@ -139,8 +139,9 @@ class RadioDriver {
     double effect_delay_s_ = 0.0;
     double fine_sent_real_s_ = -1.0;
     std::deque<ReadBack> reads_;
-    bool read_owed_ = false;     // the tick's read-back waits for the answers before it
-    bool read_refused_ = false;  // the radio has no read-back: the dial is not followed
+    bool read_owed_ = false;        // the tick's read-back waits for the answers before it
+    bool lead_read_fresh_ = false;  // the leading dial read as sent, nothing sent since
+    bool read_refused_ = false;     // the radio has no read-back: the dial is not followed
     std::vector<std::string> messages_;
     std::string last_error_;
 };
