@@ -372,6 +372,53 @@ TEST(Calendar, LeapYearsBeforeYearZeroFollowTheSameRule) {
     }
 }
 
+// A day count from 1 January of year 0 back to its date, on both rules.
+// The Gregorian counts are Python's datetime.date(...).toordinal() - 1 +
+// 366 (its day 1 is 0001-01-01, and year 0 is a leap year of 366 days);
+// the clock's counts are worked by hand from 1970-01-01 (day 719543: 1970
+// years of 365 days and 493 leap days) and run past the century years.
+TEST(Calendar, DayCountsComeBackToTheirDates) {
+    struct {
+        long count;
+        LeapRule rule;
+        long year;
+        int month, day;
+    } const cases[] = {
+        {366, LeapRule::gregorian, 1, 1, 1},
+        {584447, LeapRule::gregorian, 1600, 2, 29},
+        {693960, LeapRule::gregorian, 1899, 12, 31},
+        {694020, LeapRule::gregorian, 1900, 3, 1},
+        {730544, LeapRule::gregorian, 2000, 2, 29},
+        {740346, LeapRule::gregorian, 2026, 12, 31},
+        {3652424, LeapRule::gregorian, 9999, 12, 31},
+        {0, LeapRule::every_fourth_year, 0, 1, 1},
+        {-1, LeapRule::every_fourth_year, -1, 12, 31},
+        {719543, LeapRule::every_fourth_year, 1970, 1, 1},
+        {719543 + 59, LeapRule::every_fourth_year, 1970, 3, 1},
+        {719543 + 730 + 59, LeapRule::every_fourth_year, 1972, 2, 29},
+        // 1900 keeps its 29 February on the clock's calendar: 1900-01-01 is
+        // 70 years of 365 days and 18 leap days (1900 to 1968) before 1970.
+        {719543 - 25568 + 59, LeapRule::every_fourth_year, 1900, 2, 29},
+    };
+    for (const auto& c : cases) {
+        const vistrak::DayDate d = vistrak::date_of_day(c.count, c.rule);
+        EXPECT_EQ(d.year, c.year) << c.count;
+        EXPECT_EQ(d.month, c.month) << c.count;
+        EXPECT_EQ(d.day, c.day) << c.count;
+        EXPECT_EQ(
+            vistrak::days_before_year(c.year, c.rule) +
+                [&] {
+                    long days = 0;
+                    for (int m = 1; m < c.month; ++m)
+                        days += vistrak::days_in_month(c.year, m, c.rule);
+                    return days;
+                }() +
+                c.day - 1,
+            c.count)
+            << c.count;
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -26,19 +26,10 @@ DateTime utc_fields_of(double utc_s) {
     u.hour = static_cast<int>(rest / 3600);
     u.minute = static_cast<int>((rest % 3600) / 60);
     u.second = static_cast<int>(rest % 60);
-    long year = static_cast<long>(unix_epoch_year) + days / 366;
-    days += days_before_year(static_cast<long>(unix_epoch_year));
-    while (days_before_year(year + 1) <= days) ++year;
-    while (days_before_year(year) > days) --year;
-    days -= days_before_year(year);
-    int month = 1;
-    while (month < 12 && days >= days_in_month(year, month, LeapRule::every_fourth_year)) {
-        days -= days_in_month(year, month, LeapRule::every_fourth_year);
-        ++month;
-    }
-    u.year = static_cast<int>(year);
-    u.month = month;
-    u.day = static_cast<int>(days) + 1;
+    const DayDate date = date_of_day(days + days_before_year(static_cast<long>(unix_epoch_year)));
+    u.year = static_cast<int>(date.year);
+    u.month = date.month;
+    u.day = date.day;
     return u;
 }
 

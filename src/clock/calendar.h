@@ -1,6 +1,6 @@
 // The calendar: leap years, month lengths, the two-digit year, day counts,
-// UTC seconds and their calendar fields, and the one record of a date and
-// time that is passed around as a value.
+// UTC seconds and their calendar fields, Julian dates, and the one record
+// of a date and time that is passed around as a value.
 //
 // Two calendars meet in this program. The simulation clock and the orbit
 // model's day counts take every fourth year as a leap year, with no century
@@ -60,6 +60,36 @@ constexpr long days_before_year(long year, LeapRule rule = LeapRule::every_fourt
     return 365 * year + leap_days;
 }
 
+// The date of a day count: the inverse of days_before_year and the months'
+// lengths under the rule.
+struct DayDate {
+    long year = 0;
+    int month = 0;  // 1..12
+    int day = 0;    // 1..31
+};
+constexpr DayDate date_of_day(long count, LeapRule rule = LeapRule::every_fourth_year) {
+    long year = floor_div(count * 4 + 3, 1461);  // close; corrected below
+    while (days_before_year(year, rule) > count) --year;
+    while (days_before_year(year + 1, rule) <= count) ++year;
+    long rest = count - days_before_year(year, rule);
+    int month = 1;
+    while (month < 12 && rest >= days_in_month(year, month, rule))
+        rest -= days_in_month(year, month++, rule);
+    return {year, month, static_cast<int>(rest) + 1};
+}
+
+// Julian dates (UT) of the epochs the models count from: 1970-01-01 00:00
+// (UTC seconds), J2000.0 (2000-01-01 12:00, sidereal time and the Sun) and
+// 1950 January 0.0 (1949-12-31 00:00, SGP4's day counts).
+inline constexpr double julian_date_of_1970 = 2440587.5;
+inline constexpr double julian_date_of_j2000 = 2451545.0;
+inline constexpr double julian_date_of_1950_jan0 = 2433281.5;
+
+// Julian date (UT) of a time in seconds since 1970-01-01 00:00 UTC.
+constexpr double julian_date_of(double utc_s) {
+    return julian_date_of_1970 + utc_s / seconds_per_day;
+}
+
 // A date and a time of day: a reading of the computer's clock (local or
 // UTC), the calendar fields of a UTC instant, a time as a list or a picture
 // shows it. The simulation clock keeps a record of its own (Clock).
@@ -71,8 +101,6 @@ struct DateTime {
     int minute = 0;  // 0..59
     int second = 0;  // 0..60
 };
-using LocalReading = DateTime;  // the names of the record before it was one
-using UtcFields = DateTime;
 
 // The UTC seconds of the orbit model's calendar (every fourth year a leap
 // year, the civil calendar from 1901 to 2099), counted from 1970-01-01 00:00.

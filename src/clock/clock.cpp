@@ -8,6 +8,8 @@
 #include <ctime>
 #include <string>
 
+#include "clock/station_time.h"
+
 namespace vistrak {
 
 LocalClockSource local_clock_source = read_system_local_clock;
@@ -56,15 +58,16 @@ DateTime reading_of(const std::tm& parts) {
                     parts.tm_hour,        parts.tm_min,     parts.tm_sec};
 }
 
-std::tm parts_of(const DateTime& reading) {
+// The instant of a UTC reading, on the civil calendar.
+std::time_t instant_of(const DateTime& utc) {
     std::tm parts{};
-    parts.tm_year = reading.year - 1900;
-    parts.tm_mon = reading.month - 1;
-    parts.tm_mday = reading.day;
-    parts.tm_hour = reading.hour;
-    parts.tm_min = reading.minute;
-    parts.tm_sec = reading.second;
-    return parts;
+    parts.tm_year = utc.year - 1900;
+    parts.tm_mon = utc.month - 1;
+    parts.tm_mday = utc.day;
+    parts.tm_hour = utc.hour;
+    parts.tm_min = utc.minute;
+    parts.tm_sec = utc.second;
+    return timegm(&parts);
 }
 
 // "America/New_York (now EST, UTC-05:00)".
@@ -109,17 +112,6 @@ int digits_value(const char* text, int count) {
     return value;
 }
 
-// Calendar date of a day count from 1 January of year 0 (day 0).
-void date_of_day(long count, long& year, long& month, long& day) {
-    year = floor_div(count * 4 + 3, 1461);  // close; corrected below
-    while (days_before_year(year) > count) --year;
-    while (days_before_year(year + 1) <= count) ++year;
-    long rest = count - days_before_year(year);
-    month = 1;
-    while (rest >= clock_days_in_month(year, month)) rest -= clock_days_in_month(year, month++);
-    day = rest + 1;
-}
-
 // Clock fields wide enough that no carry can wrap them.
 struct WideFields {
     long year, month, day, hour, minute;
@@ -141,7 +133,10 @@ WideFields carried(long year, long month, long day, long hour, long minute) {
 
     if (day < 1 || day > clock_days_in_month(year, month)) {
         long count = days_before_year(year) + days_before_month(year, month) + day - 1;
-        date_of_day(count, year, month, day);
+        const DayDate date = date_of_day(count);
+        year = date.year;
+        month = date.month;
+        day = date.day;
     }
     return {year, month, day, hour, minute};
 }
@@ -163,12 +158,12 @@ void carry_into_clock(long year, long month, long day, long hour, long minute) {
 
 DateTime read_system_local_clock() {
     std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    if (now == static_cast<std::time_t>(-1) || localtime_r(&now, &parts) == nullptr) {
+    ZoneReading local;
+    if (now == static_cast<std::time_t>(-1) || !read_zone(now, local)) {
         // An unreadable clock reads as the start of the Unix epoch.
         return DateTime{1970, 1, 1, 0, 0, 0};
     }
-    return reading_of(parts);
+    return local.fields;
 }
 
 DateTime read_system_utc_clock() {
@@ -180,38 +175,25 @@ DateTime read_system_utc_clock() {
     return reading_of(parts);
 }
 
-DateTime local_to_utc(const DateTime& local) {
-    std::tm parts = parts_of(local);
-    parts.tm_isdst = -1;  // the zone decides whether summer time is in force
-    std::time_t instant = std::mktime(&parts);
-    std::tm utc{};
-    if (gmtime_r(&instant, &utc) == nullptr) return local;
-    return reading_of(utc);
-}
-
 const char* zone_description() {
-    std::tm utc_parts = parts_of(utc_clock_source());
-    std::time_t instant = timegm(&utc_parts);
-    std::tm local{};
+    ZoneReading local;
     const std::string name = zone_name();
-    if (localtime_r(&instant, &local) == nullptr) {
+    if (!read_zone(instant_of(utc_clock_source()), local)) {
         std::snprintf(zone_buffer, sizeof zone_buffer, "%s", name.c_str());
         return zone_buffer;
     }
-    const long offset_min = local.tm_gmtoff / 60;
+    const long offset_min = local.offset_s / 60;
     const long magnitude = offset_min < 0 ? -offset_min : offset_min;
     std::snprintf(zone_buffer, sizeof zone_buffer, "%s (now %s, UTC%c%02ld:%02ld)", name.c_str(),
-                  local.tm_zone != nullptr ? local.tm_zone : "?", offset_min < 0 ? '-' : '+',
+                  local.named ? local.abbreviation.c_str() : "?", offset_min < 0 ? '-' : '+',
                   magnitude / 60, magnitude % 60);
     return zone_buffer;
 }
 
 long zone_offset_seconds() {
-    std::tm utc_parts = parts_of(utc_clock_source());
-    std::time_t instant = timegm(&utc_parts);
-    std::tm local{};
-    if (localtime_r(&instant, &local) == nullptr) return 0;
-    return local.tm_gmtoff;
+    ZoneReading local;
+    if (!read_zone(instant_of(utc_clock_source()), local)) return 0;
+    return local.offset_s;
 }
 
 bool read_clock_text(const char* text, DateTime& reading) {

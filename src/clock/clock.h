@@ -26,12 +26,6 @@ using UtcClockSource = DateTime (*)();
 extern UtcClockSource utc_clock_source;
 DateTime read_system_utc_clock();
 
-// Given: a local calendar reading. Returned: the same instant in UTC, through
-// the time zone in force; a local time that the zone skips (the hour lost
-// when summer time starts) is read as standard time, and one it repeats
-// as the earlier of the two, as mktime() takes them.
-DateTime local_to_utc(const DateTime& local);
-
 // The time zone that turns local readings into UTC, as start-up names it:
 // its name (TZ, or the system's zone file) with its abbreviation and offset
 // at the instant of utc_clock_source(), "America/New_York (now EST,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "clock/calendar.h"
 #include "records/angles.h"
 
 namespace vistrak {
@@ -19,7 +20,7 @@ constexpr double days_per_century = 36525.0;
 }  // namespace
 
 double gmst_rad(double jd_ut1) {
-    const double t = (jd_ut1 - 2451545.0) / 36525.0;
+    const double t = (jd_ut1 - julian_date_of_j2000) / 36525.0;
     const double seconds = -6.2e-6 * t * t * t + 0.093104 * t * t +
                            (876600.0 * 3600.0 + 8640184.812866) * t + 67310.54841;
     const double turns = seconds / 86400.0;

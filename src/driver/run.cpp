@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "clock/clock.h"
+#include "clock/station_time.h"
 #include "clock/station_zone.h"
 #include "console/console.h"
 #include "driver/follow_mode.h"
@@ -278,42 +279,6 @@ OrbitModel model_in_use(const Options& options, const std::vector<const ElementS
     return OrbitModel::secular;
 }
 
-// The start of the pass list's period: --from, or the clock start-up set.
-// The UTC seconds of calendar fields in the station's local time: its
-// whole-hour correction, or the computer's time zone for auto. A time that
-// the zone's clock skips is no time (false); one that it shows twice, as a
-// clock goes back, is the earlier of the two.
-bool local_fields_to_utc(const DateTime& f, double& utc_s) {
-    const double as_utc = utc_seconds_of(f.year, f.month, f.day, f.hour, f.minute, f.second);
-    if (!station.utc_from_zone) {
-        utc_s = as_utc + station.utc_offset * 3600.0;
-        return true;
-    }
-    bool found = false;
-    for (const int dst : {0, 1}) {
-        std::tm parts{};
-        parts.tm_year = f.year - 1900;
-        parts.tm_mon = f.month - 1;
-        parts.tm_mday = f.day;
-        parts.tm_hour = f.hour;
-        parts.tm_min = f.minute;
-        parts.tm_sec = f.second;
-        parts.tm_isdst = dst;
-        const std::time_t instant = std::mktime(&parts);
-        std::tm back{};
-        if (instant == static_cast<std::time_t>(-1) || localtime_r(&instant, &back) == nullptr)
-            continue;
-        // Only a reading that the zone shows again as written is a time of it.
-        if (back.tm_year != f.year - 1900 || back.tm_mon != f.month - 1 || back.tm_mday != f.day ||
-            back.tm_hour != f.hour || back.tm_min != f.minute || back.tm_sec != f.second)
-            continue;
-        const double t = static_cast<double>(instant);
-        utc_s = found ? std::min(utc_s, t) : t;
-        found = true;
-    }
-    return found;
-}
-
 // The start of the pass list's period: --from (in its own zone; else UTC,
 // or the station's local time with --local), or the clock start-up set.
 // False, with the message said, for a local time that does not exist.
@@ -333,7 +298,7 @@ bool pass_list_start_s(const Options& options, double& start) {
         start = fields_s;
         return true;
     }
-    if (local_fields_to_utc(f, start)) return true;
+    if (station_fields_to_utc(f, station, start)) return true;
     say("vistrak: --from %04d-%02d-%02d %02d:%02d:%02d is no time of the station's local time "
         "(%s): its clock skips it\n",
         f.year, f.month, f.day, f.hour, f.minute, f.second, zone_description());

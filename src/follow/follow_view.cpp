@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "clock/station_time.h"
 #include "passes/pass_list.h"
 #include "radio/doppler.h"
 #include "records/compass.h"
@@ -91,19 +92,9 @@ std::string span_text(double seconds) {
     return printed("%ld:%02ld", s / 60, s % 60);
 }
 
-DateTime local_fields(const Station& site, double utc_s) {
-    const double t = whole(utc_s);
-    if (!site.utc_from_zone) return utc_fields_of(t - site.utc_offset * 3600.0);
-    const std::time_t instant = static_cast<std::time_t>(t);
-    std::tm parts{};
-    if (localtime_r(&instant, &parts) == nullptr) return utc_fields_of(t);
-    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-            parts.tm_hour,        parts.tm_min,     parts.tm_sec};
-}
-
 std::string plain_line(const FollowFrame& f) {
-    std::string line =
-        iso_utc(f.utc_s) + " " + clock_of(local_fields(f.site, f.utc_s)) + " " + f.name;
+    std::string line = iso_utc(f.utc_s) + " " +
+                       clock_of(station_time(f.utc_s, true, f.site).fields) + " " + f.name;
     if (!f.have_point) {
         std::string reason = model_status_text(f.status);
         for (char& c : reason)
@@ -165,7 +156,7 @@ std::string position_line(const LookAngles& l, std::size_t width) {
 ScreenLines screen_lines(const FollowFrame& f, std::size_t width) {
     ScreenLines s;
     const DateTime u = utc_fields_of(whole(f.utc_s));
-    const DateTime loc = local_fields(f.site, f.utc_s);
+    const DateTime loc = station_time(f.utc_s, true, f.site).fields;
     std::string head = printed("%s  (satellite #%d, %s model)  from %s", f.name.c_str(), f.slot,
                                f.model_name, f.site.id);
     if (f.speed != 1.0) head += "  rehearsal at " + fixed(f.speed, 1) + " times real time";
@@ -210,13 +201,14 @@ ScreenLines screen_lines(const FollowFrame& f, std::size_t width) {
     }
     if (f.later.empty()) s.passes.push_back("  none in the search ahead");
     for (const Pass& p : f.later)
-        s.passes.push_back(printed("  %s  %s  %3.0f %-3s  %7.1f  %3.0f %-3s  %s",
-                                   date_time_text(utc_fields_of(whole(p.rise.utc_s))).c_str(),
-                                   date_time_text(local_fields(f.site, p.rise.utc_s)).c_str(),
-                                   p.rise.look.azimuth, vistrak::compass_word(p.rise.look.azimuth),
-                                   p.culmination.look.elevation, p.set.look.azimuth,
-                                   vistrak::compass_word(p.set.look.azimuth),
-                                   span_text(whole(p.set.utc_s) - whole(p.rise.utc_s)).c_str()));
+        s.passes.push_back(
+            printed("  %s  %s  %3.0f %-3s  %7.1f  %3.0f %-3s  %s",
+                    date_time_text(utc_fields_of(whole(p.rise.utc_s))).c_str(),
+                    date_time_text(station_time(p.rise.utc_s, true, f.site).fields).c_str(),
+                    p.rise.look.azimuth, vistrak::compass_word(p.rise.look.azimuth),
+                    p.culmination.look.elevation, p.set.look.azimuth,
+                    vistrak::compass_word(p.set.look.azimuth),
+                    span_text(whole(p.set.utc_s) - whole(p.rise.utc_s)).c_str()));
     for (const std::string& part : f.parts) {
         std::vector<std::string> lines;
         std::size_t from = 0;

@@ -77,10 +77,6 @@ void show_moment(FollowFrame& frame, const FollowTick& tick, ModelStatus status,
 // "1:02:03" for an hour and more, "2:03" below.
 std::string span_text(double seconds);
 
-// The station's local clock at utc_s as calendar fields: the whole-hour
-// correction, or the computer's time zone for auto.
-DateTime local_fields(const Station& site, double utc_s);
-
 // The plain line of the frame, with its line end.
 std::string plain_line(const FollowFrame& frame);
 

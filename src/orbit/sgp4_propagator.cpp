@@ -11,7 +11,6 @@ namespace vistrak {
 namespace {
 
 constexpr double minutes_per_day = 1440.0;
-constexpr double jd_1950_jan0 = 2433281.5;  // Julian Date of 1950 Jan 0.0 UT
 
 double epoch_days_1950(const ElementSet& set) {
     return sgp4::days_1950_to_year_start(set.epoch_year + century_base) + set.epoch_day;
@@ -50,13 +49,15 @@ sgp4::MeanElements sgp4_elements(const ElementSet& set) {
 }
 
 double sgp4_earth_rotation_rad(int year_yy, double days) {
-    return gmst_rad(jd_1950_jan0 + sgp4::days_1950_to_year_start(year_yy + century_base) + days);
+    return gmst_rad(julian_date_of_1950_jan0 +
+                    sgp4::days_1950_to_year_start(year_yy + century_base) + days);
 }
 
 Sgp4Propagator::Sgp4Propagator(const ElementSet& set)
     : set_(set),
       model_(sgp4_elements(set)),
-      jd_year_start_(jd_1950_jan0 + sgp4::days_1950_to_year_start(set.epoch_year + century_base)) {}
+      jd_year_start_(julian_date_of_1950_jan0 +
+                     sgp4::days_1950_to_year_start(set.epoch_year + century_base)) {}
 
 ModelStatus Sgp4Propagator::start_status() const {
     return sgp4_status(model_.propagate(0.0).failure);

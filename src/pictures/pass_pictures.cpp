@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "clock/clock.h"
+#include "clock/station_time.h"
 #include "passes/pass_sky.h"
 #include "records/records.h"
 
@@ -76,22 +77,8 @@ PicturesWritten write_list_pictures(const std::string& folder, const PassPlan& p
 TimeScale station_time_scale(bool local, double utc_s) {
     TimeScale scale;
     if (!local) return scale;
-    if (station.utc_from_zone) {
-        // The zone's offset then: local calendar fields read back as UTC.
-        const std::time_t instant = static_cast<std::time_t>(std::floor(utc_s + 0.5));
-        std::tm parts{};
-        if (localtime_r(&instant, &parts) != nullptr) {
-            scale.offset_s = static_cast<double>(timegm(&parts) - instant);
-        }
-        scale.name = std::string("local time: ") + zone_description();
-        return scale;
-    }
-    const int east = -station.utc_offset;  // local = UTC - correction
-    char name[40];
-    std::snprintf(name, sizeof name, "local time: UTC%c%02d:00", east < 0 ? '-' : '+',
-                  east < 0 ? -east : east);
-    scale.offset_s = east * 3600.0;
-    scale.name = name;
+    scale.offset_s = static_cast<double>(station_time(utc_s, true, station).offset_s);
+    scale.name = scale_name(true, station);
     return scale;
 }
 

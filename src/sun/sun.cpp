@@ -19,8 +19,6 @@ double turned(double degrees) {
 
 }  // namespace
 
-double julian_date_of(double utc_s) { return julian_date_of_1970 + utc_s / seconds_per_day; }
-
 SunPlace sun_place(double utc_s) {
     // Days from J2000.0, kept apart from the large Julian date.
     const double n = utc_s / seconds_per_day + (julian_date_of_1970 - julian_date_of_j2000);

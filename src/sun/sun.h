@@ -14,6 +14,7 @@
 // which the Sun moves 0.0008 degree along the ecliptic).
 #pragma once
 
+#include "clock/calendar.h"  // julian_date_of
 #include "orbit/propagator.h"
 #include "records/records.h"
 
@@ -21,12 +22,6 @@ namespace vistrak {
 
 inline constexpr double astronomical_unit_km = 149597870.7;
 inline constexpr double sun_radius_km = 695700.0;  // nominal photospheric radius
-inline constexpr double julian_date_of_1970 = 2440587.5;
-inline constexpr double julian_date_of_j2000 = 2451545.0;
-
-// Julian date (UT) of a time in seconds since 1970-01-01 00:00 UTC.
-double julian_date_of(double utc_s);
-
 // The Sun's geocentric place.
 struct SunPlace {
     double longitude_deg = 0.0;        // apparent ecliptic longitude, 0..360

@@ -42,7 +42,7 @@ namespace {
 // shared form, a geostationary set's culmination in the pass list moves by
 // a second), so the theory keeps its own evaluation.
 double epoch_gmst_rad(double jd_ut1) {
-    const double t = (jd_ut1 - 2451545.0) / 36525.0;
+    const double t = (jd_ut1 - julian_date_of_j2000) / 36525.0;
     double seconds = -6.2e-6 * t * t * t + 0.093104 * t * t +
                      (876600.0 * 3600.0 + 8640184.812866) * t + 67310.54841;
     double angle = std::fmod(seconds * (full_pi / 180.0) / 240.0, full_two_pi);
@@ -113,7 +113,8 @@ Model::Model(const MeanElements& el, Mode mode) : mode_(mode) {
     x1mth2_ = 1.0 - cosi2;
     x7thm1_ = 7.0 * cosi2 - 1.0;
 
-    gsto_ = mode_ == Mode::afspc ? gmst_afspc(epoch_) : epoch_gmst_rad(epoch_ + 2433281.5);
+    gsto_ = mode_ == Mode::afspc ? gmst_afspc(epoch_)
+                                 : epoch_gmst_rad(epoch_ + julian_date_of_1950_jan0);
 
     // Below 220 km perigee the drag series is cut to its first terms.
     simple_drag_ = perigee_er < 220.0 / earth_radius_km + 1.0;
