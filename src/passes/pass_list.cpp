@@ -124,9 +124,9 @@ PassPlan write_pass_list(const PassListRequest& request) {
         write_pass_json(plan, request, to_output);
     } else if (request.ical || request.csv) {
         const std::string text =
-            request.ical
-                ? pass_ical_text(plan, request.stamp_utc_s, {request.alarm_minutes, nullptr})
-                : pass_csv_text(plan, nullptr, request.jobs, &request);
+            request.ical ? pass_ical_text(plan, request.stamp_utc_s,
+                                          {request.alarm_minutes, nullptr, request.local})
+                         : pass_csv_text(plan, nullptr, request.jobs, &request);
         to_output(text);
     } else {
         write_pass_table(plan, request, to_output);
