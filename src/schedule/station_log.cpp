@@ -57,6 +57,7 @@ std::string log_line(const LoggedPass& p) {
         troubles += json_escaped(p.troubles[i]);
     }
     field("troubles", troubles + "]");
+    if (!p.more_fields.empty()) line += "," + p.more_fields;
     return line + "}\n";
 }
 
