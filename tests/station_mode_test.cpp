@@ -60,7 +60,7 @@ TEST(StationMode, WorksTheScheduleWithRotatorRadioProgramsAndLog) {
          "127.0.0.1:" + std::to_string(rig_relay.port()), "--log", "station.log", "--run",
          "sh -c 'echo \"rec $VISTRAK_SATELLITE $VISTRAK_WORK_FROM $VISTRAK_WORK_TO\"; exec sleep "
          "3600'",
-         "--notify", "sh -c 'echo \"note $VISTRAK_SATELLITE $VISTRAK_RISE\"'", "--alarm", "5"},
+         "--notify", "sh -c 'echo \"note $VISTRAK_SATELLITE $VISTRAK_RISE\"'", "--alarm", "17"},
         "", child);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_FALSE(run.timed_out);
@@ -133,7 +133,20 @@ TEST(StationMode, WorksTheScheduleWithRotatorRadioProgramsAndLog) {
     for (const std::string& line : lines_of(folder.read("vistrak-run.log")))
         (line.rfind("rec ", 0) == 0 ? recorded : notes) += line + "\n";
     EXPECT_EQ(recorded, worked_runs);
-    EXPECT_EQ(lines_of(notes).size(), 3u) << notes;
+    EXPECT_EQ(notes,
+              "note AO-7 2026-12-22T06:35:53Z\n"
+              "note ISS 2026-12-22T06:47:45Z\n"
+              "note SO-50 2026-12-22T06:56:18Z\n");
+    // Each note 17 minutes of the follow clock before its worked part,
+    // whichever satellite was followed then: ISS's (due 06:30:45) before
+    // AO-7's recorder (06:35:53), SO-50's (06:41:44) before ISS's
+    // recorder (06:47:45); at 1200 times real time a quarter of a second
+    // apart at the least.
+    const std::vector<std::string> order = lines_of(folder.read("vistrak-run.log"));
+    ASSERT_EQ(order.size(), 6u);
+    EXPECT_EQ(order[1].rfind("note ISS", 0), 0u) << folder.read("vistrak-run.log");
+    EXPECT_EQ(order[2].rfind("rec AO-7", 0), 0u) << folder.read("vistrak-run.log");
+    EXPECT_EQ(order[3].rfind("note SO-50", 0), 0u) << folder.read("vistrak-run.log");
     // The daemons were commanded through it all.
     int points = 0, tunings = 0;
     for (const RecordedLine& l : rot_relay.lines()) points += l.text.rfind("P ", 0) == 0;
