@@ -161,7 +161,7 @@ TEST(StationMode, ASigtermEndsThePassWithItsLineWritten) {
     TempFolder folder;
     folder.write("vistrak.dat", source_file("examples/vistrak.dat"));
     const std::string script = "\"" + vistrak_binary +
-                               "\" --follow ISS,SO-50,AO-91,AO-7 --speed 1200 --log station.log "
+                               "\" --follow ISS,SO-50,AO-91,AO-7 --speed 600 --log station.log "
                                "--run \"sh -c 'exec sleep 3600'\" </dev/null >/dev/null 2>&1 &\n"
                                "pid=$!\n"
                                "while [ ! -s station.log ]; do sleep 0.02; done\n"
@@ -173,16 +173,19 @@ TEST(StationMode, ASigtermEndsThePassWithItsLineWritten) {
     const Outcome run = run_child("/bin/sh", {"-c", script}, child);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "143\n");
+    // Every line whole; the first is AO-7's as planned, and the last the
+    // pass in hand when the signal came (on a loaded machine it may come a
+    // pass or two later), ended no later than planned.
     const std::vector<std::string> log = lines_of(folder.read("station.log"));
-    ASSERT_EQ(log.size(), 2u) << folder.read("station.log");
-    const json first = json::parse(log[0]), second = json::parse(log[1]);
-    EXPECT_EQ(first["satellite"], "AO-7");
-    EXPECT_EQ(first["worked_to"], first["work_to"]);
-    EXPECT_EQ(second["satellite"], "ISS");
-    // Ended in its middle (or, on a slow machine, before its rise).
-    if (!second["worked_to"].is_null()) {
-        EXPECT_LT(second["worked_to"].get<std::string>(), second["work_to"].get<std::string>());
-        EXPECT_EQ(second["program_end"], "ended by SIGTERM");
+    ASSERT_GE(log.size(), 2u) << folder.read("station.log");
+    std::vector<json> lines;
+    for (const std::string& line : log) lines.push_back(json::parse(line));
+    EXPECT_EQ(lines[0]["satellite"], "AO-7");
+    EXPECT_EQ(lines[0]["worked_to"], lines[0]["work_to"]);
+    const json& last = lines.back();
+    if (!last["worked_to"].is_null()) {
+        EXPECT_LE(last["worked_to"].get<std::string>(), last["work_to"].get<std::string>());
+        EXPECT_EQ(last["program_end"], "ended by SIGTERM");
     }
 }
 

@@ -80,12 +80,7 @@ class RecordedPart final : public follow::FollowPart {
         return said;
     }
     bool settled() const override { return inner_->settled(); }
-    void finish(double real_s) override {
-        inner_->finish(real_s);
-        // What it says as it ends belongs to the pass too.
-        std::vector<std::string> said = inner_->take_messages();
-        record_.troubles.insert(record_.troubles.end(), said.begin(), said.end());
-    }
+    void finish(double real_s) override { inner_->finish(real_s); }
     void key(int k) override { inner_->key(k); }
     bool working(std::size_t& index, double& downlink_hz, double& uplink_hz) const override {
         return inner_->working(index, downlink_hz, uplink_hz);
@@ -274,6 +269,9 @@ int run_station_mode(const Options& options) {
     rules.azimuth_min_deg = options.rotator_limits.az_min_deg;
     rules.azimuth_max_deg = options.rotator_limits.az_max_deg;
 
+    // Caught for the whole run: a signal between two passes ends it as one
+    // in a pass does.
+    const CaughtSignals signals;
     follow::FollowSetup clock;
     start_follow_clock(clock);
     double now = clock.start_utc_s, into_second = clock.into_first_second_s;
@@ -352,7 +350,7 @@ int run_station_mode(const Options& options) {
                     to));
             }
             parts.push_back(std::make_unique<SchedulePart>(schedule_line(worked, k)));
-            const follow::FollowEnd end = follow::run_follow(setup, parts);
+            const follow::FollowEnd end = follow::run_follow(setup, parts, signals);
 
             // The log: this pass as it went, then the skipped passes whose
             // time has gone by.
