@@ -268,6 +268,10 @@ FollowEnd run_follow(const FollowSetup& s, Parts& parts) {
     FollowOutput output(streams.out);
     const FollowEnd end = follow_until_end(s, parts, signals, output);
     for (auto& part : parts) part->finish(real_seconds());
+    // The parts' last words: the counts of troubles that went on to the end.
+    for (auto& part : parts)
+        for (const std::string& m : part->take_messages())
+            std::fprintf(streams.err, "vistrak: %s\n", m.c_str());
     output.drain(last_frame_wait_s);
     if (output.failed() && end == FollowEnd::done) return FollowEnd::output_failed;
     return end;

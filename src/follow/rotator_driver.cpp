@@ -261,4 +261,9 @@ void RotatorDriver::stop(double real_s, double wait_s) {
     }
 }
 
+std::vector<std::string> RotatorDriver::last_words() {
+    rotctld_.finish();
+    return rotctld_.take_messages();
+}
+
 }  // namespace vistrak::follow

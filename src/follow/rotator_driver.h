@@ -96,6 +96,10 @@ class RotatorDriver {
     // or never moved, is left alone.
     void stop(double real_s, double wait_s = 0.5);
 
+    // The run's end: the rotator's troubles still going on, with their
+    // counts, and whatever else it had to say since the last tick.
+    std::vector<std::string> last_words();
+
     // Positions sent ("P") so far.
     int moves_sent() const { return moves_sent_; }
 

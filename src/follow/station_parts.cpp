@@ -36,7 +36,10 @@ std::vector<std::string> RotatorPart::take_messages() {
     return out;
 }
 
-void RotatorPart::finish(double real_s) { driver_.stop(real_s); }
+void RotatorPart::finish(double real_s) {
+    driver_.stop(real_s);
+    for (std::string& m : driver_.last_words()) messages_.push_back(std::move(m));
+}
 
 void RadioPart::keep_transmitters(std::vector<radio::Transmitter> list, std::size_t picked) {
     list_ = std::move(list);
@@ -109,7 +112,10 @@ std::string RadioPart::status_line(double real_s) const { return driver_.status_
 
 std::vector<std::string> RadioPart::take_messages() { return driver_.take_messages(); }
 
-void RadioPart::finish(double real_s) { driver_.service(real_s); }
+void RadioPart::finish(double real_s) {
+    driver_.service(real_s);
+    driver_.finish_troubles();
+}
 
 std::vector<std::unique_ptr<FollowPart>> station_parts(const FollowSetup& setup) {
     std::vector<std::unique_ptr<FollowPart>> parts;

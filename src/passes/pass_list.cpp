@@ -106,7 +106,8 @@ PassPlan write_pass_list(const PassListRequest& request) {
     } else if (request.csv) {
         write_pass_csv(plan, nullptr, request.jobs, to_output);
     } else if (request.ical) {
-        to_output(pass_ical_text(plan, request.stamp_utc_s, {request.alarm_minutes, nullptr}));
+        to_output(pass_ical_text(plan, request.stamp_utc_s,
+                                 {request.alarm_minutes, nullptr, request.local}));
     } else {
         write_pass_table(plan, request, to_output);
     }
