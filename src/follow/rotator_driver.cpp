@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "clock/station_time.h"
 #include "passes/plan.h"  // sample_track
 #include "records/number_text.h"
 
@@ -91,6 +92,12 @@ void RotatorDriver::adopt(const FollowedPass& pass) {
     std::optional<double> current;
     if (rotctld_.position()) current = rotctld_.position()->azimuth_deg;
     worked.paced.path = plan_rotator_path(pass.track, limits_, current);
+    if (worked.paced.path.kind == PathKind::turn_round && settings_.site) {
+        const DateTime local =
+            station_time(worked.paced.path.stop_crossed_utc_s, true, *settings_.site).fields;
+        worked.paced.path.text +=
+            printed(" (%02d:%02d:%02d local)", local.hour, local.minute, local.second);
+    }
     worked_ = std::move(worked);
     last_read_back_utc_s_.reset();
 }

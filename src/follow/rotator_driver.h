@@ -35,6 +35,7 @@
 #include "follow/rotator_plan.h"
 #include "hamlib/rotctld.h"
 #include "passes/pass_search.h"
+#include "records/records.h"
 
 namespace vistrak::follow {
 
@@ -50,6 +51,9 @@ struct RotatorSettings {
     // within the step of the park, for at most this many real seconds (the
     // rotator turns in real time, also in a rehearsal).
     double park_wait_s = 120.0;
+    // The station, when its local clock is to stand beside UTC in the
+    // times the driver says (the moment the antenna turns round).
+    std::optional<Station> site;
 };
 
 // A pass as the driver takes it: rise and set on the follow clock, the

@@ -119,7 +119,11 @@ void RadioPart::finish(double real_s) {
 
 std::vector<std::unique_ptr<FollowPart>> station_parts(const FollowSetup& setup) {
     std::vector<std::unique_ptr<FollowPart>> parts;
-    if (setup.rotator) parts.push_back(std::make_unique<RotatorPart>(*setup.rotator));
+    if (setup.rotator) {
+        RotatorSettings rotator = *setup.rotator;
+        rotator.site = setup.site;  // its times on the station's clock too
+        parts.push_back(std::make_unique<RotatorPart>(rotator));
+    }
     if (setup.radio && setup.picked >= 0) {
         const radio::Transmitter& t = setup.transmitters[static_cast<std::size_t>(setup.picked)];
         double down = 0.0, up = 0.0;
