@@ -157,9 +157,13 @@ std::string csv_name_field(std::string_view name) {
 }
 
 void write_pass_csv(const PassPlan& plan, const std::vector<TimeSpan>* worked, int jobs,
-                    const TextSink& out) {
+                    const PassListRequest* request, const TextSink& out) {
     std::string head;
     std::vector<std::string> header(std::begin(columns), std::end(columns));
+    // The transmitter worked, after the Doppler, as in the JSON document.
+    const bool radio = request != nullptr && !request->transmitters.empty();
+    const std::size_t after_doppler = 18;
+    if (radio) header.insert(header.begin() + after_doppler, {"downlink", "uplink", "mode"});
     if (worked != nullptr) header.insert(header.end(), {"work_from", "work_to"});
     append_row(head, header);
     if (!out(head)) return;
@@ -170,6 +174,12 @@ void write_pass_csv(const PassPlan& plan, const std::vector<TimeSpan>* worked, i
         plan.listed.size(), jobs,
         [&](std::size_t i, std::string& text) {
             std::vector<std::string> row = pass_row(plan.listed[i]);
+            if (radio) {
+                WorkedTransmitter w;
+                worked_transmitter(*request, plan.listed[i].satellite->set.name, w);
+                row.insert(row.begin() + after_doppler,
+                           {csv_field(w.downlink), csv_field(w.uplink), csv_field(w.mode)});
+            }
             if (worked != nullptr && i < worked->size())
                 row.insert(row.end(),
                            {iso_utc((*worked)[i].from_utc_s), iso_utc((*worked)[i].to_utc_s)});
@@ -185,9 +195,10 @@ void write_pass_csv(const PassPlan& plan, const std::vector<TimeSpan>* worked, i
     if (going) out(piece);
 }
 
-std::string pass_csv_text(const PassPlan& plan, const std::vector<TimeSpan>* worked, int jobs) {
+std::string pass_csv_text(const PassPlan& plan, const std::vector<TimeSpan>* worked, int jobs,
+                          const PassListRequest* request) {
     std::string text;
-    write_pass_csv(plan, worked, jobs, [&](std::string_view piece) {
+    write_pass_csv(plan, worked, jobs, request, [&](std::string_view piece) {
         text += piece;
         return true;
     });

@@ -36,15 +36,18 @@ std::string csv_name_field(std::string_view name);
 //                      two more fields work_from and work_to
 //             jobs     threads that make the rows at once (the same text
 //                      for any number)
+//             request  when given with the transmitters of vistrak.trx:
+//                      the downlink, uplink and mode each pass's satellite
+//                      is worked on, after the Doppler
 //   Returned: (value)  the header line and a row for every listed pass; a
 //                      null of the JSON document is an empty field, a
 //                      boolean true or false
 std::string pass_csv_text(const PassPlan& plan, const std::vector<TimeSpan>* worked = nullptr,
-                          int jobs = 1);
+                          int jobs = 1, const PassListRequest* request = nullptr);
 
 // The same text written as it is made, piece by piece, to out; nothing more
 // is made once out says no.
 void write_pass_csv(const PassPlan& plan, const std::vector<TimeSpan>* worked, int jobs,
-                    const TextSink& out);
+                    const PassListRequest* request, const TextSink& out);
 
 }  // namespace vistrak

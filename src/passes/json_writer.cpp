@@ -391,6 +391,21 @@ void write_pass(JsonWriter& j, const ListEntry& l, const PassListRequest& reques
     doppler_or_null(j, "aos_doppler_hz", beacon, p.rise);
     doppler_or_null(j, "tca_doppler_hz", beacon, p.culmination);
     doppler_or_null(j, "los_doppler_hz", beacon, p.set);
+    if (!request.transmitters.empty()) {
+        // The transmitter the satellite is worked on, as vistrak.trx has it.
+        WorkedTransmitter worked;
+        const bool known = worked_transmitter(request, l.satellite->set.name, worked);
+        for (const auto& [name, text] :
+             {std::pair<const char*, const std::string*>{"downlink", &worked.downlink},
+              {"uplink", &worked.uplink},
+              {"mode", &worked.mode}}) {
+            j.key(name);
+            if (!known || text->empty())
+                j.null();
+            else
+                j.string(*text);
+        }
+    }
     write_light(j, p.light);
     time_or_null(j, "horizon_aos", p.above_flat_horizon, p.flat_rise.utc_s);
     time_or_null(j, "horizon_los", p.above_flat_horizon, p.flat_set.utc_s);
