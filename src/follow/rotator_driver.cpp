@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "clock/station_time.h"
@@ -214,12 +215,21 @@ void RotatorDriver::take_answers(double real_s, RotatorReport& report) {
             if (answer.lost) continue;
             read_back_refused_ = !answer.ok();
             if (worked_ && worked_->park_answered && answer.ok()) worked_->read_since_park = true;
+            // How far the rotator stands from where it was last sent.
+            if (answer.ok() && worked_ && worked_->memory.last_aim && rotctld_.position()) {
+                const RotatorAim& aim = *worked_->memory.last_aim;
+                const double error =
+                    std::max(std::fabs(rotctld_.position()->azimuth_deg - aim.azimuth_deg),
+                             std::fabs(rotctld_.position()->elevation_deg - aim.elevation_deg));
+                largest_error_deg_ = std::max(largest_error_deg_, error);
+            }
             continue;
         }
         if (answer.command.empty() || answer.command[0] != 'P' || moves_in_flight_.empty())
             continue;
         MoveKind kind = moves_in_flight_.front();
         moves_in_flight_.erase(moves_in_flight_.begin());
+        if (!answer.lost && !answer.ok()) ++moves_refused_;
         if (!worked_) continue;
         PacingMemory& memory = worked_->memory;
         if (answer.lost) {
@@ -237,6 +247,30 @@ void RotatorDriver::take_answers(double real_s, RotatorReport& report) {
             if (answer.ok()) moving_ = false;
         }
     }
+}
+
+RotatorTally RotatorDriver::tally() const {
+    RotatorTally t;
+    if (worked_) {
+        switch (worked_->paced.path.kind) {
+            case PathKind::plain:
+                t.path = "plain";
+                break;
+            case PathKind::overlap:
+                t.path = "overlap";
+                break;
+            case PathKind::flip:
+                t.path = "flip";
+                break;
+            case PathKind::turn_round:
+                t.path = "turn_round";
+                break;
+        }
+    }
+    t.sent = moves_sent_;
+    t.refused = moves_refused_;
+    t.largest_error_deg = largest_error_deg_;
+    return t;
 }
 
 std::string RotatorDriver::status_line(double real_s) const {

@@ -81,6 +81,16 @@ struct RotatorReport {
 RotatorLimits limits_with_range(const RotatorLimits& given, bool given_by_user,
                                 const hamlib::RotatorRange& range, std::string& note);
 
+// What the driver did over a run, for a station's log.
+struct RotatorTally {
+    std::string path;                 // how the last pass was followed: plain, overlap, flip,
+                                      // turn_round; empty: no pass planned
+    int sent = 0;                     // positions sent (P)
+    int refused = 0;                  // positions answered with an error
+    double largest_error_deg = -1.0;  // the farthest a position read back (p) stood
+                                      // from the aim sent before it; < 0: none read
+};
+
 class RotatorDriver {
   public:
     explicit RotatorDriver(RotatorSettings settings);
@@ -106,6 +116,8 @@ class RotatorDriver {
 
     // Positions sent ("P") so far.
     int moves_sent() const { return moves_sent_; }
+    // The run so far, for a station's log.
+    RotatorTally tally() const;
 
     hamlib::LineClient& line() { return rotctld_.line(); }
     // The limits passes are planned in now (limits_with_range).
@@ -146,6 +158,8 @@ class RotatorDriver {
     double last_read_back_real_s_ = -1e300;
     bool moving_ = false;  // a position went out since the last park or stop
     int moves_sent_ = 0;
+    int moves_refused_ = 0;
+    double largest_error_deg_ = -1.0;
     double last_sampled_rise_s_ = -1.0;
     FollowedPass sampled_;
 };

@@ -1,5 +1,9 @@
 #include "follow/station_parts.h"
 
+#include <cstdio>
+
+#include "records/number_text.h"
+
 namespace vistrak::follow {
 namespace {
 
@@ -34,6 +38,17 @@ std::vector<std::string> RotatorPart::take_messages() {
     std::vector<std::string> out;
     out.swap(messages_);
     return out;
+}
+
+std::string RotatorPart::log_fields() const {
+    const RotatorTally t = driver_.tally();
+    char text[192];
+    std::snprintf(
+        text, sizeof text,
+        "\"rotator\":{\"path\":%s,\"sent\":%d,\"refused\":%d,\"largest_error_deg\":%s}",
+        t.path.empty() ? "null" : ("\"" + t.path + "\"").c_str(), t.sent, t.refused,
+        t.largest_error_deg < 0.0 ? "null" : printed("%.2f", t.largest_error_deg).c_str());
+    return text;
 }
 
 void RotatorPart::finish(double real_s) {
