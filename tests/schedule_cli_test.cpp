@@ -81,8 +81,8 @@ TEST(ScheduleCli, AgreesWithTheReferenceFromThePlainList) {
          1.5,
          20,
          200},
-        {"a geostationary among low ones", "ISS,SSO,GEO", {}, "6", 3, 60, 120},
-        {"a geostationary first", "GEO,ISS,SSO", {}, "6", 3, 60, 120},
+        {"a geostationary among low ones", "ISS,SSO,GEO", {}, "4", 3, 60, 120},
+        {"a geostationary first", "GEO,ISS,SSO", {}, "4", 3, 60, 120},
         {"all alike", "all", {"--lead", "0"}, "12", 3, 0, 120},
     };
     TempFolder folder;
