@@ -746,11 +746,9 @@ TEST(HamlibTroubles, ADaemonCannotMakeANewTroubleOfEachAnswer) {
     for (int status = -1; status > -5000; --status)
         log.trouble("P", vistrak::hamlib::answer_trouble(status, "P"), "P refused");
     for (int k = 0; k < 1000; ++k) {
-        // Built by appending: g++ 12 at -O3 takes "X" + std::to_string(...)
-        // for an overlapping copy (-Wrestrict), which -Werror makes an error.
-        std::string thing = "X";
-        thing += std::to_string(k % 3);
-        log.trouble(thing, "answers of one kind", "refused");
+        std::string command = "X";  // piece by piece: g++ 12 at -O3 warns of "X" + string
+        command += std::to_string(k % 3);
+        log.trouble(command, "answers of one kind", "refused");
     }
     // The 17 numbers hamlib names and one for all the others; three things.
     EXPECT_EQ(log.take_lines().size(), 17u + 1u + 3u);
