@@ -177,8 +177,11 @@ TEST_P(DialTurn, TheDialLeadsAndTheOtherLinkFollowsAtOnce) {
     EXPECT_GE(after_turn_f, 20);
     EXPECT_GE(after_turn_i, 20);
     // The rig answers at once: the steps are the 15 Hz the pace aims at,
-    // within the 20 Hz tolerance (at 60 times real time a tick or a wake a
-    // few milliseconds late stretches a few).
+    // within the 20 Hz tolerance. At 60 times real time a wake a few
+    // milliseconds late stretches a step, and a loaded machine (the suite
+    // beside a build on two cores) stretches a few by far more, so the
+    // bound is on the middle and the three quarters of the steps, not on
+    // the largest one.
     std::vector<long> steps;
     for (std::size_t i = 1; i < rx_values.size(); ++i)
         steps.push_back(std::labs(rx_values[i] - rx_values[i - 1]));
@@ -186,7 +189,7 @@ TEST_P(DialTurn, TheDialLeadsAndTheOtherLinkFollowsAtOnce) {
     std::sort(steps.begin(), steps.end());
     EXPECT_LE(steps[steps.size() / 2], 20) << "the middle step between receive commands";
     EXPECT_GE(steps[steps.size() / 2], 10) << "the middle step between receive commands";
-    EXPECT_LE(steps.back(), 50) << "the largest step between receive commands";
+    EXPECT_LE(steps[steps.size() * 3 / 4], 30) << "three quarters of the steps";
     EXPECT_NE(run.outcome.err.find("radio: connected"), std::string::npos) << run.outcome.err;
 }
 

@@ -156,18 +156,22 @@ TEST(StationMode, WorksTheScheduleWithRotatorRadioProgramsAndLog) {
 }
 
 TEST(StationMode, ASigtermEndsThePassWithItsLineWritten) {
-    // Told to end once the first pass's line is in the log: the pass then
-    // in hand gets its line too, whole, and the program its SIGTERM.
+    // Told to end once the first pass's line is in the log and the program
+    // of the next worked part has started (so that a pass is in hand, not
+    // the gap between two): that pass gets its line too, whole, and the
+    // program its SIGTERM.
     TempFolder folder;
     folder.write("vistrak.dat", source_file("examples/vistrak.dat"));
-    const std::string script = "\"" + vistrak_binary +
-                               "\" --follow ISS,SO-50,AO-91,AO-7 --speed 600 --log station.log "
-                               "--run \"sh -c 'exec sleep 3600'\" </dev/null >/dev/null 2>&1 &\n"
-                               "pid=$!\n"
-                               "while [ ! -s station.log ]; do sleep 0.02; done\n"
-                               "kill -TERM $pid\n"
-                               "wait $pid\n"
-                               "echo $?\n";
+    const std::string script =
+        "\"" + vistrak_binary +
+        "\" --follow ISS,SO-50,AO-91,AO-7 --speed 600 --log station.log "
+        "--run \"sh -c 'echo started; exec sleep 3600'\" </dev/null >/dev/null 2>&1 &\n"
+        "pid=$!\n"
+        "while [ ! -s station.log ] ||\n"
+        "      [ \"$(grep -c started vistrak-run.log 2>/dev/null)\" -lt 2 ]; do sleep 0.02; done\n"
+        "kill -TERM $pid\n"
+        "wait $pid\n"
+        "echo $?\n";
     Child child = fixed_clock_child(kClock);
     child.folder = folder.path();
     const Outcome run = run_child("/bin/sh", {"-c", script}, child);
@@ -183,10 +187,9 @@ TEST(StationMode, ASigtermEndsThePassWithItsLineWritten) {
     EXPECT_EQ(lines[0]["satellite"], "AO-7");
     EXPECT_EQ(lines[0]["worked_to"], lines[0]["work_to"]);
     const json& last = lines.back();
-    if (!last["worked_to"].is_null()) {
-        EXPECT_LE(last["worked_to"].get<std::string>(), last["work_to"].get<std::string>());
-        EXPECT_EQ(last["program_end"], "ended by SIGTERM");
-    }
+    ASSERT_FALSE(last["worked_to"].is_null()) << folder.read("station.log");
+    EXPECT_LE(last["worked_to"].get<std::string>(), last["work_to"].get<std::string>());
+    EXPECT_EQ(last["program_end"], "ended by SIGTERM");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // failures; all against a local HTTP server on 127.0.0.1 that counts the
 // requests and reads their headers.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 #include <mutex>
@@ -335,6 +336,29 @@ TEST(DownloadManners, AnUpdateWaitsIsConditionalAndRefreshesTheHeading) {
                              ": not modified since its last download (HTTP 304)\n" + kept_line);
     EXPECT_EQ(server.requests("/304").size(), 2u);
     EXPECT_EQ(dir.read("vistrak.dat"), updated);
+}
+
+// An element file reached through a symbolic link keeps its record beside
+// the link's name, where the next run looks for it.
+TEST(DownloadManners, AnUpdateThroughALinkFindsItsRecordAgain) {
+    VISTRAK_SKIP_WITHOUT_LOOPBACK();
+    CountingServer server;
+    ASSERT_NE(server.port(), 0);
+    TempFolder dir;
+    dir.write("iss.3le", iss_3le);
+    ASSERT_EQ(tle_at(dir, "2008-09-25 09:00:00",
+                     {"--station", "52.21 -0.09 20 CAMBRIDGE auto", "-o", "real.dat", "iss.3le"})
+                  .status,
+              0);
+    ASSERT_EQ(symlink("real.dat", (dir.path() + "/vistrak.dat").c_str()), 0);
+    const std::string url = server.url("/304");
+    const std::vector<std::string> update = {"--update", "vistrak.dat", "--url", url};
+    ASSERT_EQ(tle_at(dir, "2008-09-25 10:00:00", update).status, 0);
+    EXPECT_NE(dir.read("vistrak.dat.fetch").find(url), std::string::npos);
+    const Outcome soon = tle_at(dir, "2008-09-25 10:30:00", update);
+    EXPECT_EQ(soon.status, 0) << soon.err;
+    EXPECT_NE(soon.err.find("fetched 0:30 ago"), std::string::npos) << soon.err;
+    EXPECT_EQ(server.requests("/304").size(), 1u);
 }
 
 #endif  // VISTRAK_TLE_HAVE_CURL

@@ -300,7 +300,8 @@ int update_sets(Options& o, const SatelliteList* satellites, std::int64_t now_s)
     if (!text.empty() && text.back() == '\n') whole += '\n';
     out.write(whole);
     if (!out.finish()) return exit_refused;
-    if (!remember_downloads(downloads, o.inputs, read_inputs, in, target)) return exit_refused;
+    if (!remember_downloads(downloads, o.inputs, read_inputs, in, record_beside))
+        return exit_refused;
     return refused ? exit_refused : exit_ok;
 }
 
