@@ -116,13 +116,16 @@ TEST(Transmitters, TheToneOfTheUplink) {
         {"ctcss: 141.3 hz", 1413},
         {"Uplink tone 67 Hz", 670},
         {"CTCSS=254.1", 2541},
-        {"FM voice, 67 Hz tone", 0},           // the number before the word
-        {"PLUS 88.5Hz", 0},                    // a longer word
-        {"APL 88.5", 0},                       // the word inside another
-        {"CTCSS 59.9 Hz", 0},                  // below the standard tones
-        {"CTCSS 260.1 Hz", 0},                 // above them
-        {"CTCSS 67.05 Hz", 0},                 // two decimals
-        {"CTCSS 67.0kHz", 0},                  // not hertz
+        {"FM voice, 67 Hz tone", 0},  // the number before the word
+        {"PLUS 88.5Hz", 0},           // a longer word
+        {"APL 88.5", 0},              // the word inside another
+        {"CTCSS 59.9 Hz", 0},         // below the standard tones
+        {"CTCSS 260.1 Hz", 0},        // above them
+        {"CTCSS 67.05 Hz", 0},        // two decimals
+        {"CTCSS 67.0kHz", 0},         // not hertz
+        {"CTCSS 67.0H", 0},           // cut short at the end
+        {"PL 88.5Hzx", 0},            // run into a word
+        {"PL 88.5Hz, FM", 885},
         {"CTCSS required, PL 123.0Hz", 1230},  // the first word without a tone passed over
         {"", 0},
     };

@@ -168,6 +168,7 @@ void RadioDriver::tick(double utc_s, double real_s, bool tuning, double range_ra
         last_rx_.reset();
         last_tx_.reset();
         reads_.clear();
+        lead_read_fresh_ = false;
         return;
     }
     if (!set_up_) {

@@ -119,8 +119,14 @@ int tone_in_description(std::string_view d) {
             while (i < d.size() && (is_blank(d[i]) || d[i] == ':' || d[i] == '=')) ++i;
             std::size_t end = i;
             while (end < d.size() && ((d[end] >= '0' && d[end] <= '9') || d[end] == '.')) ++end;
-            if (end < d.size() && letter(d[end]) && strncasecmp(d.data() + end, "hz", 2) != 0)
-                continue;  // a number run into a word: not a tone
+            // A number may run into "Hz" alone; into another word it is
+            // no tone ("67.0kHz", "88.5Hzx").
+            if (end < d.size() && letter(d[end])) {
+                const bool hertz = end + 2 <= d.size() &&
+                                   strncasecmp(d.data() + end, "hz", 2) == 0 &&
+                                   (end + 2 == d.size() || !letter(d[end + 2]));
+                if (!hertz) continue;
+            }
             const int tenths = tone_value(d.substr(i, end - i));
             if (tenths > 0) return tenths;
         }
