@@ -54,20 +54,9 @@ DateTime fixed_reading;
 DateTime read_fixed_clock() { return fixed_reading; }
 DateTime read_fixed_clock_as_utc() { return local_to_utc(fixed_reading); }
 
-DateTime reading_of(const std::tm& parts) {
-    return DateTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-                    parts.tm_hour,        parts.tm_min,     parts.tm_sec};
-}
-
 // The instant of a UTC reading, on the civil calendar.
 std::time_t instant_of(const DateTime& utc) {
-    std::tm parts{};
-    parts.tm_year = utc.year - 1900;
-    parts.tm_mon = utc.month - 1;
-    parts.tm_mday = utc.day;
-    parts.tm_hour = utc.hour;
-    parts.tm_min = utc.minute;
-    parts.tm_sec = utc.second;
+    std::tm parts = tm_of(utc);
     return timegm(&parts);
 }
 
@@ -173,7 +162,7 @@ DateTime read_system_utc_clock() {
     if (now == static_cast<std::time_t>(-1) || gmtime_r(&now, &parts) == nullptr) {
         return DateTime{1970, 1, 1, 0, 0, 0};
     }
-    return reading_of(parts);
+    return date_time_of(parts);
 }
 
 const char* zone_description() {

@@ -9,30 +9,26 @@
 
 namespace vistrak {
 
-namespace {
-
-DateTime fields_of(const std::tm& parts) {
+DateTime date_time_of(const std::tm& parts) {
     return DateTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
                     parts.tm_hour,        parts.tm_min,     parts.tm_sec};
 }
 
-std::tm parts_of(const DateTime& f) {
+std::tm tm_of(const DateTime& fields) {
     std::tm parts{};
-    parts.tm_year = f.year - 1900;
-    parts.tm_mon = f.month - 1;
-    parts.tm_mday = f.day;
-    parts.tm_hour = f.hour;
-    parts.tm_min = f.minute;
-    parts.tm_sec = f.second;
+    parts.tm_year = fields.year - 1900;
+    parts.tm_mon = fields.month - 1;
+    parts.tm_mday = fields.day;
+    parts.tm_hour = fields.hour;
+    parts.tm_min = fields.minute;
+    parts.tm_sec = fields.second;
     return parts;
 }
-
-}  // namespace
 
 bool read_zone(std::time_t instant, ZoneReading& reading) {
     std::tm parts{};
     if (localtime_r(&instant, &parts) == nullptr) return false;
-    reading.fields = fields_of(parts);
+    reading.fields = date_time_of(parts);
     reading.offset_s = parts.tm_gmtoff;
     reading.named = parts.tm_zone != nullptr;
     reading.abbreviation = reading.named ? parts.tm_zone : "";
@@ -40,12 +36,12 @@ bool read_zone(std::time_t instant, ZoneReading& reading) {
 }
 
 DateTime local_to_utc(const DateTime& local) {
-    std::tm parts = parts_of(local);
+    std::tm parts = tm_of(local);
     parts.tm_isdst = -1;  // the zone decides whether summer time is in force
     std::time_t instant = std::mktime(&parts);
     std::tm utc{};
     if (gmtime_r(&instant, &utc) == nullptr) return local;
-    return fields_of(utc);
+    return date_time_of(utc);
 }
 
 bool station_fields_to_utc(const DateTime& f, const Station& site, double& utc_s) {
@@ -56,7 +52,7 @@ bool station_fields_to_utc(const DateTime& f, const Station& site, double& utc_s
     }
     bool found = false;
     for (const int dst : {0, 1}) {
-        std::tm parts = parts_of(f);
+        std::tm parts = tm_of(f);
         parts.tm_isdst = dst;
         const std::time_t instant = std::mktime(&parts);
         ZoneReading back;

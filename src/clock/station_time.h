@@ -13,6 +13,11 @@
 
 namespace vistrak {
 
+// The C library's broken-down time and the calendar's fields, each way
+// (the fields of tm_year and tm_mon counted as the C library counts them).
+DateTime date_time_of(const std::tm& parts);
+std::tm tm_of(const DateTime& fields);
+
 // The computer's time zone (TZ) at an instant: its calendar fields, its
 // offset east of UTC and its abbreviation there.
 struct ZoneReading {
