@@ -31,6 +31,7 @@
 #include "records/limits.h"
 #include "records/records.h"
 #include "records/shown_text.h"
+#include "records/small_file.h"
 #include "schedule/pass_schedule.h"
 #include "terminal/terminal.h"
 
@@ -46,32 +47,20 @@ constexpr std::size_t max_magnitudes_file_bytes = std::size_t{16} << 20;
 // cannot be read or a line is not a catalogue number and a magnitude.
 bool read_magnitudes_file(const std::string& path, StandardMagnitudes& magnitudes) {
     const std::string shown = shown_text(path);
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        say("vistrak: --magnitudes %s cannot be opened: %s\n", shown.c_str(), std::strerror(errno));
+    const SmallFile file = read_small_file(path, max_magnitudes_file_bytes);
+    if (file.outcome == SmallFile::cannot_open) {
+        say("vistrak: --magnitudes %s cannot be opened: %s\n", shown.c_str(),
+            std::strerror(file.error));
         return false;
     }
-    std::string text;
-    char buffer[65536];
-    bool too_large = false;
-    for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
-        text.append(buffer, got);
-        if (text.size() > max_magnitudes_file_bytes) {
-            too_large = true;
-            break;
-        }
-        if (got < sizeof buffer) break;
-    }
-    const bool failed = std::ferror(file) != 0;
-    const int cause = errno;
-    std::fclose(file);
-    if (too_large || failed) {
+    if (file.outcome != SmallFile::read) {
         say("vistrak: --magnitudes %s %s\n", shown.c_str(),
-            too_large ? "is larger than 16 MiB: not a file of standard magnitudes"
-                      : (std::string("cannot be read: ") + std::strerror(cause)).c_str());
+            file.outcome == SmallFile::too_large
+                ? "is larger than 16 MiB: not a file of standard magnitudes"
+                : (std::string("cannot be read: ") + std::strerror(file.error)).c_str());
         return false;
     }
+    const std::string& text = file.text;
     std::vector<std::string> problems;
     read_standard_magnitudes(text, shown, magnitudes, problems);
     constexpr std::size_t told = 10;

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "records/small_file.h"
 
 namespace vistrak {
 
@@ -193,29 +194,15 @@ MaskReading read_horizon_mask(std::string_view text) {
 }
 
 MaskReading read_horizon_mask_file(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return refused(0, std::string("cannot be opened: ") + std::strerror(errno));
-    std::string text;
-    char buffer[65536];
-    bool too_large = false;
-    for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
-        text.append(buffer, got);
-        if (text.size() > max_mask_file_bytes) {
-            too_large = true;
-            break;
-        }
-        if (got < sizeof buffer) break;
-    }
-    const bool failed = std::ferror(file) != 0;
-    const int cause = errno;
-    std::fclose(file);
-    if (too_large)
+    const SmallFile file = read_small_file(path, max_mask_file_bytes);
+    if (file.outcome == SmallFile::cannot_open)
+        return refused(0, std::string("cannot be opened: ") + std::strerror(file.error));
+    if (file.outcome == SmallFile::too_large)
         return refused(0, "is larger than " + std::to_string(max_mask_file_bytes / 1024) +
                               " KiB, more than a horizon mask needs");
-    if (failed) return refused(0, std::string("cannot be read: ") + std::strerror(cause));
-    return read_horizon_mask(text);
+    if (file.outcome == SmallFile::cannot_read)
+        return refused(0, std::string("cannot be read: ") + std::strerror(file.error));
+    return read_horizon_mask(file.text);
 }
 
 }  // namespace vistrak

@@ -218,10 +218,7 @@ JsonWriter& JsonWriter::null() {
     return *this;
 }
 
-namespace {
-
-// The station, the period and the settings the passes were found with.
-void write_request(JsonWriter& j, const Station& site, const PassListRequest& request) {
+void write_station_and_period(JsonWriter& j, const Station& site, const PassListRequest& request) {
     j.key("station").begin_object();
     j.key("id").string(site.id);
     j.key("latitude").number(site.latitude, 6);
@@ -234,6 +231,26 @@ void write_request(JsonWriter& j, const Station& site, const PassListRequest& re
     j.key("horizon").number(request.horizon_deg, 3);
     j.key("min_elevation").number(request.min_elevation_deg, 3);
     j.key("model").string(request.model == OrbitModel::sgp4 ? "sgp4" : "secular");
+}
+
+void write_failures(JsonWriter& j, const PassPlan& plan) {
+    j.key("failures").begin_array();
+    for (const auto& sat : plan.satellites) {
+        if (sat->status == ModelStatus::ok) continue;
+        j.begin_object();
+        j.key("satellite").string(sat->set.name);
+        j.key("slot").integer(sat->slot);
+        j.key("reason").string(model_status_text(sat->status));
+        j.end_object();
+    }
+    j.end_array();
+}
+
+namespace {
+
+// The station, the period and the settings the passes were found with.
+void write_request(JsonWriter& j, const Station& site, const PassListRequest& request) {
+    write_station_and_period(j, site, request);
     j.key("twilight").number(request.twilight_deg, 3);
     j.key("visible_only").boolean(request.visible_only);
     j.key("mask");
@@ -454,16 +471,7 @@ void write_pass_json(const PassPlan& plan, const PassListRequest& request, const
         j.hold_items(!plan.listed.empty());
     }
     j.end_array();
-    j.key("failures").begin_array();
-    for (const auto& sat : plan.satellites) {
-        if (sat->status == ModelStatus::ok) continue;
-        j.begin_object();
-        j.key("satellite").string(sat->set.name);
-        j.key("slot").integer(sat->slot);
-        j.key("reason").string(model_status_text(sat->status));
-        j.end_object();
-    }
-    j.end_array();
+    write_failures(j, plan);
     j.end_object();
     out(j.take());
 }

@@ -96,4 +96,13 @@ void write_pass_json(const PassPlan& plan, const PassListRequest& request, const
 // The whole document as one text.
 std::string pass_json_text(const PassPlan& plan, const PassListRequest& request);
 
+// The head that every document of passes opens with: the "station" object
+// (id, latitude, both longitudes, height) and the period's "from", "to",
+// "horizon", "min_elevation" and "model".
+void write_station_and_period(JsonWriter& j, const Station& site, const PassListRequest& request);
+
+// The "failures" array: each satellite whose model failed, with its slot
+// and the reason.
+void write_failures(JsonWriter& j, const PassPlan& plan);
+
 }  // namespace vistrak

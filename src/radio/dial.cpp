@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "radio/doppler.h"
 #include "radio/transmitters.h"
 
 namespace vistrak::radio {
 
 double point_of_reading(const Passbands& plan, LeadingDial leads, double ground_hz,
                         double range_rate_km_s) {
-    const double k = 1.0 - range_rate_km_s / light_speed_km_s;
-    if (leads == LeadingDial::downlink) return ground_hz / k;
-    return transponder_downlink_hz(plan, ground_hz * k);
+    // The two first-order forms, each turned round: a downlink heard on
+    // ground_hz left the satellite on the frequency whose uplink form that
+    // is, and an uplink sent on ground_hz arrives on its downlink form.
+    if (leads == LeadingDial::downlink) return uplink_from_ground_hz(ground_hz, range_rate_km_s);
+    return transponder_downlink_hz(plan, downlink_on_ground_hz(ground_hz, range_rate_km_s));
 }
 
 DialFollower::DialFollower(const Passbands& plan, double point_hz, double step_hz,

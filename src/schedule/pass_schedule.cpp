@@ -140,18 +140,7 @@ std::string schedule_json_text(const PassPlan& plan, const StationSchedule& sche
     const Station& site = plan.station;
     JsonWriter j;
     j.begin_object();
-    j.key("station").begin_object();
-    j.key("id").string(site.id);
-    j.key("latitude").number(site.latitude, 6);
-    j.key("longitude_west").number(site.longitude, 6);
-    j.key("longitude_east").number(site.longitude == 0.0 ? 0.0 : -site.longitude, 6);
-    j.key("height_m").number(site.height_m, 1);
-    j.end_object();
-    j.key("from").string(iso_utc(list.from_utc_s));
-    j.key("to").string(iso_utc(list.to_utc_s));
-    j.key("horizon").number(list.horizon_deg, 3);
-    j.key("min_elevation").number(list.min_elevation_deg, 3);
-    j.key("model").string(list.model == OrbitModel::sgp4 ? "sgp4" : "secular");
+    write_station_and_period(j, site, list);
     j.key("rotator_speed").number(request.rules.rotator_speed_deg_s, 3);
     j.key("lead_s").number(request.rules.lead_s, 3);
     j.key("min_pass_s").number(request.rules.min_pass_s, 3);
@@ -211,16 +200,7 @@ std::string schedule_json_text(const PassPlan& plan, const StationSchedule& sche
         j.end_object();
     }
     j.end_array();
-    j.key("failures").begin_array();
-    for (const auto& sat : plan.satellites) {
-        if (sat->status == ModelStatus::ok) continue;
-        j.begin_object();
-        j.key("satellite").string(sat->set.name);
-        j.key("slot").integer(sat->slot);
-        j.key("reason").string(model_status_text(sat->status));
-        j.end_object();
-    }
-    j.end_array();
+    write_failures(j, plan);
     j.end_object();
     return j.take();
 }

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "epoch.h"
+#include "fields.h"
 #include "output.h"
 
 namespace vistrak::tle {
@@ -39,18 +40,6 @@ bool read_small_file(const std::string& path, std::size_t most, std::string& tex
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     return fits && !failed;
-}
-
-std::vector<std::string> fields_of(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-        const std::size_t b = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-        if (i > b) fields.push_back(line.substr(b, i - b));
-    }
-    return fields;
 }
 
 bool digits_only(const std::string& text) {

@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <system_error>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -227,6 +229,18 @@ bool decimal_within(std::string_view text, const limits::Range& range) {
     if (at == end && digits > 0 && digits <= 15 && whole_part_within(whole, negative, range))
         return true;
     return range.holds(decimal_value(text));
+}
+
+std::vector<std::string> fields_of(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        const std::size_t b = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+        if (i > b) fields.push_back(line.substr(b, i - b));
+    }
+    return fields;
 }
 
 }  // namespace vistrak::tle

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/limits.h"
 
@@ -70,5 +71,9 @@ inline bool whole_part_within(std::uint64_t whole, bool negative, const limits::
                ? -(w + 1) >= range.low && (range.high_included ? -w <= range.high : -w < range.high)
                : w >= range.low && w + 1 <= range.high;
 }
+
+// The words of a line of vistrak.dat, its comments too: the runs between
+// blanks, tabs and a carriage return.
+std::vector<std::string> fields_of(const std::string& line);
 
 }  // namespace vistrak::tle

@@ -11,6 +11,7 @@
 #include "assembly.h"
 #include "downloads.h"
 #include "epoch.h"
+#include "fields.h"
 #include "output.h"
 #include "transmitters.h"
 
@@ -19,18 +20,6 @@ namespace vistrak::tle {
 namespace {
 
 constexpr double stale_after_days = 14.0;  // the age past which the converter warns
-
-std::vector<std::string> fields_of(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-        const std::size_t b = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-        if (i > b) fields.push_back(line.substr(b, i - b));
-    }
-    return fields;
-}
 
 bool is_comment(const std::string& line) {
     return !line.empty() && (line[0] == ';' || line[0] == '|');
