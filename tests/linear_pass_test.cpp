@@ -208,6 +208,35 @@ INSTANTIATE_TEST_SUITE_P(
                  435645000.0, 145960000.0}),
     [](const ::testing::TestParamInfo<DialCase>& p) { return std::string(p.param.name); });
 
+TEST(LinearPass, ADialTurnedPastThePassbandIsHeldAtItsEdge) {
+    // 40 kHz up from 435.650 MHz is past the top, 435.670 MHz: the point
+    // stays there, the view and standard error say so, and every F after
+    // the dial has rested is the edge's Doppler value.
+    NEED_PYTHON();
+    const int port = free_loopback_port();
+    RunningChild rig(python3(), {test_support::source_root() + "/tests/support/dial_rig.py",
+                                 std::to_string(port), "20", "40000"});
+    ASSERT_TRUE(wait_for_listener(port, std::chrono::milliseconds(5000)));
+    LineRelay relay(port);
+    const Rehearsal run = rehearse(
+        relay.port(), "ISS 435.610-435.670 145.935-145.995 USB LSB inverting alive - Linear\n",
+        {"--downlink", "435.650"}, "2026-12-22 06:55:00");
+    ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
+    EXPECT_NE(run.outcome.err.find("passband 435.610000-435.670000 MHz: held at its edge, "
+                                   "435.670000 MHz"),
+              std::string::npos)
+        << run.outcome.err;
+    const std::vector<RecordedLine> sent = relay.lines();
+    std::vector<long> rx;
+    for (const RecordedLine& l : sent)
+        if (l.text.rfind("F ", 0) == 0) rx.push_back(number_after(l.text));
+    ASSERT_GT(rx.size(), 30u);
+    const std::map<long, double> rates = reference_rates();
+    long second = rates.begin()->first;
+    for (std::size_t i = 20; i < rx.size(); ++i)
+        EXPECT_TRUE(doppler_value_after(rx[i], 435670000.0, false, rates, second, 25.0)) << rx[i];
+}
+
 TEST(LinearPass, KeysMoveThePointByHand) {
     // ] and ] and +: 2 kHz and ten steps of 10 Hz up from 435.650 MHz; the
     // keys come in on standard input after the first tick.
