@@ -186,7 +186,7 @@ void RadioDriver::tick(double utc_s, double real_s, bool tuning, double range_ra
 }
 
 bool RadioDriver::read_back(double real_s) {
-    // Room kept for the frequencies themselves.
+    // Places kept in the queue for the frequencies themselves.
     if (link_.in_flight() + 3 > hamlib::LineClient::max_in_flight) return false;
     read_owed_ = false;
     lead_read_fresh_ = false;
