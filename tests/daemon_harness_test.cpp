@@ -20,7 +20,8 @@ using namespace vistrak_test;
 
 struct Misbehaviour {
     const char* mode;
-    const char* told;  // a piece of what is told about it
+    const char* told;               // a piece of what is told about it
+    const char* counted = nullptr;  // a piece of the count told at the end, if any
 };
 
 class DaemonHarness : public ::testing::TestWithParam<Misbehaviour> {};
@@ -76,6 +77,9 @@ TEST_P(DaemonHarness, TheViewGoesOnAndQuitsAtOnce) {
     // Told, and not at every command or try.
     const std::string err = run.err();
     EXPECT_NE(err.find(m.told), std::string::npos) << err;
+    if (m.counted) {
+        EXPECT_NE(err.find(m.counted), std::string::npos) << err;
+    }
     std::map<std::string, int> seen;
     std::istringstream told(err);
     int told_lines = 0;
@@ -94,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Misbehaviour{"endless-line", "a line longer than 4 KiB"},
                       Misbehaviour{"silence", "no answer to"},
                       Misbehaviour{"nonsense", "'\\dump_state' gave no range"},
-                      Misbehaviour{"refusals", "refused: RPRT -1 (invalid parameter)"}),
+                      Misbehaviour{"refusals", "refused: RPRT -1 (invalid parameter)",
+                                   "more answers RPRT -1 (invalid parameter) to F since 06:4"}),
     [](const ::testing::TestParamInfo<Misbehaviour>& param) {
         std::string name;
         for (const char* c = param.param.mode; *c != '\0'; ++c)

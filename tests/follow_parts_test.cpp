@@ -141,6 +141,32 @@ TEST(FollowScreen, ALineIsCutAtABlankWithinTheWidth) {
     }
 }
 
+// The station's place under its name, as the pass list's header gives it
+// (the file's longitude counts west positive): a longitude typed
+// east-positive shows at once on the wrong side.
+TEST(FollowScreen, TheHeaderSaysWhereTheStationIs) {
+    struct Case {
+        double latitude, longitude_west;
+        const char* where;
+    };
+    for (const Case& c : {Case{41.7147, 72.7272, "    41.7147 N, 72.7272 W\n"},  // Newington
+                          Case{60.17, -24.94, "    60.1700 N, 24.9400 E\n"},     // Helsinki
+                          Case{60.17, 24.94, "    60.1700 N, 24.9400 W\n"},  // typed east-positive
+                          Case{-33.8688, -151.2093, "    33.8688 S, 151.2093 E\n"}}) {
+        FollowFrame frame = small_frame();
+        frame.site.latitude = c.latitude;
+        frame.site.longitude = c.longitude_west;
+        const std::string text = screen_text(frame, ScreenSize{});
+        SCOPED_TRACE(text);
+        const std::size_t clocks = text.find(" local    ");
+        ASSERT_NE(clocks, std::string::npos);
+        EXPECT_EQ(text.substr(clocks + 6, std::string(c.where).size()), c.where);
+        // Within 80 columns.
+        const std::size_t begin = text.rfind('\n', clocks) + 1;
+        EXPECT_LE(text.find('\n', clocks) - begin, 80u);
+    }
+}
+
 TEST(FollowScreen, TheNextPassesAreShownInUtcAndOnTheStationsClock) {
     FollowFrame frame = small_frame();  // 2026-12-29 08:27:50 UTC
     frame.site.utc_from_zone = false;
@@ -150,7 +176,7 @@ TEST(FollowScreen, TheNextPassesAreShownInUtcAndOnTheStationsClock) {
     later.set.utc_s = later.rise.utc_s + 600.0;
     frame.later = {later};
     const std::string text = screen_text(frame, ScreenSize{});
-    EXPECT_NE(text.find("2026-12-29 08:27:50 UTC    2026-12-29 03:27:50 local\n"),
+    EXPECT_NE(text.find("2026-12-29 08:27:50 UTC    2026-12-29 03:27:50 local    "),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("\nNext passes, UTC       local                Rise az"), std::string::npos)

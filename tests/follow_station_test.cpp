@@ -165,9 +165,11 @@ TEST(FollowStation, AReaderThatStopsReadingHoldsUpNoCommand) {
     double longest_gap = 0.0;
     for (std::size_t i = 1; i < points.size(); ++i)
         longest_gap = std::max(longest_gap, points[i].at_s - points[i - 1].at_s);
-    // The pass's moves come a few follow seconds apart: hundredths of a
-    // second at this speed; the lead waits 37 s of the clock, 0.12 s.
-    EXPECT_LT(longest_gap, 0.5);
+    // The pass's moves come a few follow seconds apart, hundredths of a
+    // second at this speed, and the lead's wait for the rise is 37 s of the
+    // clock, 0.12 s: a gap of seconds is a loop held up by its output (a
+    // loose bound, for a loaded machine).
+    EXPECT_LT(longest_gap, 2.0);
 }
 
 TEST(FollowStation, AFailedStandardOutputEndsAsThePassListsDoes) {

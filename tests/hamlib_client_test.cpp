@@ -8,7 +8,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -316,6 +319,60 @@ TEST(HamlibLineClient, LooksUpANamedHostBesideTheCaller) {
     std::optional<Answer> answer;
     ASSERT_TRUE(pump(client, 0.0, [&] { return bool(answer = client.take_answer()); }));
     EXPECT_TRUE(answer->ok());
+}
+
+// A resolver that hangs (a name server that never answers): the tries that
+// follow wait for the same look-up instead of starting one more thread
+// each, and when it comes back at last its address is used.
+TEST(HamlibLineClient, WaitsForOneLookUpWhileTheResolverHangs) {
+    FakeDaemon daemon([](const std::string&) { return std::string("RPRT 0\n"); });
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool release = false;
+        int calls = 0;
+    };
+    auto shared = std::make_shared<Shared>();
+    const int port = daemon.port();
+    LineClient client("rotator", {"rotor.example", port}, {0.5, 1.0, 0.5});
+    client.resolve_with([shared, port](const std::string&, const std::string&,
+                                       std::vector<sockaddr_storage>& addresses,
+                                       std::vector<socklen_t>& lengths) {
+        std::unique_lock<std::mutex> hold(shared->mutex);
+        ++shared->calls;
+        shared->wake.notify_all();
+        shared->wake.wait(hold, [&] { return shared->release; });
+        sockaddr_storage one{};
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&one);
+        v4->sin_family = AF_INET;
+        v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        v4->sin_port = htons(static_cast<std::uint16_t>(port));
+        addresses.push_back(one);
+        lengths.push_back(sizeof(sockaddr_in));
+        return std::string();
+    });
+    double now = 0.0;
+    // Six seconds of tries, each given up after half a second.
+    for (int i = 0; i < 60; ++i, now += 0.1) client.update(now);
+    {
+        // Every thread the tries started has had the time to call.
+        std::unique_lock<std::mutex> hold(shared->mutex);
+        shared->wake.wait_for(hold, std::chrono::seconds(2), [&] { return shared->calls > 0; });
+        hold.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        hold.lock();
+        EXPECT_EQ(shared->calls, 1) << "a look-up a try";
+        shared->release = true;
+    }
+    shared->wake.notify_all();
+    std::vector<std::string> notices = client.take_notices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("looking up rotor.example took longer than 1 s"), std::string::npos)
+        << notices[0];
+    now += 1.0;
+    ASSERT_TRUE(pump(client, now, [&] { return client.connected(); })) << client.status_text(now);
+    std::lock_guard<std::mutex> hold(shared->mutex);
+    EXPECT_EQ(shared->calls, 1);
 }
 
 TEST(HamlibLineClient, SaysWhenAHostIsNotKnown) {

@@ -332,4 +332,103 @@ TEST(LinearPass, TheDownlinkPointBelongsToTheTransmitterWorked) {
     }
 }
 
+// The pass list says what can be worked: --mode keeps the satellites with
+// such a transmitter, and each pass gives the transmitter worked.
+TEST(LinearPass, ThePassListSaysWhatCanBeWorked) {
+    TempFolder folder;
+    folder.write("vistrak.dat", source_file("examples/vistrak.dat"));
+    folder.write("vistrak.trx",
+                 "SO-50 436.795 145.850 FM FM - alive 67.0Hz Mode V/U FM\n"
+                 "RS-44 435.605 - CW - - alive - CW beacon\n"
+                 "RS-44 435.610-435.670 145.935-145.995 USB LSB inverting alive - Linear\n"
+                 "AO-7 145.970 - CW - - alive - Mode B beacon\n"
+                 "AO-7 145.925-145.975 432.125-432.175 USB LSB inverting alive - Mode B\n"
+                 "AO-91 435.250 145.960 FM FM - dead 67.0Hz FM repeater\n"
+                 "ISS 145.800 - FM - - alive - SSTV\n");
+    Child child = fixed_clock_child("2026-12-22 06:00:00");
+    child.env = {"TZ=UTC"};
+    auto passes = [&](const std::vector<std::string>& more) {
+        std::vector<std::string> args = {"--passes", "--json"};
+        args.insert(args.end(), more.begin(), more.end());
+        const Outcome run = run_vistrak(folder, args, "", child);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return nlohmann::json::parse(run.out)["passes"];
+    };
+    const nlohmann::json all = passes({});
+    // What each satellite is worked on, from the file above.
+    struct Worked {
+        const char* downlink;
+        const char* uplink;
+        const char* mode;
+    };
+    const std::map<std::string, Worked> by_name = {
+        {"SO-50", {"436.795000", "145.850000", "FM"}},
+        {"RS-44", {"435.610000-435.670000", "145.935000-145.995000", "USB"}},
+        {"AO-7", {"145.925000-145.975000", "432.125000-432.175000", "USB"}},
+        {"AO-91", {"435.250000", "145.960000", "FM"}},  // dead, but the only one
+        {"ISS", {"145.800000", nullptr, "FM"}},
+    };
+    int known = 0;
+    for (const nlohmann::json& p : all) {
+        const std::string name = p["satellite"];
+        SCOPED_TRACE(name);
+        const auto at = by_name.find(name);
+        if (at == by_name.end()) {
+            EXPECT_TRUE(p["downlink"].is_null() && p["uplink"].is_null() && p["mode"].is_null());
+            continue;
+        }
+        ++known;
+        EXPECT_EQ(p["downlink"], at->second.downlink);
+        if (at->second.uplink == nullptr)
+            EXPECT_TRUE(p["uplink"].is_null());
+        else
+            EXPECT_EQ(p["uplink"], at->second.uplink);
+        EXPECT_EQ(p["mode"], at->second.mode);
+    }
+    EXPECT_GE(known, 5);
+    // --mode keeps the passes of the full list whose satellite has such a
+    // transmitter alive: an FM repeater (SO-50; AO-91's is dead, the ISS's
+    // SSTV has no uplink), or a transponder (RS-44, AO-7).
+    const std::pair<const char*, std::vector<std::string>> modes[] = {
+        {"fm", {"SO-50"}}, {"linear", {"AO-7", "RS-44"}}, {"any", {}}};
+    for (const auto& [mode, names] : modes) {
+        SCOPED_TRACE(mode);
+        std::vector<std::string> expected, got;
+        for (const nlohmann::json& p : all)
+            if (names.empty() ||
+                std::find(names.begin(), names.end(), p["satellite"]) != names.end())
+                expected.push_back(p["satellite"].get<std::string>() + " " +
+                                   p["aos"].get<std::string>());
+        for (const nlohmann::json& p : passes({"--mode", mode}))
+            got.push_back(p["satellite"].get<std::string>() + " " + p["aos"].get<std::string>());
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(got, expected);
+    }
+    // The CSV has the three fields after the Doppler, the wide table three
+    // columns; a run without vistrak.trx has none of them.
+    const Outcome csv = run_vistrak(folder, {"--passes", "--csv", "--mode", "linear"}, "", child);
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_NE(csv.out.find("los_doppler_hz,downlink,uplink,mode,sunlit_aos"), std::string::npos);
+    EXPECT_NE(csv.out.find(",145.925000-145.975000,432.125000-432.175000,USB,"), std::string::npos)
+        << csv.out;
+    const Outcome wide = run_vistrak(folder, {"--passes", "--wide", "--mode", "fm"}, "", child);
+    ASSERT_EQ(wide.status, 0) << wide.err;
+    EXPECT_NE(wide.out.find("Downlink   Uplink     Mode"), std::string::npos) << wide.out;
+    EXPECT_NE(wide.out.find(" 436.795000 145.850000 FM\n"), std::string::npos) << wide.out;
+    TempFolder bare;
+    bare.write("vistrak.dat", source_file("examples/vistrak.dat"));
+    const Outcome plain = run_vistrak(bare, {"--passes", "--csv"}, "", child);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out.find("downlink"), std::string::npos);
+    // Refused: --mode without vistrak.trx, and a mode that is none.
+    const Outcome none = run_vistrak(bare, {"--passes", "--mode", "linear"}, "", child);
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("--mode linear: no satellite of the list has a linear transponder"),
+              std::string::npos)
+        << none.err;
+    const Outcome bad = run_vistrak(folder, {"--passes", "--mode", "ssb"}, "", child);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("--mode"), std::string::npos) << bad.err;
+}
+
 }  // namespace

@@ -309,6 +309,70 @@ TEST(PassCalendar, EveryPassIsAnEventThatACalendarReaderReadsBack) {
 
 // The same pass keeps its UID when the period moves, so that a calendar
 // that reads the file again updates its events instead of doubling them.
+// With --local the description speaks the station's clock, each time with
+// its zone, as the text list does; the event's own times stay UTC. The
+// offsets by hand: EST is UTC-5 in December, IST UTC+5:30, a correction of
+// +3 (hours added to the local clock for UTC) UTC-3.
+TEST(PassCalendar, WithLocalTheDescriptionGivesLocalTimesWithTheZone) {
+    struct Case {
+        std::string correction, tz;
+        long offset_s;
+        std::string zone;
+    };
+    for (const Case& c :
+         {Case{"auto", "TZ=EST5EDT,M3.2.0,M11.1.0", -5 * 3600, "EST"},
+          Case{"auto", "TZ=IST-5:30", 5 * 3600 + 1800, "IST"},
+          Case{"3", "TZ=UTC", -3 * 3600, "UTC-03:00"}, Case{"0", "TZ=UTC", 0, "UTC"}}) {
+        SCOPED_TRACE(c.zone);
+        TempFolder folder;
+        folder.write("vistrak.dat",
+                     "52.2053 -0.1218 24 CAMBRIDGE " + c.correction + "\n" + set_lines);
+        Child child = vistrak_test::fixed_clock_child(fixed_clock_text);
+        child.env = {c.tz};
+        // An instant, so that --local does not move the period.
+        const std::vector<std::string> base = {"--passes", "--from", "2026-12-22T06:00:00Z",
+                                               "--hours", "6"};
+        std::vector<std::string> json_args = base, ical_args = base;
+        json_args.push_back("--json");
+        ical_args.insert(ical_args.end(), {"--ical", "--local"});
+        const Outcome doc_run = run_vistrak(folder, json_args, "", child);
+        const Outcome ical_run = run_vistrak(folder, ical_args, "", child);
+        ASSERT_EQ(doc_run.status, 0) << doc_run.err;
+        ASSERT_EQ(ical_run.status, 0) << ical_run.err;
+        const ordered_json doc = ordered_json::parse(doc_run.out);
+        // The descriptions, unfolded and unescaped as far as they are read here.
+        std::string text = ical_run.out;
+        for (std::size_t at; (at = text.find("\r\n ")) != std::string::npos;) text.erase(at, 3);
+        std::vector<std::string> descriptions, starts;
+        for (std::size_t at = text.find("\r\nDESCRIPTION:Rise "); at != std::string::npos;
+             at = text.find("\r\nDESCRIPTION:Rise ", at + 1))
+            descriptions.push_back(text.substr(at + 14, text.find("\r\n", at + 2) - at - 14));
+        for (std::size_t at = text.find("\r\nDTSTART:"); at != std::string::npos;
+             at = text.find("\r\nDTSTART:", at + 1))
+            starts.push_back(text.substr(at + 10, 16));
+        const ordered_json& passes = doc["passes"];
+        ASSERT_GE(passes.size(), 3u);
+        ASSERT_EQ(descriptions.size(), passes.size());
+        for (std::size_t i = 0; i < passes.size(); ++i) {
+            const std::string aos = passes[i]["aos"];  // 2026-12-22T06:41:31Z
+            const long utc = std::stol(aos.substr(11, 2)) * 3600 +
+                             std::stol(aos.substr(14, 2)) * 60 + std::stol(aos.substr(17, 2));
+            const long local = ((utc + c.offset_s) % 86400 + 86400) % 86400;
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "Rise %02ld:%02ld:%02ld %s at azimuth ",
+                          local / 3600, local / 60 % 60, local % 60, c.zone.c_str());
+            EXPECT_EQ(descriptions[i].rfind(expected, 0), 0u) << descriptions[i];
+            // DTSTART stays the UTC rise.
+            EXPECT_EQ(starts[i], aos.substr(0, 4) + aos.substr(5, 2) + aos.substr(8, 5) +
+                                     aos.substr(14, 2) + aos.substr(17, 2) + "Z");
+            // No time of it is left in UTC.
+            if (c.zone != "UTC") {
+                EXPECT_EQ(descriptions[i].find(" UTC "), std::string::npos) << descriptions[i];
+            }
+        }
+    }
+}
+
 TEST(PassCalendar, APassKeepsItsUidWhenThePeriodMoves) {
     TempFolder folder;
     folder.write("vistrak.dat", station_line + set_lines);

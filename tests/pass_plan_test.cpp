@@ -149,4 +149,37 @@ TEST(PassPlan, TheLightIsComputedOnlyWhenAskedFor) {
     }
 }
 
+// The texts of many items made on several threads come out in the order
+// of the items, the same as on one, across the blocks they are made in;
+// an emit that says stop ends it there.
+TEST(PassPlan, TextsMadeOnThreadsComeOutInOrder) {
+    const auto piece = [](std::size_t i, std::string& text) {
+        text += std::to_string(i * 7919 % 10007);
+        text += i % 3 == 0 ? ",\n" : ",";
+    };
+    std::string one;
+    for (std::size_t i = 0; i < 20000; ++i) piece(i, one);
+    for (const int jobs : {1, 2, 3, 8}) {
+        for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{20000}}) {
+            SCOPED_TRACE(std::to_string(jobs) + " jobs, " + std::to_string(count) + " items");
+            std::string made;
+            std::size_t emitted = 0;
+            EXPECT_TRUE(format_in_order(count, jobs, piece, [&](const std::string& text) {
+                made += text;
+                ++emitted;
+                return true;
+            }));
+            EXPECT_EQ(emitted, count);
+            std::string expected;
+            for (std::size_t i = 0; i < count; ++i) piece(i, expected);
+            EXPECT_EQ(made, expected);
+        }
+        // Stopped after the 5000th: nothing after it is given.
+        std::size_t emitted = 0;
+        EXPECT_FALSE(format_in_order(20000, jobs, piece,
+                                     [&](const std::string&) { return ++emitted < 5000; }));
+        EXPECT_EQ(emitted, 5000u);
+    }
+}
+
 }  // namespace

@@ -179,7 +179,7 @@ TEST_F(PassProgramTest, OneThatIgnoresSigtermIsKilledWhenItsTimeComes) {
     EXPECT_TRUE(p.killed());
     ASSERT_EQ(poll_until_ended(p), State::ended);
     EXPECT_EQ(p.exit_status(), 128 + SIGKILL);
-    EXPECT_EQ(p.ending_text().rfind("ended by signal 9", 0), 0u) << p.ending_text();
+    EXPECT_EQ(p.ending_text(), "ended by SIGKILL");
 }
 
 TEST_F(PassProgramTest, EndingEarlyAndNeverStarting) {

@@ -305,9 +305,19 @@ TEST(PicturesCommandLine, LocalListGivesLocalPicturesAndJsonStaysUtc) {
     EXPECT_TRUE(has(json_texts, "10:02:19"));
     expect_pictures_read_and_render(folder, "local");
     expect_pictures_read_and_render(folder, "json");
-    EXPECT_TRUE(std::any_of(local_texts.begin(), local_texts.end(), [](const std::string& t) {
-        return t.find("times in local time") != std::string::npos;
-    }));
+    // The zone as it stands on the pass's day, in December: EST.
+    EXPECT_TRUE(has(local_texts, "Times in local time: EST5EDT,M3.2.0,M11.1.0 (EST, UTC-05:00)"));
+    // So also when the computer's clock is in July, on summer time.
+    std::vector<std::string> summer_env = eastern;
+    summer_env.push_back("VISTRAK_CLOCK=2027-07-01 12:00:00");
+    std::vector<std::string> summer = base;
+    summer.insert(summer.end(), {"--local", "--svg", folder.file("summer")});
+    ASSERT_EQ(run_in(folder, summer, summer_env).status, 0);
+    const auto summer_texts =
+        vistrak_test::read_xml(vistrak_test::read_bytes(folder.file("summer/" + name))).texts;
+    EXPECT_TRUE(has(summer_texts, "Times in local time: EST5EDT,M3.2.0,M11.1.0 (EST, UTC-05:00)"));
+    EXPECT_TRUE(has(summer_texts, "05:02:19"));
+    for (const std::string& t : summer_texts) EXPECT_EQ(t.find("(EDT"), std::string::npos) << t;
 }
 
 }  // namespace

@@ -280,7 +280,8 @@ TEST(SkyChart, TitleLegendAndMinuteLabelsSayWhatAndWhen) {
     pass.scale = {-5 * 3600.0, "local time (UTC-05:00)"};
     const Rendered r = render(folder, "local", vistrak::sky_chart_svg(pass));
     ASSERT_EQ(r.problem, "");
-    EXPECT_TRUE(any_text_contains(r, "2026-12-22, times in local time (UTC-05:00)"));
+    EXPECT_TRUE(any_text_contains(r, "Pass of 2026-12-22, highest"));
+    EXPECT_TRUE(has_text(r, "Times in local time (UTC-05:00)"));
     EXPECT_TRUE(has_text(r, "01:42"));
     EXPECT_TRUE(has_text(r, "01:41:31"));
     EXPECT_FALSE(has_text(r, "06:42"));

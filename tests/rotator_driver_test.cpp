@@ -475,4 +475,22 @@ TEST(RotatorDriver, PlansThePassAgainWhenTheRangeChanges) {
     }
 }
 
+// The moment the antenna turns round is said in UTC and, for a station
+// given, on its clock: the hand-built pass crosses north half way, 150 s
+// after its rise at 1970-01-01 00:16:40 UTC, so at 00:19:10 UTC; a station
+// whose clock plus 5 hours is UTC reads 19:19:10.
+TEST(RotatorDriver, SaysWhenTheAntennaTurnsRoundInUtcAndLocalTime) {
+    RotatorSettings settings = settings_for(vistrak_test::free_loopback_port(), "0,360,90");
+    vistrak::Station site;
+    site.utc_offset = 5;
+    site.utc_from_zone = false;
+    settings.site = site;
+    RotatorDriver driver(settings);
+    const FollowedPass pass = hand_pass();
+    const RotatorReport report = driver.tick(rise - 100.0, 0.0, look_at(rise - 100.0), &pass);
+    EXPECT_NE(report.plan.find("the antenna turns round at 00:19:10 UTC (19:19:10 local)"),
+              std::string::npos)
+        << report.plan;
+}
+
 }  // namespace

@@ -113,6 +113,16 @@ TEST(StationMode, WorksTheScheduleWithRotatorRadioProgramsAndLog) {
         EXPECT_EQ(e["downlink_hz"][1].get<double>(), beacons.at(p["satellite"]));
         EXPECT_EQ(e["transmitter"], "beacon of vistrak.dat");
         EXPECT_TRUE(e["troubles"].is_array());
+        // The rotator's part: the way it followed the pass, the positions
+        // sent (none refused by the dummy), how far it stood from its aims.
+        ASSERT_TRUE(e["rotator"].is_object()) << e.dump();
+        const std::string path = e["rotator"]["path"];
+        EXPECT_TRUE(path == "plain" || path == "overlap" || path == "flip" || path == "turn_round")
+            << path;
+        EXPECT_GE(e["rotator"]["sent"].get<int>(), 1);
+        EXPECT_EQ(e["rotator"]["refused"], 0);
+        EXPECT_TRUE(e["rotator"]["largest_error_deg"].is_null() ||
+                    e["rotator"]["largest_error_deg"].get<double>() >= 0.0);
         worked_runs += "rec " + p["satellite"].get<std::string>() + " " +
                        p["work_from"].get<std::string>() + " " + p["work_to"].get<std::string>() +
                        "\n";
@@ -130,6 +140,37 @@ TEST(StationMode, WorksTheScheduleWithRotatorRadioProgramsAndLog) {
     for (const RecordedLine& l : rig_relay.lines()) tunings += l.text.rfind("F ", 0) == 0;
     EXPECT_GE(points, 6);
     EXPECT_GE(tunings, 6);
+}
+
+TEST(StationMode, ASigtermEndsThePassWithItsLineWritten) {
+    // Told to end once the first pass's line is in the log: the pass then
+    // in hand gets its line too, whole, and the program its SIGTERM.
+    TempFolder folder;
+    folder.write("vistrak.dat", source_file("examples/vistrak.dat"));
+    const std::string script = "\"" + vistrak_binary +
+                               "\" --follow ISS,SO-50,AO-91,AO-7 --speed 1200 --log station.log "
+                               "--run \"sh -c 'exec sleep 3600'\" </dev/null >/dev/null 2>&1 &\n"
+                               "pid=$!\n"
+                               "while [ ! -s station.log ]; do sleep 0.02; done\n"
+                               "kill -TERM $pid\n"
+                               "wait $pid\n"
+                               "echo $?\n";
+    Child child = fixed_clock_child(kClock);
+    child.folder = folder.path();
+    const Outcome run = run_child("/bin/sh", {"-c", script}, child);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "143\n");
+    const std::vector<std::string> log = lines_of(folder.read("station.log"));
+    ASSERT_EQ(log.size(), 2u) << folder.read("station.log");
+    const json first = json::parse(log[0]), second = json::parse(log[1]);
+    EXPECT_EQ(first["satellite"], "AO-7");
+    EXPECT_EQ(first["worked_to"], first["work_to"]);
+    EXPECT_EQ(second["satellite"], "ISS");
+    // Ended in its middle (or, on a slow machine, before its rise).
+    if (!second["worked_to"].is_null()) {
+        EXPECT_LT(second["worked_to"].get<std::string>(), second["work_to"].get<std::string>());
+        EXPECT_EQ(second["program_end"], "ended by SIGTERM");
+    }
 }
 
 }  // namespace

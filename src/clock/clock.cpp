@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -188,6 +189,20 @@ const char* zone_description() {
                   local.named ? local.abbreviation.c_str() : "?", offset_min < 0 ? '-' : '+',
                   magnitude / 60, magnitude % 60);
     return zone_buffer;
+}
+
+std::string zone_description_at(double utc_s) {
+    const std::time_t instant = static_cast<std::time_t>(std::floor(utc_s + 0.5));
+    std::tm local{};
+    const std::string name = zone_name();
+    if (localtime_r(&instant, &local) == nullptr) return name;
+    const long offset_min = local.tm_gmtoff / 60;
+    const long magnitude = offset_min < 0 ? -offset_min : offset_min;
+    char text[240];
+    std::snprintf(text, sizeof text, "%s (%s, UTC%c%02ld:%02ld)", name.c_str(),
+                  local.tm_zone != nullptr ? local.tm_zone : "?", offset_min < 0 ? '-' : '+',
+                  magnitude / 60, magnitude % 60);
+    return text;
 }
 
 long zone_offset_seconds() {

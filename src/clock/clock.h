@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "clock/calendar.h"
 #include "records/records.h"
@@ -31,6 +32,11 @@ DateTime read_system_utc_clock();
 // at the instant of utc_clock_source(), "America/New_York (now EST,
 // UTC-05:00)". Static buffer, valid until the next call.
 const char* zone_description();
+
+// The same time zone at another instant, as a picture of that day names
+// it: "America/New_York (EST, UTC-05:00)"; the name alone when the zone
+// cannot read the instant.
+std::string zone_description_at(double utc_s);
 
 // The offset of that time zone from UTC at the same instant, in seconds
 // east of UTC (7200 for UTC+02:00); 0 when the zone cannot be read.

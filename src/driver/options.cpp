@@ -354,6 +354,21 @@ bool take_tone(Options& o, const char* v, std::string& why) {
     return true;
 }
 
+bool take_mode(Options& o, const char* v, std::string& why) {
+    const std::string mode = v;
+    if (mode == "fm")
+        o.work_mode = radio::WorkMode::fm;
+    else if (mode == "linear")
+        o.work_mode = radio::WorkMode::linear;
+    else if (mode == "any")
+        o.work_mode = radio::WorkMode::any;
+    else {
+        why = "is none of fm, linear and any";
+        return false;
+    }
+    return true;
+}
+
 bool take_tune(Options& o, const char* v, std::string& why) {
     const std::string dial = v;
     if (dial != "downlink" && dial != "uplink") {
@@ -497,6 +512,8 @@ const OptionRow option_table[] = {
      number(into<&Options::twilight_deg>, {-90.0, 0.0, "-90 to 0 degrees"},
             &Options::twilight_given),
      pass_list, "the sky is dark with the Sun below DEG (default -6)"},
+    {"--mode", "fm|linear|any", custom(take_mode), pass_list,
+     "satellites with an FM repeater or a transponder"},
     {"--visible", nullptr, on(&Options::visible), pass_list,
      "only passes seen sunlit in a dark sky, with the times"},
     {"--mask", "FILE", text(&Options::mask_file, "is not a file name"), pass_list,

@@ -11,7 +11,8 @@
 #include "clock/clock.h"
 #include "follow/rotator_driver.h"
 #include "hamlib/line_client.h"
-#include "orbit/propagator.h"  // OrbitModel
+#include "orbit/propagator.h"    // OrbitModel
+#include "radio/transmitters.h"  // WorkMode
 
 namespace vistrak {
 
@@ -99,6 +100,9 @@ struct Options {
     // --mask FILE: the terrain's horizon, azimuth and elevation pairs; empty:
     // the flat horizon.
     std::string mask_file;
+    // --mode fm|linear|any: only the satellites with an FM repeater or a
+    // linear transponder in vistrak.trx.
+    radio::WorkMode work_mode = radio::WorkMode::any;
 
     // --magnitudes FILE: the standard magnitudes (at 1,000 km and half
     // phase) by catalogue number; empty: none.

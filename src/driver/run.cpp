@@ -27,6 +27,7 @@
 #include "passes/pass_search.h"
 #include "passes/plan.h"
 #include "pictures/pass_pictures.h"
+#include "radio/transmitters.h"
 #include "records/limits.h"
 #include "records/records.h"
 #include "records/shown_text.h"
@@ -330,6 +331,30 @@ int run_pass_list(const Options& options, const std::vector<ElementSet>& sets, d
     for (const int slot : scheduled)
         if (std::find(request.slots.begin(), request.slots.end(), slot) == request.slots.end())
             request.slots.push_back(slot);
+    // The transmitters of vistrak.trx: the one each pass is worked on, and
+    // with --mode only the satellites that have such a one.
+    const radio::TransmitterFile trx = radio::read_transmitter_file(radio::transmitter_file_name);
+    for (const std::string& problem : trx.problems) say("vistrak: %s\n", problem.c_str());
+    request.transmitters = trx.entries;
+    request.work_mode = options.work_mode;
+    if (options.work_mode != radio::WorkMode::any) {
+        std::vector<int> kept;
+        const std::size_t count = request.slots.empty() ? sets.size() : request.slots.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const int slot = request.slots.empty() ? static_cast<int>(i) + 1 : request.slots[i];
+            WorkedTransmitter w;
+            if (worked_transmitter(request, sets[static_cast<std::size_t>(slot - 1)].name, w))
+                kept.push_back(slot);
+        }
+        if (kept.empty()) {
+            const bool fm = options.work_mode == radio::WorkMode::fm;
+            say("vistrak: --mode %s: no satellite of the list has %s in vistrak.trx%s\n",
+                fm ? "fm" : "linear", fm ? "an FM repeater alive" : "a linear transponder alive",
+                trx.found ? "" : " (there is no vistrak.trx: vistrak-tle --transmitters makes it)");
+            return exit_usage;
+        }
+        request.slots = kept;
+    }
     request.sets = &sets;
     request.local = options.local;
     request.json = options.json;

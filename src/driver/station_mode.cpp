@@ -89,6 +89,7 @@ class RecordedPart final : public follow::FollowPart {
     bool working(std::size_t& index, double& downlink_hz, double& uplink_hz) const override {
         return inner_->working(index, downlink_hz, uplink_hz);
     }
+    std::string log_fields() const override { return inner_->log_fields(); }
 
   private:
     std::unique_ptr<follow::FollowPart> inner_;
@@ -275,6 +276,9 @@ int run_station_mode(const Options& options) {
                 line.program_end = program->last_ending();
             }
             line.troubles = record.troubles;
+            for (const auto& part : parts)
+                if (const std::string more = part->log_fields(); !more.empty())
+                    line.more_fields += (line.more_fields.empty() ? "" : ",") + more;
             write_log(options, line);
             logged_passes.insert({w.entry.satellite->slot, std::llround(w.entry.pass->rise.utc_s)});
             for (const schedule::ScheduledPass& s : planned.passes) {

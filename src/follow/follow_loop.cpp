@@ -25,9 +25,11 @@ namespace vistrak::follow {
 namespace {
 
 constexpr std::size_t kept_messages = 4;
-// Real seconds behind the tick due that make a stall rather than a late
-// wake: the clock then moves on to its present second.
-constexpr double stall_limit_s = 1.0;
+// A stall: the loop more than this many real seconds behind the tick due,
+// and as long again not running at all since the tick before (stopped,
+// the computer asleep), as the processor time it took tells. A loop late
+// from its own work (a slow build, a long search) ticks every second.
+constexpr double stall_limit_s = 1.5;
 // At the end, the longest real time the last frame may take to go out.
 constexpr double last_frame_wait_s = 1.0;
 
@@ -36,6 +38,12 @@ using Parts = std::vector<std::unique_ptr<FollowPart>>;
 double real_seconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+double processor_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 // The orbit model of the run, or nullptr after saying why there is none.
@@ -168,6 +176,7 @@ FollowEnd follow_until_end(const FollowSetup& s, Parts& parts, const CaughtSigna
 
     const double start_real = real_seconds() - s.into_first_second_s / s.speed;
     double first_set_utc = std::numeric_limits<double>::quiet_NaN();
+    double last_tick_real = real_seconds(), last_tick_processor = processor_seconds();
     std::vector<pollfd> fds;
     for (long k = 0;; ++k) {
         // The first tick is drawn before any key is looked at.
@@ -184,8 +193,12 @@ FollowEnd follow_until_end(const FollowSetup& s, Parts& parts, const CaughtSigna
             if (output.failed()) return FollowEnd::output_failed;
             // A stall (the process stopped, the computer asleep): on to the
             // clock's present second, never the seconds gone by.
-            const double late_s = real_seconds() - due;
-            if (late_s > stall_limit_s) {
+            const double now = real_seconds(), processor = processor_seconds();
+            const double late_s = now - due;
+            const double held_s = (now - last_tick_real) - (processor - last_tick_processor);
+            last_tick_real = now;
+            last_tick_processor = processor;
+            if (late_s > stall_limit_s && held_s > stall_limit_s) {
                 const long now_k = static_cast<long>(std::floor(late_s * s.speed)) + k;
                 note(skipped_text(now_k - k, late_s, s.start_utc_s + static_cast<double>(now_k)));
                 k = now_k;
@@ -255,6 +268,10 @@ FollowEnd run_follow(const FollowSetup& s, Parts& parts) {
     FollowOutput output(streams.out);
     const FollowEnd end = follow_until_end(s, parts, signals, output);
     for (auto& part : parts) part->finish(real_seconds());
+    // The parts' last words: the counts of troubles that went on to the end.
+    for (auto& part : parts)
+        for (const std::string& m : part->take_messages())
+            std::fprintf(streams.err, "vistrak: %s\n", m.c_str());
     output.drain(last_frame_wait_s);
     if (output.failed() && end == FollowEnd::done) return FollowEnd::output_failed;
     return end;

@@ -50,6 +50,9 @@ class FollowPart {
     // The run ends (q, the end of input, once's end): a last word to the
     // daemon, such as a stop to a rotator still turning.
     virtual void finish(double real_s) = 0;
+    // What the part did over the run, for a station's log: members of a
+    // JSON object ("rotator":{...}), without braces; empty: nothing.
+    virtual std::string log_fields() const { return ""; }
     // A key of the view other than q, as it was pressed.
     virtual void key(int key) { (void)key; }
     // The transmitter the part works (its index in the setup's list) and

@@ -161,7 +161,18 @@ ScreenLines screen_lines(const FollowFrame& f, std::size_t width) {
                                f.model_name, f.site.id);
     if (f.speed != 1.0) head += "  rehearsal at " + fixed(f.speed, 1) + " times real time";
     s.top.push_back(head);
-    s.top.push_back(date_time_text(u) + " UTC    " + date_time_text(loc) + " local");
+    // Where the station stands, as the pass list's header gives it: a
+    // longitude typed east-positive shows at once as the wrong side.
+    const double lat = f.site.latitude, west = f.site.longitude;
+    const std::string clocks = date_time_text(u) + " UTC    " + date_time_text(loc) + " local";
+    const std::string where = printed("%.4f %c, %.4f %c", std::fabs(lat), lat < 0.0 ? 'S' : 'N',
+                                      std::fabs(west), west > 0.0 ? 'W' : 'E');
+    if (clocks.size() + 4 + where.size() <= width)
+        s.top.push_back(clocks + "    " + where);
+    else if (clocks.size() + 2 + where.size() <= width)
+        s.top.push_back(clocks + "  " + where);
+    else
+        s.top.push_back(clocks);
     s.top.emplace_back();
     if (f.have_point) {
         const LookAngles& l = f.point.look;

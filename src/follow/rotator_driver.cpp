@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
+#include "clock/station_time.h"
 #include "passes/plan.h"  // sample_track
 #include "records/number_text.h"
 
@@ -91,6 +93,12 @@ void RotatorDriver::adopt(const FollowedPass& pass) {
     std::optional<double> current;
     if (rotctld_.position()) current = rotctld_.position()->azimuth_deg;
     worked.paced.path = plan_rotator_path(pass.track, limits_, current);
+    if (worked.paced.path.kind == PathKind::turn_round && settings_.site) {
+        const DateTime local =
+            station_time(worked.paced.path.stop_crossed_utc_s, true, *settings_.site).fields;
+        worked.paced.path.text +=
+            printed(" (%02d:%02d:%02d local)", local.hour, local.minute, local.second);
+    }
     worked_ = std::move(worked);
     last_read_back_utc_s_.reset();
 }
@@ -207,12 +215,21 @@ void RotatorDriver::take_answers(double real_s, RotatorReport& report) {
             if (answer.lost) continue;
             read_back_refused_ = !answer.ok();
             if (worked_ && worked_->park_answered && answer.ok()) worked_->read_since_park = true;
+            // How far the rotator stands from where it was last sent.
+            if (answer.ok() && worked_ && worked_->memory.last_aim && rotctld_.position()) {
+                const RotatorAim& aim = *worked_->memory.last_aim;
+                const double error =
+                    std::max(std::fabs(rotctld_.position()->azimuth_deg - aim.azimuth_deg),
+                             std::fabs(rotctld_.position()->elevation_deg - aim.elevation_deg));
+                largest_error_deg_ = std::max(largest_error_deg_, error);
+            }
             continue;
         }
         if (answer.command.empty() || answer.command[0] != 'P' || moves_in_flight_.empty())
             continue;
         MoveKind kind = moves_in_flight_.front();
         moves_in_flight_.erase(moves_in_flight_.begin());
+        if (!answer.lost && !answer.ok()) ++moves_refused_;
         if (!worked_) continue;
         PacingMemory& memory = worked_->memory;
         if (answer.lost) {
@@ -230,6 +247,30 @@ void RotatorDriver::take_answers(double real_s, RotatorReport& report) {
             if (answer.ok()) moving_ = false;
         }
     }
+}
+
+RotatorTally RotatorDriver::tally() const {
+    RotatorTally t;
+    if (worked_) {
+        switch (worked_->paced.path.kind) {
+            case PathKind::plain:
+                t.path = "plain";
+                break;
+            case PathKind::overlap:
+                t.path = "overlap";
+                break;
+            case PathKind::flip:
+                t.path = "flip";
+                break;
+            case PathKind::turn_round:
+                t.path = "turn_round";
+                break;
+        }
+    }
+    t.sent = moves_sent_;
+    t.refused = moves_refused_;
+    t.largest_error_deg = largest_error_deg_;
+    return t;
 }
 
 std::string RotatorDriver::status_line(double real_s) const {
@@ -259,6 +300,11 @@ void RotatorDriver::stop(double real_s, double wait_s) {
         if (elapsed >= wait_s || rotctld_.line().in_flight() == 0) break;
         rotctld_.update(real_s + elapsed, wait_s - elapsed);
     }
+}
+
+std::vector<std::string> RotatorDriver::last_words() {
+    rotctld_.finish();
+    return rotctld_.take_messages();
 }
 
 }  // namespace vistrak::follow

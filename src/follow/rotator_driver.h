@@ -35,6 +35,7 @@
 #include "follow/rotator_plan.h"
 #include "hamlib/rotctld.h"
 #include "passes/pass_search.h"
+#include "records/records.h"
 
 namespace vistrak::follow {
 
@@ -50,6 +51,9 @@ struct RotatorSettings {
     // within the step of the park, for at most this many real seconds (the
     // rotator turns in real time, also in a rehearsal).
     double park_wait_s = 120.0;
+    // The station, when its local clock is to stand beside UTC in the
+    // times the driver says (the moment the antenna turns round).
+    std::optional<Station> site;
 };
 
 // A pass as the driver takes it: rise and set on the follow clock, the
@@ -77,6 +81,16 @@ struct RotatorReport {
 RotatorLimits limits_with_range(const RotatorLimits& given, bool given_by_user,
                                 const hamlib::RotatorRange& range, std::string& note);
 
+// What the driver did over a run, for a station's log.
+struct RotatorTally {
+    std::string path;                 // how the last pass was followed: plain, overlap, flip,
+                                      // turn_round; empty: no pass planned
+    int sent = 0;                     // positions sent (P)
+    int refused = 0;                  // positions answered with an error
+    double largest_error_deg = -1.0;  // the farthest a position read back (p) stood
+                                      // from the aim sent before it; < 0: none read
+};
+
 class RotatorDriver {
   public:
     explicit RotatorDriver(RotatorSettings settings);
@@ -96,8 +110,14 @@ class RotatorDriver {
     // or never moved, is left alone.
     void stop(double real_s, double wait_s = 0.5);
 
+    // The run's end: the rotator's troubles still going on, with their
+    // counts, and whatever else it had to say since the last tick.
+    std::vector<std::string> last_words();
+
     // Positions sent ("P") so far.
     int moves_sent() const { return moves_sent_; }
+    // The run so far, for a station's log.
+    RotatorTally tally() const;
 
     hamlib::LineClient& line() { return rotctld_.line(); }
     // The limits passes are planned in now (limits_with_range).
@@ -138,6 +158,8 @@ class RotatorDriver {
     double last_read_back_real_s_ = -1e300;
     bool moving_ = false;  // a position went out since the last park or stop
     int moves_sent_ = 0;
+    int moves_refused_ = 0;
+    double largest_error_deg_ = -1.0;
     double last_sampled_rise_s_ = -1.0;
     FollowedPass sampled_;
 };

@@ -1,5 +1,9 @@
 #include "follow/station_parts.h"
 
+#include <cstdio>
+
+#include "records/number_text.h"
+
 namespace vistrak::follow {
 namespace {
 
@@ -36,7 +40,21 @@ std::vector<std::string> RotatorPart::take_messages() {
     return out;
 }
 
-void RotatorPart::finish(double real_s) { driver_.stop(real_s); }
+std::string RotatorPart::log_fields() const {
+    const RotatorTally t = driver_.tally();
+    char text[192];
+    std::snprintf(
+        text, sizeof text,
+        "\"rotator\":{\"path\":%s,\"sent\":%d,\"refused\":%d,\"largest_error_deg\":%s}",
+        t.path.empty() ? "null" : ("\"" + t.path + "\"").c_str(), t.sent, t.refused,
+        t.largest_error_deg < 0.0 ? "null" : printed("%.2f", t.largest_error_deg).c_str());
+    return text;
+}
+
+void RotatorPart::finish(double real_s) {
+    driver_.stop(real_s);
+    for (std::string& m : driver_.last_words()) messages_.push_back(std::move(m));
+}
 
 void RadioPart::keep_transmitters(std::vector<radio::Transmitter> list, std::size_t picked) {
     list_ = std::move(list);
@@ -109,11 +127,18 @@ std::string RadioPart::status_line(double real_s) const { return driver_.status_
 
 std::vector<std::string> RadioPart::take_messages() { return driver_.take_messages(); }
 
-void RadioPart::finish(double real_s) { driver_.service(real_s); }
+void RadioPart::finish(double real_s) {
+    driver_.service(real_s);
+    driver_.finish_troubles();
+}
 
 std::vector<std::unique_ptr<FollowPart>> station_parts(const FollowSetup& setup) {
     std::vector<std::unique_ptr<FollowPart>> parts;
-    if (setup.rotator) parts.push_back(std::make_unique<RotatorPart>(*setup.rotator));
+    if (setup.rotator) {
+        RotatorSettings rotator = *setup.rotator;
+        rotator.site = setup.site;  // its times on the station's clock too
+        parts.push_back(std::make_unique<RotatorPart>(rotator));
+    }
     if (setup.radio && setup.picked >= 0) {
         const radio::Transmitter& t = setup.transmitters[static_cast<std::size_t>(setup.picked)];
         double down = 0.0, up = 0.0;

@@ -24,6 +24,7 @@ class RotatorPart final : public FollowPart {
     std::string status_line(double real_s) const override;
     std::vector<std::string> take_messages() override;
     bool settled() const override { return parked_; }
+    std::string log_fields() const override;
     void finish(double real_s) override;
 
   private:

@@ -173,6 +173,26 @@ struct LineClient::Lookup {
     std::vector<socklen_t> lengths;
 };
 
+std::string system_resolver(const std::string& host, const std::string& port,
+                            std::vector<sockaddr_storage>& addresses,
+                            std::vector<socklen_t>& lengths) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int error = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+    if (error != 0) return "the host " + host + " is not known (" + gai_strerror(error) + ")";
+    for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
+        if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
+        sockaddr_storage one{};
+        std::memcpy(&one, a->ai_addr, a->ai_addrlen);
+        addresses.push_back(one);
+        lengths.push_back(a->ai_addrlen);
+    }
+    freeaddrinfo(found);
+    return "";
+}
+
 LineClient::LineClient(std::string label, Endpoint endpoint, Timing timing)
     : label_(std::move(label)),
       endpoint_(std::move(endpoint)),
@@ -275,25 +295,16 @@ void LineClient::start_try(double now_s) {
     auto lookup = std::make_shared<Lookup>();
     std::string host = endpoint_.host;
     std::string port = std::to_string(endpoint_.port);
-    auto resolve = [lookup, host, port] {
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        int error = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+    auto resolve = [lookup, host, port, resolver = resolver_] {
+        std::vector<sockaddr_storage> addresses;
+        std::vector<socklen_t> lengths;
+        std::string error = resolver(host, port, addresses, lengths);
         std::lock_guard<std::mutex> hold(lookup->mutex);
-        if (error != 0) {
-            lookup->error = "the host " + host + " is not known (" + gai_strerror(error) + ")";
-        } else {
-            for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
-                if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
-                sockaddr_storage one{};
-                std::memcpy(&one, a->ai_addr, a->ai_addrlen);
-                lookup->addresses.push_back(one);
-                lookup->lengths.push_back(a->ai_addrlen);
-            }
-            freeaddrinfo(found);
-            if (lookup->addresses.empty()) lookup->error = "the host " + host + " has no address";
+        if (error.empty() && addresses.empty()) error = "the host " + host + " has no address";
+        lookup->error = error;
+        if (error.empty()) {
+            lookup->addresses = std::move(addresses);
+            lookup->lengths = std::move(lengths);
         }
         lookup->done = true;
     };

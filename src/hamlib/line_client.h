@@ -54,6 +54,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,6 +86,18 @@ std::string endpoint_text(const Endpoint& endpoint);
 // for -1, "communication timed out" for -5; "error n" for a number it does
 // not know.
 std::string report_text(int status);
+
+// How a host name becomes addresses: given the host and the port as text,
+// the addresses found (with their lengths), or a line saying why none; it
+// may take as long as it likes (it runs beside the caller).
+using Resolver = std::function<std::string(const std::string& host, const std::string& port,
+                                           std::vector<sockaddr_storage>& addresses,
+                                           std::vector<socklen_t>& lengths)>;
+
+// The system's resolver, getaddrinfo().
+std::string system_resolver(const std::string& host, const std::string& port,
+                            std::vector<sockaddr_storage>& addresses,
+                            std::vector<socklen_t>& lengths);
 
 // The time limits of a connection, in the caller's seconds.
 struct Timing {
@@ -177,6 +190,10 @@ class LineClient {
     // target. A later try after a failure goes to the endpoint.
     void attach(double now_s, int fd);
 
+    // Looks host names up with another resolver than the system's (tests:
+    // one that hangs).
+    void resolve_with(Resolver resolver) { resolver_ = std::move(resolver); }
+
     // For a caller's own poll(): the socket (-1 when there is none) and the
     // events to wait for on it.
     int fd() const { return fd_; }
@@ -231,6 +248,7 @@ class LineClient {
     // client has stopped waiting for it, so that one resolver at most works
     // for this daemon; the next try waits for the same look-up.
     std::shared_ptr<Lookup> lookup_;
+    Resolver resolver_ = system_resolver;
     std::vector<sockaddr_storage> addresses_;
     std::vector<socklen_t> address_lengths_;
     std::size_t next_address_ = 0;

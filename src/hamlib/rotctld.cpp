@@ -129,6 +129,11 @@ bool RotctldClient::stop(double now_s) {
     return true;
 }
 
+void RotctldClient::finish() {
+    line_.troubles().finish();
+    for (std::string& notice : line_.take_notices()) messages_.push_back(std::move(notice));
+}
+
 std::vector<std::string> RotctldClient::take_messages() {
     std::vector<std::string> taken;
     taken.swap(messages_);

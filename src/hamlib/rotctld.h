@@ -90,6 +90,9 @@ class RotctldClient {
     // Error answers, commands lost with the connection, and what happened
     // to the connection, one line each, since the last call.
     std::vector<std::string> take_messages();
+    // The run ends: the troubles still going on are told with their counts
+    // (take_messages()).
+    void finish();
 
     // The answers taken in by update() since the last call, in the order of
     // their commands, lost ones included (after this client has read them:

@@ -156,18 +156,36 @@ std::string csv_name_field(std::string_view name) {
     return csv_field(name);
 }
 
-std::string pass_csv_text(const PassPlan& plan, const std::vector<TimeSpan>* worked) {
+std::string pass_csv_text(const PassPlan& plan, const std::vector<TimeSpan>* worked, int jobs,
+                          const PassListRequest* request) {
     std::string out;
     std::vector<std::string> header(std::begin(columns), std::end(columns));
+    // The transmitter worked, after the Doppler, as in the JSON document.
+    const bool radio = request != nullptr && !request->transmitters.empty();
+    const std::size_t after_doppler = 18;
+    if (radio) header.insert(header.begin() + after_doppler, {"downlink", "uplink", "mode"});
     if (worked != nullptr) header.insert(header.end(), {"work_from", "work_to"});
     append_row(out, header);
-    for (std::size_t i = 0; i < plan.listed.size(); ++i) {
-        std::vector<std::string> row = pass_row(plan.listed[i]);
-        if (worked != nullptr && i < worked->size())
-            row.insert(row.end(),
-                       {iso_utc((*worked)[i].from_utc_s), iso_utc((*worked)[i].to_utc_s)});
-        append_row(out, row);
-    }
+    // The rows made on the threads of the search, and joined in order.
+    format_in_order(
+        plan.listed.size(), jobs,
+        [&](std::size_t i, std::string& text) {
+            std::vector<std::string> row = pass_row(plan.listed[i]);
+            if (radio) {
+                WorkedTransmitter w;
+                worked_transmitter(*request, plan.listed[i].satellite->set.name, w);
+                row.insert(row.begin() + after_doppler,
+                           {csv_field(w.downlink), csv_field(w.uplink), csv_field(w.mode)});
+            }
+            if (worked != nullptr && i < worked->size())
+                row.insert(row.end(),
+                           {iso_utc((*worked)[i].from_utc_s), iso_utc((*worked)[i].to_utc_s)});
+            append_row(text, row);
+        },
+        [&](const std::string& text) {
+            out += text;
+            return true;
+        });
     return out;
 }
 

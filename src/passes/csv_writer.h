@@ -34,9 +34,15 @@ std::string csv_name_field(std::string_view name);
 //             worked   when given: the part of each listed pass that a
 //                      station's schedule works, in the same order, as
 //                      two more fields work_from and work_to
+//             jobs     threads that make the rows at once (the same text
+//                      for any number)
+//             request  when given with the transmitters of vistrak.trx:
+//                      the downlink, uplink and mode each pass's satellite
+//                      is worked on, after the Doppler
 //   Returned: (value)  the header line and a row for every listed pass; a
 //                      null of the JSON document is an empty field, a
 //                      boolean true or false
-std::string pass_csv_text(const PassPlan& plan, const std::vector<TimeSpan>* worked = nullptr);
+std::string pass_csv_text(const PassPlan& plan, const std::vector<TimeSpan>* worked = nullptr,
+                          int jobs = 1, const PassListRequest* request = nullptr);
 
 }  // namespace vistrak

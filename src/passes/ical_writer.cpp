@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "clock/station_time.h"
 #include "passes/json_writer.h"
 #include "passes/pass_search.h"
 #include "passes/pass_sky.h"
@@ -28,10 +29,23 @@ std::string ical_utc(double utc_s) {
 }
 
 // "06:41:31 UTC"
-std::string clock_words(double utc_s) {
-    const DateTime u = utc_fields_of(std::floor(utc_s + 0.5));
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d UTC", u.hour, u.minute, u.second);
+// A time of the description: in UTC, or with `local` on the station's
+// clock with its zone (the zone's abbreviation, or the fixed correction's
+// offset from UTC).
+std::string clock_words(double utc_s, bool local) {
+    const ShownTime shown = station_time(utc_s, local, station);
+    const DateTime& u = shown.fields;
+    std::string zone = shown.zone;
+    if (zone.empty() && local && shown.offset_s != 0) {
+        const long minutes = shown.offset_s / 60, size = minutes < 0 ? -minutes : minutes;
+        char offset[24];
+        std::snprintf(offset, sizeof offset, "UTC%c%02ld:%02ld", minutes < 0 ? '-' : '+', size / 60,
+                      size % 60);
+        zone = offset;
+    }
+    if (zone.empty()) zone = "UTC";
+    char text[64];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d %s", u.hour, u.minute, u.second, zone.c_str());
     return text;
 }
 
@@ -73,17 +87,18 @@ std::string signed_fixed(double value, int decimals) {
     return s;
 }
 
-std::string pass_description(const ListEntry& entry) {
+std::string pass_description(const ListEntry& entry, bool local) {
     const Pass& p = *entry.pass;
     const double beacon = entry.satellite->set.beacon;
     char line[160];
     std::string text;
-    text += "Rise " + clock_words(p.rise.utc_s) + " at " + azimuth_words(p.rise.look.azimuth);
+    text +=
+        "Rise " + clock_words(p.rise.utc_s, local) + " at " + azimuth_words(p.rise.look.azimuth);
     if (p.rise_at_start) text += " (already up at the start of the period)";
     std::snprintf(line, sizeof line, "\nHighest %.1f\u00b0 at %s, ", p.culmination.look.elevation,
-                  clock_words(p.culmination.utc_s).c_str());
+                  clock_words(p.culmination.utc_s, local).c_str());
     text += line + azimuth_words(p.culmination.look.azimuth);
-    text += "\nSet " + clock_words(p.set.utc_s) + " at " + azimuth_words(p.set.look.azimuth);
+    text += "\nSet " + clock_words(p.set.utc_s, local) + " at " + azimuth_words(p.set.look.azimuth);
     if (p.set_at_end) text += " (still up at the end of the period)";
     // The light: sunlit at the three moments, and when it can be seen (in
     // sunlight while the sky at the station is dark).
@@ -98,8 +113,9 @@ std::string pass_description(const ListEntry& entry) {
     } else {
         text += "\nVisible";
         for (std::size_t i = 0; i < light.visible.size(); ++i)
-            text += (i == 0 ? " from " : ", from ") + clock_words(light.visible[i].from_utc_s) +
-                    " to " + clock_words(light.visible[i].to_utc_s);
+            text += (i == 0 ? " from " : ", from ") +
+                    clock_words(light.visible[i].from_utc_s, local) + " to " +
+                    clock_words(light.visible[i].to_utc_s, local);
     }
     if (beacon != 0.0) {
         std::snprintf(
@@ -193,9 +209,10 @@ std::string pass_ical_text(const PassPlan& plan, double stamp_utc_s, const Calen
         line("DTSTART:" + ical_utc(start));
         line("DTEND:" + ical_utc(end));
         line("SUMMARY:" + ical_text_value(entry.satellite->set.name) + summary);
-        std::string description = pass_description(entry);
+        std::string description = pass_description(entry, extras.local);
         if (part && (start != p.rise.utc_s || end != p.set.utc_s))
-            description += "\nWorked from " + clock_words(start) + " to " + clock_words(end);
+            description += "\nWorked from " + clock_words(start, extras.local) + " to " +
+                           clock_words(end, extras.local);
         line("DESCRIPTION:" + ical_text_value(description));
         line("LOCATION:" + ical_text_value(station.id));
         line("TRANSP:TRANSPARENT");

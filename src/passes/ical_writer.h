@@ -55,6 +55,10 @@ struct CalendarExtras {
     // When given: the part of each listed pass a station's schedule works,
     // in the order of plan.listed; the event runs from its start to its end.
     const std::vector<TimeSpan>* worked = nullptr;
+    // The DESCRIPTION's times in the station's local time (--local), each
+    // with its zone ("05:05:34 EST"); false: in UTC. DTSTART and DTEND are
+    // UTC whichever.
+    bool local = false;
 };
 
 // pass_ical_text

@@ -113,6 +113,18 @@ std::string json_escaped(std::string_view text) {
     return out;
 }
 
+JsonWriter JsonWriter::branch(bool holds_items) const {
+    JsonWriter b;
+    b.has_items_ = has_items_;
+    if (!b.has_items_.empty()) b.has_items_.back() = holds_items;
+    b.after_key_ = after_key_;
+    return b;
+}
+
+void JsonWriter::hold_items(bool holds_items) {
+    if (!has_items_.empty()) has_items_.back() = holds_items;
+}
+
 void JsonWriter::newline() {
     text_ += '\n';
     text_.append(has_items_.size() * 2, ' ');
@@ -379,6 +391,21 @@ void write_pass(JsonWriter& j, const ListEntry& l, const PassListRequest& reques
     doppler_or_null(j, "aos_doppler_hz", beacon, p.rise);
     doppler_or_null(j, "tca_doppler_hz", beacon, p.culmination);
     doppler_or_null(j, "los_doppler_hz", beacon, p.set);
+    if (!request.transmitters.empty()) {
+        // The transmitter the satellite is worked on, as vistrak.trx has it.
+        WorkedTransmitter worked;
+        const bool known = worked_transmitter(request, l.satellite->set.name, worked);
+        for (const auto& [name, text] :
+             {std::pair<const char*, const std::string*>{"downlink", &worked.downlink},
+              {"uplink", &worked.uplink},
+              {"mode", &worked.mode}}) {
+            j.key(name);
+            if (!known || text->empty())
+                j.null();
+            else
+                j.string(*text);
+        }
+    }
     write_light(j, p.light);
     time_or_null(j, "horizon_aos", p.above_flat_horizon, p.flat_rise.utc_s);
     time_or_null(j, "horizon_los", p.above_flat_horizon, p.flat_set.utc_s);
@@ -397,9 +424,34 @@ void write_pass_json(const PassPlan& plan, const PassListRequest& request, const
     j.begin_object();
     write_request(j, plan.station, request);
     j.key("passes").begin_array();
-    for (const ListEntry& l : plan.listed) {
-        write_pass(j, l, request, out);
-        if (j.text().size() >= (std::size_t{1} << 16)) out(j.take());
+    if (request.track_s > 0.0 || request.jobs <= 1) {
+        // A track's points are computed as they are written, on this thread.
+        for (const ListEntry& l : plan.listed) {
+            write_pass(j, l, request, out);
+            if (j.text().size() >= (std::size_t{1} << 16)) out(j.take());
+        }
+    } else {
+        // Each pass's object made on the threads of the search, from a
+        // writer that stands where this one does, and written in order.
+        out(j.take());
+        const JsonWriter inside = j;
+        std::string gathered;
+        format_in_order(
+            plan.listed.size(), request.jobs,
+            [&](std::size_t i, std::string& text) {
+                JsonWriter w = inside.branch(i > 0);
+                write_pass(w, plan.listed[i], request, out);
+                text = w.take();
+            },
+            [&](const std::string& text) {
+                gathered += text;
+                if (gathered.size() < (std::size_t{1} << 16)) return true;
+                const bool going = out(gathered);
+                gathered.clear();
+                return going;
+            });
+        out(gathered);
+        j.hold_items(!plan.listed.empty());
     }
     j.end_array();
     j.key("failures").begin_array();

@@ -65,6 +65,14 @@ class JsonWriter {
         return piece;
     }
 
+    // A writer that goes on where this one stands, with no text of its own:
+    // the items of one container written apart by such writers (each told
+    // whether the container holds an item before it) and joined in order are
+    // the text this one would write; hold_items then tells this one whether
+    // the container holds one now.
+    JsonWriter branch(bool holds_items) const;
+    void hold_items(bool holds_items);
+
   private:
     void before_value();
     void newline();

@@ -45,6 +45,25 @@ double beacon_received_mhz(double beacon_mhz, double range_rate_km_s) {
     return radio::downlink_on_ground_hz(beacon_mhz * 1e6, range_rate_km_s) / 1e6;
 }
 
+bool worked_transmitter(const PassListRequest& request, const std::string& satellite,
+                        WorkedTransmitter& worked) {
+    std::vector<radio::Transmitter> own;
+    for (const radio::Transmitter& t : request.transmitters)
+        if (t.satellite == satellite) own.push_back(t);
+    const int k = radio::transmitter_for(own, request.work_mode);
+    if (k < 0) return false;
+    const radio::Transmitter& t = own[static_cast<std::size_t>(k)];
+    auto link = [](std::int64_t low, std::int64_t high) {
+        if (low <= 0) return std::string();
+        if (high <= low) return radio::mhz_text(low);
+        return radio::mhz_text(low) + "-" + radio::mhz_text(high);
+    };
+    worked.downlink = link(t.downlink_low_hz, t.downlink_high_hz);
+    worked.uplink = link(t.uplink_low_hz, t.uplink_high_hz);
+    worked.mode = t.mode;
+    return true;
+}
+
 double beacon_shift_hz(double beacon_mhz, double range_rate_km_s) {
     const double sent_hz = beacon_mhz * 1e6;
     return radio::downlink_on_ground_hz(sent_hz, range_rate_km_s) - sent_hz;
@@ -104,9 +123,10 @@ PassPlan write_pass_list(const PassListRequest& request) {
     if (request.json) {
         write_pass_json(plan, request, to_output);
     } else if (request.ical || request.csv) {
-        const std::string text = request.ical ? pass_ical_text(plan, request.stamp_utc_s,
-                                                               {request.alarm_minutes, nullptr})
-                                              : pass_csv_text(plan);
+        const std::string text =
+            request.ical ? pass_ical_text(plan, request.stamp_utc_s,
+                                          {request.alarm_minutes, nullptr, request.local})
+                         : pass_csv_text(plan, nullptr, request.jobs, &request);
         to_output(text);
     } else {
         write_pass_table(plan, request, to_output);

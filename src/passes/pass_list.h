@@ -21,6 +21,7 @@
 #include "horizon/horizon_mask.h"
 #include "orbit/propagator.h"
 #include "passes/plan.h"
+#include "radio/transmitters.h"
 
 namespace vistrak {
 
@@ -57,7 +58,21 @@ struct PassListRequest {
     // Only the passes whose brightest magnitude reaches this (--brighter);
     // NaN: every pass.
     double brighter = std::numeric_limits<double>::quiet_NaN();
+    // The transmitters of vistrak.trx: each pass gives the one its
+    // satellite is worked on in work_mode; empty: none known.
+    std::vector<radio::Transmitter> transmitters;
+    radio::WorkMode work_mode = radio::WorkMode::any;
 };
+
+// The transmitter a satellite of the list is worked on (its name exactly
+// as in vistrak.trx), as the pass list gives it; nullopt for none.
+struct WorkedTransmitter {
+    std::string downlink;  // MHz as in vistrak.trx, a passband LOW-HIGH; empty: none
+    std::string uplink;    // the same
+    std::string mode;      // of the downlink; empty: none named
+};
+bool worked_transmitter(const PassListRequest& request, const std::string& satellite,
+                        WorkedTransmitter& worked);
 
 // Spans of time as ISO 8601 intervals, "2026-12-22T06:41:31Z/2026-12-22T06:44:02Z",
 // one blank between two; "" for none.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -158,6 +159,38 @@ PassPlan plan_passes(const Station& site, const std::vector<PlannedSet>& sets,
                          return a.pass->rise.utc_s < b.pass->rise.utc_s;
                      });
     return plan;
+}
+
+bool format_in_order(std::size_t count, int jobs,
+                     const std::function<void(std::size_t, std::string&)>& piece,
+                     const std::function<bool(const std::string&)>& emit) {
+    const std::size_t threads = static_cast<std::size_t>(std::max(jobs, 1));
+    const std::size_t block = threads <= 1 ? 1 : 2048 * threads;
+    std::vector<std::string> texts(std::min(block, count));
+    for (std::size_t first = 0; first < count; first += block) {
+        const std::size_t n = std::min(block, count - first);
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (std::size_t k = next++; k < n; k = next++) {
+                texts[k].clear();
+                piece(first + k, texts[k]);
+            }
+        };
+        std::vector<std::thread> workers;
+        if (threads > 1 && n > 1) {
+            try {
+                for (std::size_t t = 1; t < std::min(threads, n); ++t) workers.emplace_back(work);
+            } catch (const std::system_error&) {
+                // The threads made and this one share out the rest.
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        work();
+        for (std::thread& w : workers) w.join();
+        for (std::size_t k = 0; k < n; ++k)
+            if (!emit(texts[k])) return false;
+    }
+    return true;
 }
 
 std::vector<SkyPoint> sample_track(const SkyTrack& track, const Pass& pass, double step_s) {

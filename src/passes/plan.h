@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "horizon/horizon_mask.h"
@@ -137,6 +139,24 @@ void keep_passes(const SkyTrack& track, const std::vector<Pass>& found, const Pa
 // The threads that --jobs may ask for at most: the machine's hardware
 // threads (1 when the system does not say).
 int hardware_jobs();
+
+// format_in_order
+//   Given:    count    items 0 .. count - 1
+//             jobs     threads that make their texts at once, at least 1
+//             piece    piece(i, text) appends the text of item i; called
+//                      once an item, on any of the threads, so it reads
+//                      only what no thread writes (no SkyTrack: its count
+//                      of evaluations is not shared safely)
+//             emit     emit(text) is given each item's text in order of
+//                      the items, on the calling thread; false ends it
+//   Returned: (value)  false when emit ended it
+//   Notes:    Items go out in blocks of a few thousand, each made on every
+//             thread and written before the next is made, so the texts held
+//             stay a block's whatever the count. The text is the same, byte
+//             for byte, for any number of jobs.
+bool format_in_order(std::size_t count, int jobs,
+                     const std::function<void(std::size_t, std::string&)>& piece,
+                     const std::function<bool(const std::string&)>& emit);
 
 // The whole second that a time is shown as: the nearest.
 inline double shown_second(double utc_s) { return std::floor(utc_s + 0.5); }

@@ -184,7 +184,8 @@ std::string table_head(const PassPlan& plan, const PassListRequest& request,
 // fit in 80 columns with room to spare.
 class PassColumns {
   public:
-    explicit PassColumns(const PassListRequest& request) : light_(request.light_column) {
+    explicit PassColumns(const PassListRequest& request)
+        : light_(request.light_column), radio_(request.wide && !request.transmitters.empty()) {
         struct Field {
             Column column;
             bool wide_only;
@@ -215,6 +216,8 @@ class PassColumns {
         // Asked for sunlight: sunlit at rise, culmination and set, and V
         // for a visible part, in both layouts.
         if (light_) columns_.insert(columns_.end(), {{" ", false}, {" ", false}});
+        // With --wide and vistrak.trx: the transmitter worked, last.
+        if (radio_) columns_.insert(columns_.end(), {{" ", false}, {" ", false}, {" ", false}});
     }
 
     const std::vector<Column>& columns() const { return columns_; }
@@ -222,16 +225,19 @@ class PassColumns {
     // The cells of the columns shown, from a row of every column and the
     // two cells of sunlight (used only when asked for).
     std::vector<std::string> cells(std::vector<std::string> all, std::string lit = "",
-                                   std::string visible = "") const {
+                                   std::string visible = "",
+                                   std::vector<std::string> radio = {"", "", ""}) const {
         std::vector<std::string> shown;
         for (std::size_t c = 0; c < all.size(); ++c)
             if (kept_[c]) shown.push_back(std::move(all[c]));
         if (light_) shown.insert(shown.end(), {std::move(lit), std::move(visible)});
+        if (radio_) shown.insert(shown.end(), radio.begin(), radio.end());
         return shown;
     }
 
   private:
     bool light_;
+    bool radio_;
     std::vector<bool> kept_;
     std::vector<Column> columns_;
 };
@@ -245,8 +251,13 @@ std::string lit_letters(const PassLight& light) {
 }
 
 std::vector<std::string> pass_row(const ListEntry& l, const PassColumns& shown,
-                                  const TableClock& clock) {
+                                  const TableClock& clock, const PassListRequest& request) {
     const Pass& p = *l.pass;
+    WorkedTransmitter w;
+    const bool worked = worked_transmitter(request, l.satellite->set.name, w);
+    auto dash = [&](const std::string& text) {
+        return !worked || text.empty() ? std::string("-") : shown_text(text);
+    };
     const double beacon = l.satellite->set.beacon;
     const double az_rise = p.rise.look.azimuth, az_top = p.culmination.look.azimuth,
                  az_set = p.set.look.azimuth;
@@ -260,7 +271,8 @@ std::vector<std::string> pass_row(const ListEntry& l, const PassColumns& shown,
          p.rise.orbit_number >= 0.0 ? printed("%.0f", p.rise.orbit_number) : "-",
          beacon != 0.0 ? kilohertz(beacon, p.rise.look.range_rate_km_s) : "-",
          beacon != 0.0 ? kilohertz(beacon, p.set.look.range_rate_km_s) : "-"},
-        lit_letters(p.light), p.light.visible.empty() ? "" : "V");
+        lit_letters(p.light), p.light.visible.empty() ? "" : "V",
+        {dash(w.downlink), dash(w.uplink), dash(w.mode)});
 }
 
 // The rows after the passes: a satellite without passes, and why; one
@@ -423,19 +435,20 @@ void write_pass_table(const PassPlan& plan, const PassListRequest& request, cons
     TextTable table(shown.columns());
     table.add(shown.cells({"Satellite", "Date", "Time", "", "Az", "", "Time", "El", "Az", "Time",
                            "", "Az", "", "Dur", "Orbit", "Rise", "Set"},
-                          "Lit", ""));
+                          "Lit", "", {"Downlink", "Uplink", "Mode"}));
     bool flagged = false;
     std::vector<std::string> dates;  // of each pass's rise, in the scale shown
     for (const ListEntry& l : plan.listed) {
         dates.push_back(clock.date(l.pass->rise.utc_s));
         flagged = flagged || l.pass->rise_at_start || l.pass->set_at_end;
-        table.add(pass_row(l, shown, clock));
+        table.add(pass_row(l, shown, clock, request));
     }
     const std::size_t pass_rows = table.rows();
     add_reasons(table, plan, request);
 
     out(table.group_line(shown.cells({"", "", "Rise", "", "", "", "Culmination", "", "", "Set", "",
-                                      "", "", "", "", "Doppler kHz", ""})));
+                                      "", "", "", "", "Doppler kHz", ""},
+                                     "", "", {"Transmitter MHz", "", ""})));
     out(table.line(0));
     for (std::size_t i = 0; i < plan.listed.size(); ++i) {
         const ListEntry& l = plan.listed[i];

@@ -78,7 +78,10 @@ TimeScale station_time_scale(bool local, double utc_s) {
     TimeScale scale;
     if (!local) return scale;
     scale.offset_s = static_cast<double>(station_time(utc_s, true, station).offset_s);
-    scale.name = scale_name(true, station);
+    // The computer's zone as it stands on that day, not as its clock finds
+    // it now.
+    scale.name = station.utc_from_zone ? std::string("local time: ") + zone_description_at(utc_s)
+                                       : scale_name(true, station);
     return scale;
 }
 

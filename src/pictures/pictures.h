@@ -117,8 +117,9 @@ inline constexpr const char* sky_rise_colour = "#2e7d32";
 inline constexpr const char* sky_culmination_colour = "#c62828";
 inline constexpr const char* sky_set_colour = "#6a1b9a";
 inline constexpr const char* station_colour = "#000000";
-inline constexpr const char* sky_eclipsed_colour = "#757575";  // dashed: in the shadow
-inline constexpr const char* sky_mask_colour = "#8d6e63";      // the mask's band
+inline constexpr const char* sky_eclipsed_colour = "#757575";     // dashed: in the shadow
+inline constexpr const char* sky_mask_colour = "#8d6e63";         // the mask's band
+inline constexpr const char* sky_behind_mask_colour = "#5d4037";  // dotted: behind the mask
 
 // ---------------------------------------------------------------------------
 // Writers.

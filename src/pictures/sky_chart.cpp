@@ -80,9 +80,21 @@ class Placed {
         return true;
     }
 
+    // Keeps the box whether or not it is clear: a label drawn all the same.
+    void keep(const Box& b) { boxes_.push_back(b); }
+
   private:
     std::vector<Box> boxes_;
 };
+
+// A box grown by `margin` on every side: the room kept clear round a
+// mark's label and dot, so that no minute label touches them.
+Box grown(const Box& b, double margin) {
+    return {b.x0 - margin, b.y0 - margin, b.x1 + margin, b.y1 + margin};
+}
+
+// The room that a mark's label keeps clear of the minute labels, px.
+constexpr double mark_label_margin = 10.0;
 
 // Digits and colons of DejaVu Sans are about 0.64 em wide, bold ones 0.7.
 Box text_box(double x, double baseline, const char* anchor, std::size_t chars, double size_px,
@@ -240,6 +252,29 @@ void draw_track(svg::Document& doc, const SkyPass& pass, const std::vector<Chart
         i = j + 1;
     }
 
+    // The stretches behind the terrain's mask: blanked, then dashed in the
+    // mask's colour.
+    const auto behind = [&](std::size_t k) {
+        return !pass.mask.empty() && track[k].elevation < mask_at(pass.mask, track[k].azimuth);
+    };
+    for (std::size_t i = 0; i < track.size();) {
+        if (!behind(i)) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j + 1 < track.size() && behind(j + 1)) ++j;
+        const std::size_t from = i > 0 ? i - 1 : i, to = j + 1 < track.size() ? j + 1 : j;
+        if (to > from) {
+            polyline(doc, xy, from, to,
+                     "stroke=\"#f3f6fa\" stroke-width=\"5\" stroke-linejoin=\"round\"");
+            polyline(doc, xy, from, to,
+                     std::string("stroke=\"") + sky_behind_mask_colour +
+                         "\" stroke-width=\"3\" stroke-dasharray=\"2 4\" stroke-linecap=\"round\"");
+        }
+        i = j + 1;
+    }
+
     // Ticks on the whole minutes (or longer steps) of the shown clock.
     const double start = track.front().utc_s, end = track.back().utc_s;
     const double step_s = 60.0 * tick_minutes(end - start);
@@ -295,10 +330,13 @@ MarkLabel place_mark_label(const SkyPass& pass, const ChartPoint& point, const c
     const auto on_side = [&](double side) {
         label.at = {p.x + 16.0 * side * n.x, p.y + 16.0 * side * n.y + 5.0 + 5.0 * side * n.y};
         label.anchor = anchor_for(side * n.x);
-        return text_box(label.at.x, label.at.y, label.anchor, 8, 14.0, true);
+        return grown(text_box(label.at.x, label.at.y, label.anchor, 8, 14.0, true),
+                     mark_label_margin);
     };
     if (placed.take(on_side(1.0)) || placed.take(on_side(-1.0))) return label;
-    on_side(1.0);
+    // Drawn on the chosen side all the same, and kept clear of what comes
+    // after it.
+    placed.keep(on_side(1.0));
     return label;
 }
 
@@ -337,18 +375,25 @@ std::string sky_chart_svg(const SkyPass& pass) {
     const double offset = pass.scale.offset_s;
     const DateTime rise_shown = shown_time(pass.rise.utc_s, offset);
     const std::string title = pass.satellite + " over " + pass.station;
-    bool eclipsed = false;
-    for (const ChartPoint& p : pass.track) eclipsed = eclipsed || !p.sunlit;
-    const int notes = (eclipsed ? 1 : 0) + (pass.mask.empty() ? 0 : 1);
+    bool eclipsed = false, hidden = false;
+    for (const ChartPoint& p : pass.track) {
+        eclipsed = eclipsed || !p.sunlit;
+        hidden = hidden || (!pass.mask.empty() && p.elevation < mask_at(pass.mask, p.azimuth));
+    }
+    const int notes = (eclipsed ? 1 : 0) + (pass.mask.empty() ? 0 : 1) + (hidden ? 1 : 0);
     svg::Document doc(sky_width_px, sky_height_px + 20.0 * notes,
                       title + ", " + iso_date_text(rise_shown));
 
     doc.text(sky_width_px / 2.0, 42.0,
              "font-size=\"24\" font-weight=\"bold\" text-anchor=\"middle\"", title);
-    doc.text(sky_width_px / 2.0, 70.0, "font-size=\"16\" text-anchor=\"middle\"",
-             "Pass of " + iso_date_text(rise_shown) + ", times in " + pass.scale.name +
-                 ", highest " + degrees_text(pass.culmination.elevation, 1) +
+    // Two short lines, each well inside the picture: the pass, then the
+    // time scale (a zone's name and offset on the pass's day are long).
+    doc.text(sky_width_px / 2.0, 68.0, "font-size=\"16\" text-anchor=\"middle\"",
+             "Pass of " + iso_date_text(rise_shown) + ", highest " +
+                 degrees_text(pass.culmination.elevation, 1) +
                  (pass.model.empty() ? "" : ", " + pass.model + " model"));
+    doc.text(sky_width_px / 2.0, 89.0, "font-size=\"14\" fill=\"#444444\" text-anchor=\"middle\"",
+             "Times in " + pass.scale.name);
 
     draw_grid(doc, pass.horizon);
     draw_mask(doc, pass.mask);
@@ -382,6 +427,11 @@ std::string sky_chart_svg(const SkyPass& pass) {
         place_mark_label(pass, pass.rise, sky_rise_colour, track, xy, false, placed);
     const MarkLabel down =
         place_mark_label(pass, pass.set, sky_set_colour, track, xy, false, placed);
+    // The marks' dots too stay clear of the minute labels.
+    for (const ChartPoint* mark : {&pass.rise, &pass.set, &pass.culmination}) {
+        const Xy p = sky_xy(mark->azimuth, mark->elevation);
+        placed.keep({p.x - 10.0, p.y - 10.0, p.x + 10.0, p.y + 10.0});
+    }
     draw_track(doc, pass, track, xy, placed);
 
     draw_mark(doc, pass.rise, sky_rise_colour, 7.0);
@@ -427,6 +477,11 @@ std::string sky_chart_svg(const SkyPass& pass) {
         y += 20.0;
         doc.text(44.0, y, std::string("font-size=\"14\" fill=\"") + sky_mask_colour + "\"",
                  "Shaded at the edge: the horizon mask; the pass rises and sets at it.");
+    }
+    if (hidden) {
+        y += 20.0;
+        doc.text(44.0, y, std::string("font-size=\"14\" fill=\"") + sky_behind_mask_colour + "\"",
+                 "Dotted brown: behind the horizon mask (hidden by the terrain).");
     }
     return doc.finish();
 }

@@ -392,6 +392,11 @@ std::string RadioDriver::status_line(double real_s) const {
     return line;
 }
 
+void RadioDriver::finish_troubles() {
+    link_.troubles().finish();
+    for (std::string& n : link_.take_notices()) messages_.push_back(std::move(n));
+}
+
 std::vector<std::string> RadioDriver::take_messages() {
     std::vector<std::string> out;
     out.swap(messages_);

@@ -90,6 +90,9 @@ class RadioDriver {
 
     std::string status_line(double real_s) const;
     std::vector<std::string> take_messages();
+    // The run ends: the troubles still going on are told with their counts
+    // (take_messages()).
+    void finish_troubles();
     bool settled() const { return link_.in_flight() == 0; }
 
     hamlib::LineClient& line() { return link_; }

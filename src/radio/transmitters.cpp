@@ -362,6 +362,21 @@ std::vector<Transmitter> transmitters_of(const TransmitterFile& file, const std:
     return list;
 }
 
+bool works_as(const Transmitter& t, WorkMode mode) {
+    if (mode == WorkMode::any) return true;
+    if (!t.alive) return false;
+    if (mode == WorkMode::linear) return t.is_transponder();
+    const bool fm = strcasecmp(t.mode.c_str(), "FM") == 0 || strcasecmp(t.mode.c_str(), "FMN") == 0;
+    return fm && t.has_uplink() && t.has_downlink() && !t.is_transponder();
+}
+
+int transmitter_for(const std::vector<Transmitter>& list, WorkMode mode) {
+    if (mode == WorkMode::any) return default_transmitter(list);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (works_as(list[i], mode)) return static_cast<int>(i);
+    return -1;
+}
+
 int pick_transmitter(const std::vector<Transmitter>& list, const std::string& choice,
                      std::string& why) {
     if (list.empty()) {

@@ -112,6 +112,18 @@ bool in_amateur_band(std::int64_t hz);
 // first. -1 for an empty list.
 int default_transmitter(const std::vector<Transmitter>& list);
 
+// What a pass list asks a satellite to have (--mode): an FM repeater (an
+// alive FM transmitter with an uplink), a linear transponder (an alive one),
+// or anything.
+enum class WorkMode { any, fm, linear };
+
+// True when t is alive and of that kind (any: always).
+bool works_as(const Transmitter& t, WorkMode mode);
+
+// The transmitter of a satellite's list worked in that mode: for any the
+// default_transmitter, else the first alive one of the kind; -1 for none.
+int transmitter_for(const std::vector<Transmitter>& list, WorkMode mode);
+
 // The transmitter that --transmitter picks: a number 1..N in the list, or a
 // word that a description holds (ignoring case); empty choice:
 // default_transmitter. Returns the index, or -1 with

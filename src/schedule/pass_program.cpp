@@ -217,10 +217,16 @@ std::string PassProgram::ending_text() const {
     if (WIFEXITED(wait_status_))
         return "exited with status " + std::to_string(WEXITSTATUS(wait_status_));
     if (WIFSIGNALED(wait_status_)) {
-        const int s = WTERMSIG(wait_status_);
-        const char* name = strsignal(s);
-        return "ended by signal " + std::to_string(s) +
-               (name != nullptr ? std::string(" (") + name + ")" : "");
+        // The signal's own name, the same on every system and in every language.
+        static const std::pair<int, const char*> names[] = {
+            {SIGTERM, "SIGTERM"}, {SIGKILL, "SIGKILL"}, {SIGINT, "SIGINT"},   {SIGHUP, "SIGHUP"},
+            {SIGQUIT, "SIGQUIT"}, {SIGABRT, "SIGABRT"}, {SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"},
+            {SIGFPE, "SIGFPE"},   {SIGILL, "SIGILL"},   {SIGPIPE, "SIGPIPE"}, {SIGALRM, "SIGALRM"},
+            {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"}};
+        const int sig = WTERMSIG(wait_status_);
+        for (const auto& [number, name] : names)
+            if (number == sig) return std::string("ended by ") + name;
+        return "ended by signal " + std::to_string(sig);
     }
     return "ended";
 }

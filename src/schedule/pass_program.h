@@ -111,7 +111,8 @@ class PassProgram {
     // How it ended, once ended: its exit status (0 to 255), or 128 and the
     // signal that ended it, as a shell shows it.
     int exit_status() const;
-    // "exited with status 3", "ended by signal 15 (Terminated)"; "" before.
+    // "exited with status 3", "ended by SIGTERM", "ended by signal 40"; ""
+    // before.
     std::string ending_text() const;
 
   private:

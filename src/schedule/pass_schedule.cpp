@@ -270,7 +270,8 @@ void write_station_schedule(const ScheduleRequest& request) {
             worked.push_back({s.decision.work_from_utc_s, s.decision.work_to_utc_s});
         }
         plan.listed = worked_entries;
-        text = list.ical ? pass_ical_text(plan, list.stamp_utc_s, {list.alarm_minutes, &worked})
+        text = list.ical ? pass_ical_text(plan, list.stamp_utc_s,
+                                          {list.alarm_minutes, &worked, list.local})
                          : pass_csv_text(plan, &worked);
     } else {
         text = schedule_table_text(plan, schedule, request);

@@ -49,6 +49,7 @@ std::string log_line(const LoggedPass& p) {
     for (std::size_t i = 0; i < p.troubles.size(); ++i)
         troubles += (i > 0 ? "," : "") + json_escaped(p.troubles[i]);
     field("troubles", troubles + "]");
+    if (!p.more_fields.empty()) line += "," + p.more_fields;
     return line + "}\n";
 }
 

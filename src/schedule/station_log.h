@@ -32,13 +32,17 @@ struct LoggedPass {
     int program_status = -1;            // its exit status (128 + signal); -1: none known
     std::string program_end;            // "exited with status 0"
     std::vector<std::string> troubles;  // every message said during the pass
+    // Members of JSON that the parts of the station give of the pass
+    // ("rotator":{...}), written as they are after the others.
+    std::string more_fields;
 };
 
 // The pass as one line of JSON with its line end: satellite, catalogue,
 // priority, rise, culmination, set (ISO 8601 UTC), max_elevation, skipped,
 // reason, work_from, work_to, worked_from, worked_to (null where there is
 // none), transmitter, downlink_hz and uplink_hz ([low, high] or null),
-// program_status (null: no program, or none known), program_end, troubles.
+// program_status (null: no program, or none known), program_end, troubles,
+// then more_fields.
 std::string log_line(const LoggedPass& pass);
 
 // append_log_line
