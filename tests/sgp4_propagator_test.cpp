@@ -137,15 +137,23 @@ TEST(Sgp4Propagator, WholeTurnRoundingIsTheLibrarysBitForBit) {
 // earth rotation angle is sgp4_earth_rotation_rad's, bit for bit, from the
 // first sets of 1957 to 2056, before the epoch, after it and years on.
 TEST(Sgp4Propagator, EarthRotationAngleIsTheFreeFunctionsBitForBit) {
+    // A sum grouped otherwise rounds twice and moves the last bit now and
+    // then: a few thousand days of every year, with all their bits.
     const double days[] = {1.0, 0.5, 350.25, 365.99999, 366.5, -12.75, 1000.125, 3652.4375};
+    std::uint64_t seed = 1957;
     for (int year_yy = 57; year_yy <= 156; ++year_yy) {
         ElementSet set = set_of(0.001, 51.6, 10.0, 15.5, 0.0001);
         set.epoch_year = static_cast<std::int16_t>(year_yy);
         const Sgp4Propagator model(set);
-        for (const double d : days) {
+        const auto expect_same = [&](double d) {
             ASSERT_EQ(std::bit_cast<std::uint64_t>(model.earth_rotation_angle(d)),
                       std::bit_cast<std::uint64_t>(sgp4_earth_rotation_rad(year_yy, d)))
                 << "year " << 1900 + year_yy << ", day " << d;
+        };
+        for (const double d : days) expect_same(d);
+        for (int k = 0; k < 2000; ++k) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            expect_same((static_cast<double>(seed >> 11) / 9007199254740992.0) * 400.0 - 20.0);
         }
     }
 }
