@@ -157,6 +157,11 @@ TEST(FollowStation, AReaderThatStopsReadingHoldsUpNoCommand) {
     close(pipe_ends[0]);
     EXPECT_FALSE(o.timed_out) << "the run stopped with its reader";
     EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(count_of(o.err,
+                       " drawings of the view were left out: standard output did not "
+                       "take them in time\n"),
+              1)
+        << o.err;
     std::vector<RecordedLine> points;
     for (const RecordedLine& l : rotator.lines())
         if (l.text.rfind("P ", 0) == 0) points.push_back(l);

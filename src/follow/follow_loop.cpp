@@ -273,6 +273,11 @@ FollowEnd run_follow(const FollowSetup& s, Parts& parts) {
         for (const std::string& m : part->take_messages())
             std::fprintf(streams.err, "vistrak: %s\n", m.c_str());
     output.drain(last_frame_wait_s);
+    if (output.dropped() > 0 && !output.failed())
+        std::fprintf(streams.err,
+                     "vistrak: %ld drawings of the view were left out: standard output did not "
+                     "take them in time\n",
+                     output.dropped());
     if (output.failed() && end == FollowEnd::done) return FollowEnd::output_failed;
     return end;
 }
