@@ -450,13 +450,17 @@ TEST(Options, EveryNumberKeepsItsRangeAndFillsItsField) {
         }
         for (const char* text : {c.below, c.above}) {
             const CommandLine line = with(text);
-            EXPECT_EQ(line.problem,
-                      "\"" + std::string(text) + "\" for " + c.name + " is " + c.range)
-                << c.name;
+            // Built piece by piece: g++ 12 at -O3 warns (-Wrestrict) of
+            // an overlap that cannot happen in "\"" + text.
+            std::string expected = "\"";
+            expected += text;
+            EXPECT_EQ(line.problem, expected + "\" for " + c.name + " is " + c.range) << c.name;
         }
         if (c.inside != nullptr) {
+            std::string expected = "\"";
+            expected += c.inside;
             EXPECT_EQ(with(c.inside).problem,
-                      "\"" + std::string(c.inside) + "\" for " + c.name + " " + c.inside_refusal);
+                      expected + "\" for " + c.name + " " + c.inside_refusal);
         }
     }
 }

@@ -781,7 +781,12 @@ std::string usage_lines() {
         for (const OptionRow& row : option_table) {
             if (row.read.kind == Kind::request || row.ties.opens != Mode{}) continue;
             if ((row.modes & mode.mode) == 0) continue;
-            add("[" + shown_option(row) + "]" + (row.ties.repeatable ? "..." : ""));
+            // Built piece by piece: g++ 12 at -O3 warns (-Wrestrict) of an
+            // overlap that cannot happen in "[" + text + "]".
+            std::string item = "[";
+            item += shown_option(row);
+            item += row.ties.repeatable ? "]..." : "]";
+            add(item);
         }
         if (mode.tail != nullptr) add(mode.tail);
         text += line + "\n";

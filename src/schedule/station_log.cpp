@@ -24,7 +24,13 @@ std::string log_line(const LoggedPass& p) {
     };
     const auto range = [](double low, double high) {
         if (!(low > 0.0)) return std::string("null");
-        return "[" + printed("%.0f", low) + "," + printed("%.0f", high) + "]";
+        // Built piece by piece: g++ 12 at -O3 warns (-Wrestrict) of an
+        // overlap that cannot happen in "[" + text.
+        std::string pair = "[";
+        pair += printed("%.0f", low);
+        pair += ',';
+        pair += printed("%.0f", high);
+        return pair + "]";
     };
     field("satellite", json_escaped(p.satellite));
     field("catalogue", p.catalogue >= 0 ? std::to_string(p.catalogue) : "null");
@@ -46,8 +52,10 @@ std::string log_line(const LoggedPass& p) {
           p.program_ran && p.program_status >= 0 ? std::to_string(p.program_status) : "null");
     field("program_end", text_or_null(p.program_end));
     std::string troubles = "[";
-    for (std::size_t i = 0; i < p.troubles.size(); ++i)
-        troubles += (i > 0 ? "," : "") + json_escaped(p.troubles[i]);
+    for (std::size_t i = 0; i < p.troubles.size(); ++i) {
+        if (i > 0) troubles += ',';
+        troubles += json_escaped(p.troubles[i]);
+    }
     field("troubles", troubles + "]");
     if (!p.more_fields.empty()) line += "," + p.more_fields;
     return line + "}\n";
