@@ -261,6 +261,16 @@ TEST(RotatorDriver, CarriesOnThroughTheDaemonsFaults) {
             EXPECT_NE(ticks[ticks.size() / 2].report.status.find("RPRT -1 (invalid parameter)"),
                       std::string::npos)
                 << ticks[ticks.size() / 2].report.status;
+            // Told once for "P" and once for "p", then counted in the
+            // status line since the first, the answer to the lead read at
+            // 00:15:41 UTC of the test's clock (1000 s - 60 s, and a tick).
+            EXPECT_EQ(vistrak_test::count_of(messages, "answered RPRT -1"), 2) << messages;
+            const std::string& status = ticks[ticks.size() / 2].report.status;
+            EXPECT_NE(
+                status.find("; answers RPRT -1 (invalid parameter) to P since 00:15:41 UTC, "),
+                std::string::npos)
+                << status;
+            EXPECT_NE(status.find(" more"), std::string::npos) << status;
         }
         if (which == "never answers") {
             // Given up after a second, tried again every three: the lead

@@ -80,7 +80,7 @@ std::string span_text(double seconds);
 // The plain line of the frame, with its line end.
 std::string plain_line(const FollowFrame& frame);
 
-// The room the view is drawn in: columns and lines.
+// The space the view is drawn in: columns and lines.
 struct ScreenSize {
     int columns = 80;
     int rows = 23;
@@ -103,7 +103,7 @@ std::string cut_to_width(const std::string& line, std::size_t width);
 // the width. When everything does not fit in the rows, what is drawn is
 // chosen by need: the header, the position and the countdown always; the
 // chosen transmitter (else the first) with "and N more" for those left
-// out, and one status line for each part of the station; then as room is
+// out, and one status line for each part of the station; then as space is
 // left, the other transmitters, "q quits", the next passes, the parts'
 // other lines and the messages.
 std::string screen_text(const FollowFrame& frame, ScreenSize size);
