@@ -818,6 +818,17 @@ TEST(PassListRunTest, DockedVehiclesAreOnePassWithTheirStation) {
     EXPECT_EQ(both_passes[0]["same_orbit"],
               json::parse(R"([{"satellite": "CYGNUS", "slot": 4, "catalogue": 60001}])"));
 
+    // The calendar's event of a station's pass names them too.
+    const Outcome calendar = run_passes(folder, {"--from", "2026-12-22 06:00", "--ical"});
+    ASSERT_EQ(calendar.status, 0) << calendar.err;
+    std::string unfolded = calendar.out;
+    for (std::size_t p; (p = unfolded.find("\r\n ")) != std::string::npos;) unfolded.erase(p, 3);
+    EXPECT_EQ(vistrak_test::count_of(unfolded, "\\nSame orbit: PROGRESS (60000)\\, CYGNUS (60001)"),
+              passes_of["ISS"])
+        << unfolded;
+    EXPECT_EQ(vistrak_test::count_of(unfolded, "\\nSame orbit: SHENZHOU (60002)"),
+              passes_of["CSS"]);
+
     // --follow by a visitor's name.
     Child child = vistrak_test::fixed_clock_child(fixed_clock_text);
     const Outcome follow =

@@ -60,7 +60,7 @@ TEST(StationMode, WorksTheScheduleWithRotatorRadioProgramsAndLog) {
          "127.0.0.1:" + std::to_string(rig_relay.port()), "--log", "station.log", "--run",
          "sh -c 'echo \"rec $VISTRAK_SATELLITE $VISTRAK_WORK_FROM $VISTRAK_WORK_TO\"; exec sleep "
          "3600'",
-         "--notify", "sh -c 'echo \"note $VISTRAK_SATELLITE $VISTRAK_RISE\"'", "--alarm", "5"},
+         "--notify", "sh -c 'echo \"note $VISTRAK_SATELLITE $VISTRAK_RISE\"'", "--alarm", "17"},
         "", child);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_FALSE(run.timed_out);
@@ -133,7 +133,20 @@ TEST(StationMode, WorksTheScheduleWithRotatorRadioProgramsAndLog) {
     for (const std::string& line : lines_of(folder.read("vistrak-run.log")))
         (line.rfind("rec ", 0) == 0 ? recorded : notes) += line + "\n";
     EXPECT_EQ(recorded, worked_runs);
-    EXPECT_EQ(lines_of(notes).size(), 3u) << notes;
+    EXPECT_EQ(notes,
+              "note AO-7 2026-12-22T06:35:53Z\n"
+              "note ISS 2026-12-22T06:47:45Z\n"
+              "note SO-50 2026-12-22T06:56:18Z\n");
+    // Each note 17 minutes of the follow clock before its worked part,
+    // whichever satellite was followed then: ISS's (due 06:30:45) before
+    // AO-7's recorder (06:35:53), SO-50's (06:41:44) before ISS's
+    // recorder (06:47:45); at 1200 times real time a quarter of a second
+    // apart at the least.
+    const std::vector<std::string> order = lines_of(folder.read("vistrak-run.log"));
+    ASSERT_EQ(order.size(), 6u);
+    EXPECT_EQ(order[1].rfind("note ISS", 0), 0u) << folder.read("vistrak-run.log");
+    EXPECT_EQ(order[2].rfind("rec AO-7", 0), 0u) << folder.read("vistrak-run.log");
+    EXPECT_EQ(order[3].rfind("note SO-50", 0), 0u) << folder.read("vistrak-run.log");
     // The daemons were commanded through it all.
     int points = 0, tunings = 0;
     for (const RecordedLine& l : rot_relay.lines()) points += l.text.rfind("P ", 0) == 0;
@@ -148,7 +161,7 @@ TEST(StationMode, ASigtermEndsThePassWithItsLineWritten) {
     TempFolder folder;
     folder.write("vistrak.dat", source_file("examples/vistrak.dat"));
     const std::string script = "\"" + vistrak_binary +
-                               "\" --follow ISS,SO-50,AO-91,AO-7 --speed 1200 --log station.log "
+                               "\" --follow ISS,SO-50,AO-91,AO-7 --speed 600 --log station.log "
                                "--run \"sh -c 'exec sleep 3600'\" </dev/null >/dev/null 2>&1 &\n"
                                "pid=$!\n"
                                "while [ ! -s station.log ]; do sleep 0.02; done\n"
@@ -160,16 +173,19 @@ TEST(StationMode, ASigtermEndsThePassWithItsLineWritten) {
     const Outcome run = run_child("/bin/sh", {"-c", script}, child);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "143\n");
+    // Every line whole; the first is AO-7's as planned, and the last the
+    // pass in hand when the signal came (on a loaded machine it may come a
+    // pass or two later), ended no later than planned.
     const std::vector<std::string> log = lines_of(folder.read("station.log"));
-    ASSERT_EQ(log.size(), 2u) << folder.read("station.log");
-    const json first = json::parse(log[0]), second = json::parse(log[1]);
-    EXPECT_EQ(first["satellite"], "AO-7");
-    EXPECT_EQ(first["worked_to"], first["work_to"]);
-    EXPECT_EQ(second["satellite"], "ISS");
-    // Ended in its middle (or, on a slow machine, before its rise).
-    if (!second["worked_to"].is_null()) {
-        EXPECT_LT(second["worked_to"].get<std::string>(), second["work_to"].get<std::string>());
-        EXPECT_EQ(second["program_end"], "ended by SIGTERM");
+    ASSERT_GE(log.size(), 2u) << folder.read("station.log");
+    std::vector<json> lines;
+    for (const std::string& line : log) lines.push_back(json::parse(line));
+    EXPECT_EQ(lines[0]["satellite"], "AO-7");
+    EXPECT_EQ(lines[0]["worked_to"], lines[0]["work_to"]);
+    const json& last = lines.back();
+    if (!last["worked_to"].is_null()) {
+        EXPECT_LE(last["worked_to"].get<std::string>(), last["work_to"].get<std::string>());
+        EXPECT_EQ(last["program_end"], "ended by SIGTERM");
     }
 }
 

@@ -20,6 +20,7 @@
 #include "passes/plan.h"
 #include "records/records.h"
 #include "records/shown_text.h"
+#include "schedule/pass_program.h"
 #include "schedule/pass_schedule.h"
 #include "schedule/station_log.h"
 
@@ -79,12 +80,7 @@ class RecordedPart final : public follow::FollowPart {
         return said;
     }
     bool settled() const override { return inner_->settled(); }
-    void finish(double real_s) override {
-        inner_->finish(real_s);
-        // What it says as it ends belongs to the pass too.
-        std::vector<std::string> said = inner_->take_messages();
-        record_.troubles.insert(record_.troubles.end(), said.begin(), said.end());
-    }
+    void finish(double real_s) override { inner_->finish(real_s); }
     void key(int k) override { inner_->key(k); }
     bool working(std::size_t& index, double& downlink_hz, double& uplink_hz) const override {
         return inner_->working(index, downlink_hz, uplink_hz);
@@ -115,6 +111,77 @@ class SchedulePart final : public follow::FollowPart {
 
   private:
     std::string line_;
+};
+
+// --notify for every pass of the schedule, whichever satellite the view
+// follows at the time: each note started --alarm minutes before its pass's
+// worked part (at once when the run comes to it later), never waited for.
+struct Note {
+    double due_utc_s = 0.0;          // the worked part's start less the alarm
+    double end_utc_s = 0.0;          // the worked part's end: no note after it
+    std::pair<int, long long> pass;  // slot and rise second
+    schedule::PassFacts facts;
+};
+
+class NotifyPart final : public follow::FollowPart {
+  public:
+    NotifyPart(const Options& options, std::vector<Note> notes,
+               std::set<std::pair<int, long long>>& sent)
+        : words_(options.notify_words),
+          log_(options.run_log.empty() ? std::string("vistrak-run.log") : options.run_log),
+          notes_(std::move(notes)),
+          sent_(sent) {}
+    void tick(const follow::FollowTick& t) override {
+        for (const Note& n : notes_) {
+            if (t.utc_s < n.due_utc_s || t.utc_s >= n.end_utc_s || !sent_.insert(n.pass).second)
+                continue;
+            auto program = std::make_unique<schedule::PassProgram>();
+            program->let_go();
+            if (program->start(words_, schedule::pass_environment(n.facts), log_))
+                running_.push_back(std::move(program));
+            else
+                messages_.push_back("--notify: " + program->problem());
+        }
+    }
+    void service(double real_s) override {
+        for (auto it = running_.begin(); it != running_.end();) {
+            if ((*it)->poll(real_s) != schedule::PassProgram::State::ended) {
+                ++it;
+                continue;
+            }
+            if ((*it)->exit_status() != 0)
+                messages_.push_back("--notify: " + shown_text(words_.front()) + " " +
+                                    (*it)->ending_text());
+            it = running_.erase(it);
+        }
+    }
+    void add_poll(std::vector<pollfd>&) const override {}
+    double seconds_to_deadline(double) const override {
+        return running_.empty() ? std::numeric_limits<double>::infinity() : 0.25;
+    }
+    // The next note to come.
+    std::string status_line(double) const override {
+        for (const Note& n : notes_)
+            if (sent_.count(n.pass) == 0)
+                return "notify: next " + shown_text(n.facts.satellite) + " at " +
+                       time_of_day_text(shown_time(std::max(n.due_utc_s, 0.0), 0.0));
+        return "notify: none to come";
+    }
+    std::vector<std::string> take_messages() override {
+        std::vector<std::string> out;
+        out.swap(messages_);
+        return out;
+    }
+    bool settled() const override { return true; }
+    void finish(double) override {}
+
+  private:
+    std::vector<std::string> words_;
+    std::string log_;
+    std::vector<Note> notes_;
+    std::set<std::pair<int, long long>>& sent_;
+    std::vector<std::unique_ptr<schedule::PassProgram>> running_;
+    std::vector<std::string> messages_;
 };
 
 std::string minute_of(double utc_s) { return minute_text(shown_time(utc_s, 0.0)); }
@@ -202,11 +269,15 @@ int run_station_mode(const Options& options) {
     rules.azimuth_min_deg = options.rotator_limits.az_min_deg;
     rules.azimuth_max_deg = options.rotator_limits.az_max_deg;
 
+    // Caught for the whole run: a signal between two passes ends it as one
+    // in a pass does.
+    const CaughtSignals signals;
     follow::FollowSetup clock;
     start_follow_clock(clock);
     double now = clock.start_utc_s, into_second = clock.into_first_second_s;
     const bool computer_clock = local_clock_source == read_system_local_clock;
     std::set<std::pair<int, long long>> logged_passes;  // slot and rise second, logged once
+    std::set<std::pair<int, long long>> notified;       // the passes --notify was started for
     // With --work-hours the run works the passes of those hours and ends.
     const double end_utc_s = now + options.work_hours * 3600.0;
     for (;;) {
@@ -245,16 +316,41 @@ int run_station_mode(const Options& options) {
             for (auto& part : follow::station_parts(setup))
                 parts.push_back(std::make_unique<RecordedPart>(std::move(part), record, from, to));
             ProgramPart* program = nullptr;
-            if (!options.run_words.empty() || !options.notify_words.empty()) {
+            if (!options.run_words.empty()) {
                 ProgramSettings p = program_settings(options, setup);
+                p.notify.clear();  // the schedule's notes are NotifyPart's
                 p.work_from_utc_s = from;
                 p.work_to_utc_s = to;
                 auto made = std::make_unique<ProgramPart>(std::move(p));
                 program = made.get();
                 parts.push_back(std::make_unique<RecordedPart>(std::move(made), record, from, to));
             }
+            if (!options.notify_words.empty()) {
+                std::vector<Note> notes;
+                for (std::size_t n = k; n < worked.size(); ++n) {
+                    const schedule::ScheduledPass& later = *worked[n];
+                    const int slot = later.entry.satellite->slot;
+                    follow::FollowSetup its;
+                    make_follow_setup(options, slot, its);  // refused at the start if at all
+                    schedule::PassFacts facts = program_settings(options, its).satellite;
+                    const Pass& p = *later.entry.pass;
+                    facts.rise_utc_s = p.rise.utc_s;
+                    facts.culmination_utc_s = p.culmination.utc_s;
+                    facts.set_utc_s = p.set.utc_s;
+                    facts.max_elevation_deg = p.culmination.look.elevation;
+                    facts.work_from_utc_s = later.decision.work_from_utc_s;
+                    facts.work_to_utc_s = later.decision.work_to_utc_s;
+                    notes.push_back({later.decision.work_from_utc_s - options.alarm_minutes * 60.0,
+                                     later.decision.work_to_utc_s,
+                                     {slot, std::llround(p.rise.utc_s)},
+                                     facts});
+                }
+                parts.push_back(std::make_unique<RecordedPart>(
+                    std::make_unique<NotifyPart>(options, std::move(notes), notified), record, from,
+                    to));
+            }
             parts.push_back(std::make_unique<SchedulePart>(schedule_line(worked, k)));
-            const follow::FollowEnd end = follow::run_follow(setup, parts);
+            const follow::FollowEnd end = follow::run_follow(setup, parts, signals);
 
             // The log: this pass as it went, then the skipped passes whose
             // time has gone by.

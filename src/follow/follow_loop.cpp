@@ -265,6 +265,15 @@ FollowEnd run_follow(const FollowSetup& s, Parts& parts) {
     // Taken before anything else, so that a signal at any moment ends the
     // run through the parts' last words.
     const CaughtSignals signals;
+    return run_follow(s, parts, signals);
+}
+
+FollowEnd run_follow(const FollowSetup& s, Parts& parts, const CaughtSignals& signals) {
+    if (const int sig = signals.caught(); sig != 0) {
+        // Caught before this run began (between two passes of a schedule).
+        for (auto& part : parts) part->finish(real_seconds());
+        return signal_end(sig);
+    }
     FollowOutput output(streams.out);
     const FollowEnd end = follow_until_end(s, parts, signals, output);
     for (auto& part : parts) part->finish(real_seconds());

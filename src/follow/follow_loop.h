@@ -10,6 +10,7 @@
 
 #include "follow/follow_part.h"
 #include "follow/follow_setup.h"
+#include "terminal/terminal.h"
 
 namespace vistrak::follow {
 
@@ -35,5 +36,11 @@ FollowEnd run_follow(const FollowSetup& setup);
 
 // The same with parts of the caller's own.
 FollowEnd run_follow(const FollowSetup& setup, std::vector<std::unique_ptr<FollowPart>>& parts);
+
+// The same with signals the caller catches for longer than one run (a
+// station's schedule of many runs): a signal caught before the run ends it
+// at once, through the parts' last words.
+FollowEnd run_follow(const FollowSetup& setup, std::vector<std::unique_ptr<FollowPart>>& parts,
+                     const CaughtSignals& signals);
 
 }  // namespace vistrak::follow

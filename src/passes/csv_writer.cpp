@@ -156,18 +156,21 @@ std::string csv_name_field(std::string_view name) {
     return csv_field(name);
 }
 
-std::string pass_csv_text(const PassPlan& plan, const std::vector<TimeSpan>* worked, int jobs,
-                          const PassListRequest* request) {
-    std::string out;
+void write_pass_csv(const PassPlan& plan, const std::vector<TimeSpan>* worked, int jobs,
+                    const PassListRequest* request, const TextSink& out) {
+    std::string head;
     std::vector<std::string> header(std::begin(columns), std::end(columns));
     // The transmitter worked, after the Doppler, as in the JSON document.
     const bool radio = request != nullptr && !request->transmitters.empty();
     const std::size_t after_doppler = 18;
     if (radio) header.insert(header.begin() + after_doppler, {"downlink", "uplink", "mode"});
     if (worked != nullptr) header.insert(header.end(), {"work_from", "work_to"});
-    append_row(out, header);
-    // The rows made on the threads of the search, and joined in order.
-    format_in_order(
+    append_row(head, header);
+    if (!out(head)) return;
+    // The rows made on the threads of the search, and written in order in
+    // pieces of some size.
+    std::string piece;
+    const bool going = format_in_order(
         plan.listed.size(), jobs,
         [&](std::size_t i, std::string& text) {
             std::vector<std::string> row = pass_row(plan.listed[i]);
@@ -183,10 +186,23 @@ std::string pass_csv_text(const PassPlan& plan, const std::vector<TimeSpan>* wor
             append_row(text, row);
         },
         [&](const std::string& text) {
-            out += text;
-            return true;
+            piece += text;
+            if (piece.size() < (std::size_t{1} << 16)) return true;
+            const bool more = out(piece);
+            piece.clear();
+            return more;
         });
-    return out;
+    if (going) out(piece);
+}
+
+std::string pass_csv_text(const PassPlan& plan, const std::vector<TimeSpan>* worked, int jobs,
+                          const PassListRequest* request) {
+    std::string text;
+    write_pass_csv(plan, worked, jobs, request, [&](std::string_view piece) {
+        text += piece;
+        return true;
+    });
+    return text;
 }
 
 }  // namespace vistrak

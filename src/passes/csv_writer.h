@@ -45,4 +45,9 @@ std::string csv_name_field(std::string_view name);
 std::string pass_csv_text(const PassPlan& plan, const std::vector<TimeSpan>* worked = nullptr,
                           int jobs = 1, const PassListRequest* request = nullptr);
 
+// The same text written as it is made, piece by piece, to out; nothing more
+// is made once out says no.
+void write_pass_csv(const PassPlan& plan, const std::vector<TimeSpan>* worked, int jobs,
+                    const PassListRequest* request, const TextSink& out);
+
 }  // namespace vistrak

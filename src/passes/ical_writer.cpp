@@ -125,6 +125,13 @@ std::string pass_description(const ListEntry& entry, bool local) {
             signed_fixed(beacon_shift_hz(beacon, p.set.look.range_rate_km_s) / 1000.0, 2).c_str());
         text += line;
     }
+    // The other sets of the same orbit, whose pass this is too.
+    for (std::size_t k = 0; k < entry.satellite->same_orbit.size(); ++k) {
+        const ElementSet& other = entry.satellite->same_orbit[k].set;
+        text += k == 0 ? "\nSame orbit: " : ", ";
+        text += other.name;
+        if (other.catalogue >= 0) text += " (" + std::to_string(other.catalogue) + ")";
+    }
     return text;
 }
 

@@ -122,12 +122,11 @@ PassPlan write_pass_list(const PassListRequest& request) {
     };
     if (request.json) {
         write_pass_json(plan, request, to_output);
-    } else if (request.ical || request.csv) {
-        const std::string text =
-            request.ical ? pass_ical_text(plan, request.stamp_utc_s,
-                                          {request.alarm_minutes, nullptr, request.local})
-                         : pass_csv_text(plan, nullptr, request.jobs, &request);
-        to_output(text);
+    } else if (request.csv) {
+        write_pass_csv(plan, nullptr, request.jobs, &request, to_output);
+    } else if (request.ical) {
+        to_output(pass_ical_text(plan, request.stamp_utc_s,
+                                 {request.alarm_minutes, nullptr, request.local}));
     } else {
         write_pass_table(plan, request, to_output);
     }

@@ -437,12 +437,25 @@ void write_pass_table(const PassPlan& plan, const PassListRequest& request, cons
                            "", "Az", "", "Dur", "Orbit", "Rise", "Set"},
                           "Lit", "", {"Downlink", "Uplink", "Mode"}));
     bool flagged = false;
-    std::vector<std::string> dates;  // of each pass's rise, in the scale shown
-    for (const ListEntry& l : plan.listed) {
-        dates.push_back(clock.date(l.pass->rise.utc_s));
-        flagged = flagged || l.pass->rise_at_start || l.pass->set_at_end;
-        table.add(pass_row(l, shown, clock, request));
+    // The rows made on the threads of the search (in UTC: the computer's
+    // time zone is read on this thread alone), and added in order.
+    const std::size_t count = plan.listed.size();
+    std::vector<std::string> dates(count);  // of each pass's rise, in the scale shown
+    std::vector<std::vector<std::string>> rows(count);
+    format_in_order(
+        count, request.local ? 1 : request.jobs,
+        [&](std::size_t i, std::string&) {
+            const ListEntry& l = plan.listed[i];
+            dates[i] = clock.date(l.pass->rise.utc_s);
+            rows[i] = pass_row(l, shown, clock, request);
+        },
+        [](const std::string&) { return true; });
+    for (std::size_t i = 0; i < count; ++i) {
+        const Pass& p = *plan.listed[i].pass;
+        flagged = flagged || p.rise_at_start || p.set_at_end;
+        table.add(std::move(rows[i]));
     }
+    std::vector<std::vector<std::string>>().swap(rows);
     const std::size_t pass_rows = table.rows();
     add_reasons(table, plan, request);
 

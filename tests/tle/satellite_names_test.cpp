@@ -10,6 +10,7 @@
 
 #include "child_process.h"
 #include "names.h"
+#include "radio/transmitters.h"
 #include "satellite_list.h"
 
 namespace vistrak::tle {
@@ -421,6 +422,51 @@ TEST(Update, HandWrittenLinesAreFoundByTheirNamesOrKept) {
                          "set of that name alone in the inputs; 16.0 days old on 2026-12-22\n"),
               std::string::npos)
         << o.err;
+}
+
+TEST(Update, TheTransmittersAreRefreshedWithTheSets) {
+    // One command refreshes both files: vistrak.trx beside the element file
+    // gets the transmitters of each set its comments number (ISS and PO-101
+    // in the list, AO-91 not), under the file's names, each once; the
+    // beacons of vistrak.dat stay as the file has them.
+    TempFolder dir;
+    dir.write("satellites.json", satellites_json);
+    dir.write("old.json", gp_json({omm("RADFXSAT (FOX-1B)", 43017, "2026-12-10T00:00:00"),
+                                   omm("DIWATA-2B", 43678, "2026-12-01T00:00:00"),
+                                   omm("ISS (ZARYA)", 25544, "2026-12-10T00:00:00")}));
+    Outcome made = tle(dir, {"--now", "2026-12-10", "--satellites", "satellites.json", "--station",
+                             "52.21 -0.09 20 CAMBRIDGE auto", "--beacon", "25544=145.800", "-o",
+                             "vistrak.dat", "old.json"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    dir.write("new.json", gp_json({omm("ISS (ZARYA)", 25544, "2026-12-21T12:00:00", "15.49")}));
+    const std::string fixture =
+        std::string(VISTRAK_SOURCE_DIR) + "/tests/tle/data/satnogs-transmitters.json";
+    Outcome o = tle(dir, {"--now", "2026-12-22", "--update", "vistrak.dat", "new.json",
+                          "--transmitters", fixture});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("vistrak.trx: the transmitters of 2 of its 3 sets\n"), std::string::npos)
+        << o.err;
+    // The ISS keeps the beacon it was given, not the list's repeater.
+    const std::string dat = dir.read("vistrak.dat");
+    EXPECT_NE(dat.find(" 145.800"), std::string::npos) << dat;
+    EXPECT_EQ(dat.find("437.800"), std::string::npos) << dat;
+    const vistrak::radio::TransmitterFile trx =
+        vistrak::radio::read_transmitter_file(dir.path() + "/vistrak.trx");
+    ASSERT_TRUE(trx.found);
+    ASSERT_TRUE(trx.problems.empty()) << trx.problems.front();
+    std::vector<std::string> got;
+    for (const vistrak::radio::Transmitter& t : trx.entries)
+        got.push_back(t.satellite + " " + vistrak::radio::mhz_text(t.downlink_low_hz));
+    const std::vector<std::string> expected = {"PO-101 2285.000000", "PO-101 145.900000",
+                                               "ISS 145.825000", "ISS 145.800000",
+                                               "ISS 437.800000"};
+    EXPECT_EQ(got, expected);
+    // Without -o, --transmitters goes with --update; a list that cannot be
+    // read refuses the run after the sets were refreshed.
+    Outcome missing = tle(dir, {"--now", "2026-12-22", "--update", "vistrak.dat", "new.json",
+                                "--transmitters", "absent.json"});
+    EXPECT_EQ(missing.status, 1) << missing.err;
+    EXPECT_NE(missing.err.find("--transmitters absent.json"), std::string::npos) << missing.err;
 }
 
 TEST(Update, NothingToUpdateLeavesTheFileAsItWas) {

@@ -30,7 +30,8 @@ const char* const usage_text =
     "         [--url URL]... [--force-fetch] [--timeout SECONDS] [--max-size BYTES]\n"
     "         [FILE...]\n"
     "       vistrak-tle --update VISTRAK.DAT [-o FILE] [--force]\n"
-    "         [--satellites FILE|URL] [--now YYYY-MM-DD] [--url URL]...\n"
+    "         [--transmitters FILE|URL] [--satellites FILE|URL] [--now YYYY-MM-DD]\n"
+    "         [--url URL]...\n"
     "         [--force-fetch] [--timeout SECONDS] [--max-size BYTES] [FILE...]\n"
     "       vistrak-tle -h | --help | --version\n"
     "Converts element sets (TLE, 3LE, OMM as JSON, CSV, XML or KVN, told apart by\n"
@@ -53,8 +54,9 @@ const char* const usage_text =
     "                          designations (the OSCAR number first) name the sets\n"
     "                          and are KEYs too\n"
     "  --transmitters FILE|URL the transmitters (SatNOGS DB JSON): vistrak.trx is\n"
-    "                          written beside -o FILE, and a set without --beacon\n"
-    "                          takes its first alive downlink as its beacon\n"
+    "                          written beside -o FILE (or the --update file), and a\n"
+    "                          set without --beacon takes as its beacon the downlink\n"
+    "                          of the transmitter a ham would work\n"
     "  --update VISTRAK.DAT    refresh the element sets of an existing vistrak.dat\n"
     "                          from the inputs, keeping everything else of it\n"
     "  --now YYYY-MM-DD        conversion date for the age warnings, the year rule\n"
@@ -433,10 +435,8 @@ Options parse_options(int argc, char** argv) {
         throw UsageError{"--update keeps the station, the names, the beacons and the sets of " +
                          printable(o.update, 200) +
                          "; --station, --select, --name and --beacon do not go with it"};
-    if (!o.transmitters.empty() && o.output.empty())
+    if (!o.transmitters.empty() && o.output.empty() && o.update.empty())
         throw UsageError{"--transmitters writes vistrak.trx beside the element file: give -o FILE"};
-    if (!o.transmitters.empty() && !o.update.empty())
-        throw UsageError{"--transmitters does not go with --update"};
     if (!now_given) o.now = today_utc();
     if (o.inputs.empty()) o.inputs.push_back({"-", false});
     return o;

@@ -12,6 +12,7 @@
 #include "downloads.h"
 #include "epoch.h"
 #include "output.h"
+#include "transmitters.h"
 
 namespace vistrak::tle {
 
@@ -110,7 +111,9 @@ std::vector<DatEntry> dat_entries(const std::string& text, std::vector<std::stri
     return entries;
 }
 
-int run_update(Options& o, const SatelliteList* satellites, std::int64_t now_s) {
+namespace {
+
+int update_sets(Options& o, const SatelliteList* satellites, std::int64_t now_s) {
     const std::string shown = printable(o.update, 200);
     if (o.update == "-") {
         std::fprintf(stderr, "vistrak-tle: error: --update needs a file, not standard input\n");
@@ -299,6 +302,52 @@ int run_update(Options& o, const SatelliteList* satellites, std::int64_t now_s) 
     if (!out.finish()) return exit_refused;
     if (!remember_downloads(downloads, o.inputs, read_inputs, in, target)) return exit_refused;
     return refused ? exit_refused : exit_ok;
+}
+
+// vistrak.trx beside the element file just refreshed, from --transmitters:
+// the transmitters of each set whose comment gives its catalogue number,
+// under the set's name in the file. False after saying why.
+bool refresh_transmitters(const Options& o) {
+    const std::string file = o.output.empty() ? o.update : o.output;
+    std::string text, reason;
+    if (!read_whole(file, false, o.limits, text, reason)) {
+        std::fprintf(stderr, "vistrak-tle: error: %s: cannot read: %s\n",
+                     printable(file, 200).c_str(), printable(reason, 400).c_str());
+        return false;
+    }
+    std::vector<std::string> lines;
+    std::vector<std::pair<std::int64_t, std::string>> written;
+    for (const DatEntry& e : dat_entries(text, lines))
+        if (e.catalogue >= 0) written.emplace_back(e.catalogue, e.name);
+    std::string list_text;
+    if (!read_whole(o.transmitters, o.transmitters_is_url, o.limits, list_text, reason)) {
+        std::fprintf(stderr, "vistrak-tle: error: --transmitters %s: %s\n",
+                     printable(o.transmitters, 200).c_str(), printable(reason, 400).c_str());
+        return false;
+    }
+    const TransmitterList list = read_transmitter_list(list_text, printable(o.transmitters, 200));
+    for (const std::string& problem : list.problems) std::fprintf(stderr, "%s\n", problem.c_str());
+    const std::string path = transmitter_path(file);
+    if (!write_transmitter_file(path, list, written, o.transmitters, reason)) {
+        std::fprintf(stderr, "vistrak-tle: error: %s: %s\n", printable(path, 200).c_str(),
+                     printable(reason, 400).c_str());
+        return false;
+    }
+    std::size_t with = 0;
+    for (const auto& [catalogue, name] : written) with += list.by_catalogue.count(catalogue);
+    std::fprintf(stderr, "vistrak-tle: %s: the transmitters of %zu of its %zu sets\n",
+                 printable(path, 200).c_str(), with, written.size());
+    return list.problems.empty();
+}
+
+}  // namespace
+
+int run_update(Options& o, const SatelliteList* satellites, std::int64_t now_s) {
+    const int status = update_sets(o, satellites, now_s);
+    // The transmitters are refreshed with the sets, whether or not a set
+    // changed; not when the file could not be taken at all.
+    if (o.transmitters.empty() || status == exit_usage) return status;
+    return refresh_transmitters(o) ? status : exit_refused;
 }
 
 }  // namespace vistrak::tle
