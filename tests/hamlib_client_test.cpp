@@ -690,32 +690,65 @@ TEST(HamlibTroubles, ASilentDaemonIsNotToldAtEveryTry) {
                   "radio: 5 more commands not answered within 1 s since 02:53:10 UTC"}));
 }
 
-// The log alone, on sequences no daemon gives in order.
-TEST(HamlibTroubles, CountsEachThingApartAndTellsAChange) {
+// The log alone: troubles kept apart by their thing and their kind, one
+// that changes back and forth told once a kind, every count when its thing
+// goes well.
+TEST(HamlibTroubles, CountsEachThingApartAndEachKindOnce) {
     using vistrak::hamlib::TroubleLog;
+    const std::string minus1 = vistrak::hamlib::answer_trouble(-1, "F");
+    const std::string minus5 = vistrak::hamlib::answer_trouble(-5, "F");
+    const std::string rejected = vistrak::hamlib::answer_trouble(-9, "I");
+    EXPECT_EQ(minus1, "answers RPRT -1 (invalid parameter) to F");
+    EXPECT_EQ(minus5, "answers RPRT -5 (communication timed out) to F");
+    // Numbers hamlib does not name are one kind: no new trouble an answer.
+    EXPECT_EQ(vistrak::hamlib::answer_trouble(-77, "F"),
+              vistrak::hamlib::answer_trouble(-2147483647 - 1, "F"));
     TroubleLog log("radio");
     log.set_clock(86399.0);  // 23:59:59 UTC
-    EXPECT_TRUE(log.trouble("F", "answers RPRT -1 (invalid parameter) to F", "F refused"));
-    EXPECT_TRUE(log.trouble("I", "answers RPRT -9 (command rejected) to I", "I refused"));
+    EXPECT_TRUE(log.trouble("F", minus1, "F refused"));
+    EXPECT_TRUE(log.trouble("I", rejected, "I refused"));
     log.set_clock(86400.0 * 365 + 3723.0);  // 01:02:03 UTC a year on
+    EXPECT_TRUE(log.trouble("F", minus5, "F timed out"));
     for (int i = 0; i < 3; ++i) {
-        EXPECT_FALSE(log.trouble("F", "answers RPRT -1 (invalid parameter) to F", "F refused"));
-        EXPECT_FALSE(log.trouble("I", "answers RPRT -9 (command rejected) to I", "I refused"));
+        // Back and forth: counted, not told again.
+        EXPECT_FALSE(log.trouble("F", minus1, "F refused"));
+        EXPECT_FALSE(log.trouble("F", minus5, "F timed out"));
+        EXPECT_FALSE(log.trouble("I", rejected, "I refused"));
     }
-    // A change of trouble about F: the old one's count, then the new one.
-    EXPECT_TRUE(log.trouble("F", "answers RPRT -5 (communication timed out) to F", "F timed out"));
+    EXPECT_EQ(log.repeats("F"), 3);
+    EXPECT_EQ(log.status_text(),
+              "answers RPRT -1 (invalid parameter) to F since 23:59:59 UTC, 3 more; "
+              "answers RPRT -5 (communication timed out) to F since 01:02:03 UTC, 3 more; "
+              "answers RPRT -9 (command rejected) to I since 23:59:59 UTC, 3 more");
     log.fine("M");  // nothing open about M: nothing said
     log.fine("I");
-    log.fine("F");  // the new trouble came once: no count
     log.fine("F");
+    log.fine("F");
+    EXPECT_TRUE(log.trouble("F", minus1, "F refused"));  // a new run of it
+    log.finish();
     EXPECT_EQ(log.take_lines(),
               (std::vector<std::string>{
-                  "F refused", "I refused",
+                  "F refused", "I refused", "F timed out",
+                  "radio: 3 more answers RPRT -9 (command rejected) to I since 23:59:59 UTC",
+                  "radio: 3 more answers RPRT -5 (communication timed out) to F since 01:02:03 UTC",
                   "radio: 3 more answers RPRT -1 (invalid parameter) to F since 23:59:59 UTC",
-                  "F timed out",
-                  "radio: 3 more answers RPRT -9 (command rejected) to I since 23:59:59 UTC"}));
+                  "F refused"}));
     EXPECT_EQ(log.status_text(), "");
     EXPECT_EQ(vistrak::hamlib::utc_time_of_day(-1.0), "23:59:59 UTC");
+}
+
+// A hostile daemon that answers each command with another error number
+// makes no more lines than the log keeps troubles.
+TEST(HamlibTroubles, ADaemonCannotMakeANewTroubleOfEachAnswer) {
+    using vistrak::hamlib::TroubleLog;
+    TroubleLog log("rotator");
+    log.set_clock(0.0);
+    for (int status = -1; status > -5000; --status)
+        log.trouble("P", vistrak::hamlib::answer_trouble(status, "P"), "P refused");
+    for (int k = 0; k < 1000; ++k)
+        log.trouble("X" + std::to_string(k % 3), "answers of one kind", "refused");
+    // The 17 numbers hamlib names and one for all the others; three things.
+    EXPECT_EQ(log.take_lines().size(), 17u + 1u + 3u);
 }
 
 }  // namespace

@@ -289,6 +289,13 @@ TEST(ScheduleCli, WhatItsOptionsDoNotGoWith) {
          "--alarm goes with --notify in the live view: add --notify"},
         {{"--follow", "ISS", "--run-log", "x.log"}, "--run-log goes with --run or --notify"},
         {{"--passes", "--run", "rec"}, "--run belongs to the live view: add --follow N|NAME"},
+        {{"--follow", "ISS", "--log", "station.log"},
+         "--log goes with the schedule of --follow NAME,NAME... or --follow all"},
+        {{"--follow", "ISS", "--work-hours", "2"},
+         "--work-hours goes with the schedule of --follow NAME,NAME... or --follow all"},
+        {{"--follow", "ISS,"},
+         "\"ISS,\" for --follow is not a list of satellite numbers or names parted by commas, "
+         "or all"},
     };
     for (const Case& c : cases) {
         const Outcome run = run_vistrak(folder, c.args, "");

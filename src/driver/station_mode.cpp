@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -253,11 +254,12 @@ int run_station_mode(const Options& options) {
             priorities.push_back(static_cast<int>(priorities.size()) + 1);
         }
     }
-    // Each satellite's view is made once first, so that what is refused is
-    // refused at the start.
+    // Each satellite's view is made once (its transmitters read once), and
+    // each pass's view is a copy of its satellite's.
+    std::map<int, follow::FollowSetup> views;
     for (const int slot : slots) {
-        follow::FollowSetup check;
-        if (const int refused = make_follow_setup(options, slot, check); refused != 0)
+        follow::FollowSetup& view = views[slot];
+        if (const int refused = make_follow_setup(options, slot, view); refused != 0)
             return refused;
     }
     std::vector<PlannedSet> sets;
@@ -302,10 +304,7 @@ int run_station_mode(const Options& options) {
         }
         for (std::size_t k = 0; k < worked.size(); ++k) {
             const schedule::ScheduledPass& w = *worked[k];
-            follow::FollowSetup setup;
-            if (const int refused = make_follow_setup(options, w.entry.satellite->slot, setup);
-                refused != 0)
-                return refused;
+            follow::FollowSetup setup = views.at(w.entry.satellite->slot);
             setup.once = false;
             setup.start_utc_s = now;
             setup.into_first_second_s = into_second;
@@ -330,9 +329,7 @@ int run_station_mode(const Options& options) {
                 for (std::size_t n = k; n < worked.size(); ++n) {
                     const schedule::ScheduledPass& later = *worked[n];
                     const int slot = later.entry.satellite->slot;
-                    follow::FollowSetup its;
-                    make_follow_setup(options, slot, its);  // refused at the start if at all
-                    schedule::PassFacts facts = program_settings(options, its).satellite;
+                    schedule::PassFacts facts = program_settings(options, views.at(slot)).satellite;
                     const Pass& p = *later.entry.pass;
                     facts.rise_utc_s = p.rise.utc_s;
                     facts.culmination_utc_s = p.culmination.utc_s;

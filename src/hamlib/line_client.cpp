@@ -156,6 +156,13 @@ std::string report_text(int status) {
     return "error " + std::to_string(status);
 }
 
+std::string answer_trouble(int status, const std::string& word) {
+    const std::string text = report_text(status);
+    if (text.rfind("error ", 0) == 0)
+        return "answers RPRT of an error hamlib does not name to " + word;
+    return "answers RPRT " + std::to_string(status) + " (" + text + ") to " + word;
+}
+
 std::string endpoint_text(const Endpoint& endpoint) {
     if (endpoint.host.find(':') != std::string::npos)
         return "[" + endpoint.host + "]:" + std::to_string(endpoint.port);

@@ -99,6 +99,12 @@ std::string system_resolver(const std::string& host, const std::string& port,
                             std::vector<sockaddr_storage>& addresses,
                             std::vector<socklen_t>& lengths);
 
+// An error answer as a kind of trouble, for counting (trouble_log.h):
+// "answers RPRT -1 (invalid parameter) to F"; every number hamlib does not
+// name is one kind, "answers RPRT of an error hamlib does not name to F", so
+// that a daemon cannot make a new trouble of each answer.
+std::string answer_trouble(int status, const std::string& word);
+
 // The time limits of a connection, in the caller's seconds.
 struct Timing {
     double connect_timeout_s = 2.0;  // a connection not made by then is given up

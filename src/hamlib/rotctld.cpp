@@ -173,10 +173,7 @@ void RotctldClient::take(const Answer& answer) {
         ++errors_;
         last_error_ = "rotator: '" + answer.command + "' answered RPRT " +
                       std::to_string(answer.status) + " (" + report_text(answer.status) + ")";
-        line_.troubles().trouble(word,
-                                 "answers RPRT " + std::to_string(answer.status) + " (" +
-                                     report_text(answer.status) + ") to " + word,
-                                 last_error_);
+        line_.troubles().trouble(word, answer_trouble(answer.status, word), last_error_);
         return;
     }
     last_error_.clear();

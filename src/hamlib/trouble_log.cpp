@@ -1,5 +1,6 @@
 #include "hamlib/trouble_log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -24,13 +25,12 @@ double TroubleLog::now_utc_s() const {
 bool TroubleLog::trouble(const std::string& about, const std::string& what,
                          const std::string& text) {
     for (std::size_t i = 0; i < open_.size(); ++i) {
-        if (open_[i].about != about) continue;
-        if (open_[i].what == what) {
-            ++open_[i].repeats;
-            return false;
-        }
-        end(i);  // the trouble changed: the old one's count first
-        break;
+        if (open_[i].about != about || open_[i].what != what) continue;
+        ++open_[i].repeats;
+        // The latest last, for repeats().
+        std::rotate(open_.begin() + static_cast<long>(i), open_.begin() + static_cast<long>(i) + 1,
+                    open_.end());
+        return false;
     }
     if (open_.size() >= most_kept) end(0);
     open_.push_back({about, what, now_utc_s(), 0});
@@ -47,11 +47,8 @@ void TroubleLog::end(std::size_t index) {
 }
 
 void TroubleLog::fine(const std::string& about) {
-    for (std::size_t i = 0; i < open_.size(); ++i)
-        if (open_[i].about == about) {
-            end(i);
-            return;
-        }
+    for (std::size_t i = open_.size(); i-- > 0;)
+        if (open_[i].about == about) end(i);
 }
 
 void TroubleLog::finish() {
@@ -65,8 +62,8 @@ bool TroubleLog::open(const std::string& about) const {
 }
 
 long TroubleLog::repeats(const std::string& about) const {
-    for (const Open& o : open_)
-        if (o.about == about) return o.repeats;
+    for (std::size_t i = open_.size(); i-- > 0;)
+        if (open_[i].about == about) return open_[i].repeats;
     return 0;
 }
 

@@ -1,15 +1,18 @@
 // What went wrong with one daemon, said once: the first time a trouble
 // comes it is told whole; each time it comes again it is counted; when it
-// stops (the same command answered well, the connection back) or changes
-// (another trouble about the same thing) the count is told in one line:
+// stops (the same command answered well, the connection back) the count is
+// told in one line:
 //
 //     radio: 300 more answers RPRT -1 (invalid parameter) to F since 02:53:10 UTC
 //
 // A trouble is about one thing: a command's word ("F", "P", "p") or the
-// connection (""). Troubles about different things are kept apart, so that
-// a rotator refusing every "P" while answering every "p" is told once and
-// not at every command. status_text() says the troubles still going on, in
-// one line for the daemon's status line in the view.
+// connection (""). Troubles are kept apart by what they are about and by
+// what they are, so that a rotator refusing every "P" while answering every
+// "p" is told once and not at every command, and a daemon whose answers
+// change from one trouble to another and back (RPRT -1, RPRT -5, RPRT -1)
+// has each told once: a new trouble is told when it first comes, and every
+// count when its thing goes well. status_text() says the troubles still
+// going on, in one line for the daemon's status line in the view.
 #pragma once
 
 #include <cstddef>
@@ -36,12 +39,13 @@ class TroubleLog {
     bool trouble(const std::string& about, const std::string& what, const std::string& text);
     // A line that is no trouble ("connected to ..."), told in its turn.
     void tell(const std::string& text) { lines_.push_back(text); }
-    // The thing went well: its trouble, if any, ends with its count.
+    // The thing went well: its troubles, if any, end with their counts.
     void fine(const std::string& about);
     // Every trouble ends with its count (the run ends).
     void finish();
 
-    // True while a trouble about the thing goes on; how often it came again.
+    // True while a trouble about the thing goes on; how often the latest of
+    // them came again.
     bool open(const std::string& about) const;
     long repeats(const std::string& about) const;
 
@@ -51,8 +55,8 @@ class TroubleLog {
     // parameter) to F since 02:53:10 UTC, 300 more".
     std::string status_text() const;
 
-    // The most things kept apart; a trouble about another ends the oldest.
-    static constexpr std::size_t most_kept = 8;
+    // The most troubles kept apart; one more ends the oldest.
+    static constexpr std::size_t most_kept = 32;
 
   private:
     struct Open {

@@ -354,10 +354,7 @@ void RadioDriver::take_answers(double real_s) {
         if (!a->lost) {
             last_error_ = "radio: \"" + a->command + "\" refused: RPRT " +
                           std::to_string(a->status) + " (" + hamlib::report_text(a->status) + ")";
-            link_.troubles().trouble(word,
-                                     "answers RPRT " + std::to_string(a->status) + " (" +
-                                         hamlib::report_text(a->status) + ") to " + word,
-                                     last_error_);
+            link_.troubles().trouble(word, hamlib::answer_trouble(a->status, word), last_error_);
         }
         // Told again at the next chance.
         if (a->command.rfind("F ", 0) == 0) {
