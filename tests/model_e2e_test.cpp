@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "files.h"
 
 namespace {
 
@@ -197,8 +196,7 @@ TEST(Sgp4Passes, PicturesOfThePassesHaveOnlyFiniteCoordinates) {
     int files = 0;
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(charts, ignored)) {
-        std::ifstream in(entry.path());
-        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        const std::string text = test_support::whole_file(entry.path().string());
         EXPECT_NE(text.find("<svg"), std::string::npos) << entry.path();
         EXPECT_EQ(text.find("nan"), std::string::npos) << entry.path();
         EXPECT_EQ(text.find("inf"), std::string::npos) << entry.path();

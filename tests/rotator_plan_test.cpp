@@ -77,6 +77,20 @@ TEST(RotatorLimits, ReadsThreeNumbers) {
     }
 }
 
+// The rotator's stop is named by its cardinal point, and only on one: the
+// 16-point compass is the pass list's, not the rotator's.
+TEST(RotatorLimits, AStopIsNamedOnlyOnACardinalPoint) {
+    struct {
+        double azimuth;
+        const char* word;
+    } const cases[] = {{0.0, "north"},   {360.0, "north"},     {-360.0, "north"}, {90.0, "east"},
+                       {180.0, "south"}, {-90.0, "west"},      {270.0, "west"},   {630.0, "west"},
+                       {45.0, ""},       {0.001, ""},          {359.999, ""},     {179.5, ""},
+                       {1e-7, "north"},  {270.0000001, "west"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(vistrak::follow::cardinal_word(c.azimuth), c.word) << c.azimuth;
+}
+
 TEST(RotatorLimits, RefusesWhatNoRotatorHas) {
     struct Case {
         const char* text;

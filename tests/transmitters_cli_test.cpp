@@ -5,24 +5,16 @@
 // written, and vistrak reads the file back for the live view.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "files.h"
 #include "radio/transmitters.h"
 
 namespace {
 
 using namespace vistrak_test;
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 const std::string examples = std::string(VISTRAK_SOURCE_DIR) + "/examples/tle/iss.3le";
 
@@ -72,11 +64,11 @@ TEST(TransmittersFile, WrittenBesideTheElementFileAndReadBack) {
     // The element line is the same but for its beacon: the downlink of the
     // one a ham would work, the transponder (the FM channel's uplink and
     // downlink are both in the 2 m band), at its passband's middle.
-    std::string expected = read_text(folder.file("plain.dat"));
+    std::string expected = test_support::whole_file(folder.file("plain.dat"));
     const std::size_t zero = expected.find(" 0 -0.11606e-4");
     ASSERT_NE(zero, std::string::npos) << expected;
     expected.replace(zero, 2, " 435.640000");
-    EXPECT_EQ(read_text(folder.file("vistrak.dat")), expected);
+    EXPECT_EQ(test_support::whole_file(folder.file("vistrak.dat")), expected);
 
     const vistrak::radio::TransmitterFile file =
         vistrak::radio::read_transmitter_file(folder.file("vistrak.trx"));
@@ -103,7 +95,7 @@ TEST(TransmittersFile, WrittenBesideTheElementFileAndReadBack) {
     // view, the FM one's downlink and uplink Doppler-corrected.
     Child child = fixed_clock_child("2008-09-21 12:00:00");
     child.folder = folder.path();
-    const std::string dat = read_text(folder.file("vistrak.dat"));
+    const std::string dat = test_support::whole_file(folder.file("vistrak.dat"));
     folder.write("vistrak.dat", "0 0 0 EQUATOR 0\n" + dat);
     const Outcome view = run_child(vistrak_binary, {"--follow", "ISS"}, child);
     EXPECT_EQ(view.status, 0) << view.err;
@@ -117,7 +109,8 @@ TEST(TransmittersFile, ABeaconGivenWinsAndTheListDoesNotTouchIt) {
     const Outcome plain = convert(folder, {"--beacon", "25544=145.825", "-o", "plain.dat"});
     ASSERT_EQ(plain.status, 0) << plain.err;
     convert(folder, {"--beacon", "25544=145.825", "--transmitters", "tx.json", "-o", "x.dat"});
-    EXPECT_EQ(read_text(folder.file("x.dat")), read_text(folder.file("plain.dat")));
+    EXPECT_EQ(test_support::whole_file(folder.file("x.dat")),
+              test_support::whole_file(folder.file("plain.dat")));
 }
 
 TEST(TransmittersFile, WhatTheConverterRefuses) {
@@ -164,7 +157,7 @@ TEST(TransmittersFile, WhatTheConverterRefuses) {
         const Outcome r = convert(folder, c.args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-        EXPECT_EQ(!read_text(folder.file("vistrak.dat")).empty(), c.element_file);
+        EXPECT_EQ(!test_support::whole_file(folder.file("vistrak.dat")).empty(), c.element_file);
     }
     // An existing vistrak.trx is replaced only with --force.
     TempFolder folder;
@@ -172,11 +165,12 @@ TEST(TransmittersFile, WhatTheConverterRefuses) {
     folder.write("vistrak.trx", "; mine\n");
     const Outcome kept = convert(folder, {"--transmitters", "tx.json", "-o", "vistrak.dat"});
     EXPECT_EQ(kept.status, 2);
-    EXPECT_EQ(read_text(folder.file("vistrak.trx")), "; mine\n");
+    EXPECT_EQ(test_support::whole_file(folder.file("vistrak.trx")), "; mine\n");
     const Outcome forced =
         convert(folder, {"--force", "--transmitters", "tx.json", "-o", "vistrak.dat"});
     EXPECT_EQ(forced.status, 1) << forced.err;  // the broken entry
-    EXPECT_NE(read_text(folder.file("vistrak.trx")).find("Linear transponder"), std::string::npos);
+    EXPECT_NE(test_support::whole_file(folder.file("vistrak.trx")).find("Linear transponder"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 // and held to each other, to the track's points and to a darker twilight.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "child_process.h"
 #include "core_test_support.h"
+#include "files.h"
 
 namespace {
 
@@ -19,18 +19,11 @@ using json = nlohmann::json;
 using vistrak_test::Outcome;
 using vistrak_test::TempFolder;
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The shipped example and its garden, at a fixed clock and zone.
 void fill_example(const TempFolder& folder) {
     const std::string examples = std::string(VISTRAK_SOURCE_DIR) + "/examples/";
-    folder.write("vistrak.dat", read_file(examples + "vistrak.dat"));
-    folder.write("garden.mask", read_file(examples + "garden.mask"));
+    folder.write("vistrak.dat", test_support::whole_file(examples + "vistrak.dat"));
+    folder.write("garden.mask", test_support::whole_file(examples + "garden.mask"));
 }
 
 Outcome run(const TempFolder& folder, std::vector<std::string> args) {

@@ -36,7 +36,8 @@ class FollowPart {
     // Whenever the loop wakes (a descriptor of add_poll ready, or a tick),
     // with the monotonic clock: read answers, move connections on.
     virtual void service(double real_s) = 0;
-    // The descriptors to wake for.
+    // Appends the part's open connection, if any, with the events that
+    // service() waits for; the loop sleeps in one poll() over every part's.
     virtual void add_poll(std::vector<pollfd>& fds) const = 0;
     // Seconds of real time until service() has something to do by itself.
     virtual double seconds_to_deadline(double real_s) const = 0;

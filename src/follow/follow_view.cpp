@@ -145,12 +145,12 @@ std::string date_time_text(const DateTime& f) {
 std::string position_line(const LookAngles& l, std::size_t width) {
     const std::string wide =
         printed("Azimuth   %6.1f %-3s    Elevation %5s    Range %8.1f km    Range rate %+7.3f km/s",
-                l.azimuth, vistrak::compass_word(l.azimuth), fixed(l.elevation, 1).c_str(),
-                l.range_km, l.range_rate_km_s);
+                l.azimuth, compass_word(l.azimuth), fixed(l.elevation, 1).c_str(), l.range_km,
+                l.range_rate_km_s);
     if (wide.size() <= width) return wide;
     return printed("Azimuth %6.1f %-3s  Elevation %5s  Range %8.1f km  Range rate %+7.3f km/s",
-                   l.azimuth, vistrak::compass_word(l.azimuth), fixed(l.elevation, 1).c_str(),
-                   l.range_km, l.range_rate_km_s);
+                   l.azimuth, compass_word(l.azimuth), fixed(l.elevation, 1).c_str(), l.range_km,
+                   l.range_rate_km_s);
 }
 
 ScreenLines screen_lines(const FollowFrame& f, std::size_t width) {
@@ -190,14 +190,12 @@ ScreenLines screen_lines(const FollowFrame& f, std::size_t width) {
     } else if (f.up) {
         s.top.push_back("IN VIEW: sets in " + span_text(seconds_until(f.utc_s, f.pass.set.utc_s)) +
                         printed(" at azimuth %.0f %s; highest elevation %.1f",
-                                f.pass.set.look.azimuth,
-                                vistrak::compass_word(f.pass.set.look.azimuth),
+                                f.pass.set.look.azimuth, compass_word(f.pass.set.look.azimuth),
                                 f.pass.culmination.look.elevation));
     } else {
         s.top.push_back("Rises in " + span_text(seconds_until(f.utc_s, f.pass.rise.utc_s)) +
                         printed(" at azimuth %.0f %s; highest elevation %.1f; up for ",
-                                f.pass.rise.look.azimuth,
-                                vistrak::compass_word(f.pass.rise.look.azimuth),
+                                f.pass.rise.look.azimuth, compass_word(f.pass.rise.look.azimuth),
                                 f.pass.culmination.look.elevation) +
                         span_text(whole(f.pass.set.utc_s) - whole(f.pass.rise.utc_s)));
     }
@@ -212,14 +210,13 @@ ScreenLines screen_lines(const FollowFrame& f, std::size_t width) {
     }
     if (f.later.empty()) s.passes.push_back("  none in the search ahead");
     for (const Pass& p : f.later)
-        s.passes.push_back(
-            printed("  %s  %s  %3.0f %-3s  %7.1f  %3.0f %-3s  %s",
-                    date_time_text(utc_fields_of(whole(p.rise.utc_s))).c_str(),
-                    date_time_text(station_time(p.rise.utc_s, true, f.site).fields).c_str(),
-                    p.rise.look.azimuth, vistrak::compass_word(p.rise.look.azimuth),
-                    p.culmination.look.elevation, p.set.look.azimuth,
-                    vistrak::compass_word(p.set.look.azimuth),
-                    span_text(whole(p.set.utc_s) - whole(p.rise.utc_s)).c_str()));
+        s.passes.push_back(printed(
+            "  %s  %s  %3.0f %-3s  %7.1f  %3.0f %-3s  %s",
+            date_time_text(utc_fields_of(whole(p.rise.utc_s))).c_str(),
+            date_time_text(station_time(p.rise.utc_s, true, f.site).fields).c_str(),
+            p.rise.look.azimuth, compass_word(p.rise.look.azimuth), p.culmination.look.elevation,
+            p.set.look.azimuth, compass_word(p.set.look.azimuth),
+            span_text(whole(p.set.utc_s) - whole(p.rise.utc_s)).c_str()));
     for (const std::string& part : f.parts) {
         std::vector<std::string> lines;
         std::size_t from = 0;

@@ -91,7 +91,7 @@ std::string degrees_text(double value) {
 std::string stop_text(const RotatorLimits& limits) {
     double direction = wrap_into(limits.az_min_deg, 0.0);
     std::string text = "the stop at " + degrees_text(direction);
-    std::string_view word = compass_word(direction);
+    std::string_view word = cardinal_word(direction);
     if (!word.empty()) text += " (" + std::string(word) + ")";
     return text;
 }
@@ -116,7 +116,7 @@ bool read_piece(std::string_view piece, double& value) {
 
 }  // namespace
 
-std::string_view compass_word(double azimuth_deg) {
+std::string_view cardinal_word(double azimuth_deg) {
     double a = wrap_into(azimuth_deg, 0.0);
     if (std::fabs(a) < slack_deg || std::fabs(a - circle) < slack_deg) return "north";
     if (std::fabs(a - 90.0) < slack_deg) return "east";

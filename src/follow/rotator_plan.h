@@ -102,8 +102,9 @@ bool inside_limits(const RotatorLimits& limits, const RotatorAim& aim);
 // rotator past its stops.
 RotatorAim held_inside(const RotatorLimits& limits, const RotatorAim& aim);
 
-// The direction of a sky azimuth in a word when it is one of the four
-// ("north", "east", "south", "west"), else empty.
-std::string_view compass_word(double azimuth_deg);
+// The cardinal point of a sky azimuth in a word when the azimuth lies on
+// one of the four ("north", "east", "south", "west", within the plan's
+// slack), else empty: how the rotator's stop is named.
+std::string_view cardinal_word(double azimuth_deg);
 
 }  // namespace vistrak::follow

@@ -124,7 +124,9 @@ struct Answer {
 
 class LineClient {
   public:
-    // The state of the connection.
+    // Where the connection stands. Each step is taken by service(), never
+    // waited for: a try goes from the look-up through connecting to up, and
+    // a failed try or a lost link pauses before the next.
     enum class Link {
         idle,        // no connection, the next try is due at once
         resolving,   // the host name is being looked up

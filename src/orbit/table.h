@@ -77,7 +77,7 @@ void store_look_angles(const LookAngles& look, PassResult& result);
 //             look_angles() at the slot's sidereal angle.
 void compute_pass(std::int16_t slot);
 
-// The orbit room's program-wide state as start-up finds it: the table's
+// The orbit folder's program-wide state as start-up finds it: the table's
 // model secular, no per-slot propagators, no per-slot constants.
 void reset_orbit_table();
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "passes/pass_list.h"
 #include "pictures/pictures.h"
 #include "pictures/svg_writer.h"
 #include "records/compass.h"

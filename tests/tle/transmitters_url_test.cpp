@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "files.h"
 #include "local_http_server.h"
 #include "published_sets.h"
 
@@ -37,13 +36,6 @@ Outcome tle(const TempFolder& dir, std::vector<std::string> args) {
     return vistrak_test::run_child(VISTRAK_TLE_BINARY, args, child);
 }
 
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(TransmittersUrl, ADownloadedListGivesWhatTheFileGives) {
     VISTRAK_SKIP_WITHOUT_LOOPBACK();
     LocalHttpServer server([](const std::string& path) {
@@ -61,10 +53,11 @@ TEST(TransmittersUrl, ADownloadedListGivesWhatTheFileGives) {
     const Outcome b =
         tle(dir, {"--transmitters", server.url("/transmitters"), "-o", "b/vistrak.dat", "iss.3le"});
     ASSERT_EQ(b.status, 0) << b.err;
-    EXPECT_EQ(read_text(dir.file("b/vistrak.dat")), read_text(dir.file("a/vistrak.dat")));
+    EXPECT_EQ(test_support::whole_file(dir.file("b/vistrak.dat")),
+              test_support::whole_file(dir.file("a/vistrak.dat")));
     // The trx files differ only in the comment naming the source.
-    std::string ta = read_text(dir.file("a/vistrak.trx")),
-                tb = read_text(dir.file("b/vistrak.trx"));
+    std::string ta = test_support::whole_file(dir.file("a/vistrak.trx")),
+                tb = test_support::whole_file(dir.file("b/vistrak.trx"));
     ASSERT_NE(ta.find("ISS       437.800000"), std::string::npos) << ta;
     EXPECT_EQ(ta.substr(ta.find("\nISS ")), tb.substr(tb.find("\nISS ")));
 
@@ -74,7 +67,7 @@ TEST(TransmittersUrl, ADownloadedListGivesWhatTheFileGives) {
         tle(dir, {"--transmitters", server.url("/gone"), "-o", "c/vistrak.dat", "iss.3le"});
     EXPECT_EQ(c.status, 1);
     EXPECT_NE(c.err.find("--transmitters " + server.url("/gone")), std::string::npos) << c.err;
-    EXPECT_FALSE(read_text(dir.file("c/vistrak.dat")).empty());
+    EXPECT_FALSE(test_support::whole_file(dir.file("c/vistrak.dat")).empty());
 }
 
 #endif

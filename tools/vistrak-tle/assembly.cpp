@@ -527,7 +527,7 @@ class LineMaker::NamesWritten {
 };
 
 LineMaker::LineMaker(std::vector<Assignment>& names, std::vector<Assignment>& beacons,
-                     const Date& now, bool whole_file, Output& out, std::size_t expected_sets,
+                     const DateTime& now, bool whole_file, Output& out, std::size_t expected_sets,
                      const SatelliteList* satellites)
     : satellites_(satellites),
       names_(names),
@@ -735,7 +735,7 @@ bool check_count(const Entries& entries) {
     return true;
 }
 
-std::string converted_line(const Date& now, const std::vector<std::string>& sources) {
+std::string converted_line(const DateTime& now, const std::vector<std::string>& sources) {
     char date[16];
     std::snprintf(date, sizeof date, "%04d-%02d-%02d", now.year, now.month, now.day);
     const std::string opening =

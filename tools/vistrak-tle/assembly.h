@@ -76,7 +76,7 @@ void made_name_into(std::string& name, const SetView& set, const SatelliteList* 
 // The heading line of a whole vistrak.dat: "| Elements converted DATE by
 // vistrak-tle from SOURCES", its paths shortened alike when it would pass
 // the length vistrak reads.
-std::string converted_line(const Date& now, const std::vector<std::string>& sources);
+std::string converted_line(const DateTime& now, const std::vector<std::string>& sources);
 
 // The comment line on a set of a whole vistrak.dat ("; ISS: ISS (ZARYA),
 // catalogue 25544, epoch 2008 day 264.51782528, from FILE:LINE"), appended.
@@ -104,7 +104,7 @@ struct Entries {
 class LineMaker final : public SetSink {
   public:
     // expected_sets: about how many sets are coming (0: not known).
-    LineMaker(std::vector<Assignment>& names, std::vector<Assignment>& beacons, const Date& now,
+    LineMaker(std::vector<Assignment>& names, std::vector<Assignment>& beacons, const DateTime& now,
               bool whole_file, Output& out, std::size_t expected_sets = 0,
               const SatelliteList* satellites = nullptr);
     ~LineMaker();
@@ -138,7 +138,7 @@ class LineMaker final : public SetSink {
     std::vector<std::pair<std::int64_t, std::string>>* written_ = nullptr;
     std::vector<Assignment>& names_;
     std::vector<Assignment>& beacons_;
-    Date now_;
+    DateTime now_;
     double now_days_;
     bool whole_file_;
     Output& out_;

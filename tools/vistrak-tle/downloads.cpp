@@ -121,7 +121,7 @@ std::string not_modified_text(const Input& input, const FetchAnswer& answer) {
                                  : std::string(", whose text says the data has not been updated)"));
 }
 
-std::string sets_age_text(const std::string& element_text, const Date& on) {
+std::string sets_age_text(const std::string& element_text, const DateTime& on) {
     const double today =
         static_cast<double>(days_to_jan0(on.year)) + day_of_year(on.year, on.month, on.day);
     std::size_t count = 0;
@@ -159,7 +159,7 @@ std::string sets_age_text(const std::string& element_text, const Date& on) {
     return text;
 }
 
-std::string file_sets_age(const std::string& path, const Date& on) {
+std::string file_sets_age(const std::string& path, const DateTime& on) {
     std::string text;
     if (!read_small_file(path, max_input_bytes, text)) return "which cannot be read";
     return sets_age_text(text, on);

@@ -53,10 +53,10 @@ std::string not_modified_text(const Input& input, const FetchAnswer& answer);
 // The age of the element sets of a vistrak.dat text (or its element lines
 // alone) on the date: "its 3 sets 0.4 to 2.1 days old on 2027-01-03", "its
 // set 0.4 days old on ...", "no element set".
-std::string sets_age_text(const std::string& element_text, const Date& on);
+std::string sets_age_text(const std::string& element_text, const DateTime& on);
 
 // The same for the file at `path`; "cannot be read" when it cannot be.
-std::string file_sets_age(const std::string& path, const Date& on);
+std::string file_sets_age(const std::string& path, const DateTime& on);
 
 // After the element file is written or kept: the addresses fetched (a
 // whole answer or "not modified") are remembered at the plan's time, with

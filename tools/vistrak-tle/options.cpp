@@ -94,7 +94,7 @@ constexpr double max_connect_s = 10.0;  // the connection is made within this, o
 constexpr const char* utc_from_time_zone = "auto";
 
 // Reads "YYYY-MM-DD"; false unless it names a calendar day.
-bool parse_date(const std::string& text, Date& date) {
+bool parse_date(const std::string& text, DateTime& date) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
     for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
         if (text[i] < '0' || text[i] > '9') return false;
@@ -106,7 +106,7 @@ bool parse_date(const std::string& text, Date& date) {
     return true;
 }
 
-Date today_utc() {
+DateTime today_utc() {
     std::time_t t = std::time(nullptr);
     std::tm utc{};
     gmtime_r(&t, &utc);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "clock/calendar.h"  // DateTime
 #include "fetch.h"
 #include "satellite_list.h"
 #include "tle_core.h"
@@ -31,11 +32,6 @@ struct Assignment {
     bool used = false;
 };
 
-// A calendar date (UTC).
-struct Date {
-    int year = 0, month = 0, day = 0;
-};
-
 // A FILE ("-" is standard input) or a --url, in the order of the command line.
 struct Input {
     std::string name;
@@ -57,7 +53,7 @@ struct Options {
     std::vector<Assignment> beacons;
     bool select_given = false;
     std::vector<Key> select;
-    Date now;                   // conversion date: --now, or today
+    DateTime now;               // conversion date (UTC, at 00:00): --now, or today
     std::vector<Input> inputs;  // never empty: standard input when nothing is named
     FetchLimits limits;         // --timeout, --max-size
     std::string satellites;     // --satellites FILE or URL: the names hams know; empty: none
