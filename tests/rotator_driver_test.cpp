@@ -503,4 +503,24 @@ TEST(RotatorDriver, SaysWhenTheAntennaTurnsRoundInUtcAndLocalTime) {
         << report.plan;
 }
 
+// Both clocks show the second the turn falls in: a crossing at 0.6 s past
+// the whole second (the hand-built pass moved 0.6 s later) is 00:19:10 in
+// UTC and, on a clock that is UTC, 00:19:10 too, never the next second.
+TEST(RotatorDriver, TheTurnRoundIsTheSameSecondOnBothClocks) {
+    RotatorSettings settings = settings_for(vistrak_test::free_loopback_port(), "0,360,90");
+    vistrak::Station site;
+    site.utc_offset = 0;
+    site.utc_from_zone = false;
+    settings.site = site;
+    RotatorDriver driver(settings);
+    FollowedPass pass = hand_pass();
+    pass.rise_utc_s += 0.6;
+    pass.set_utc_s += 0.6;
+    for (TrackSample& sample : pass.track) sample.utc_s += 0.6;
+    const RotatorReport report = driver.tick(rise - 100.0, 0.0, look_at(rise - 100.0), &pass);
+    EXPECT_NE(report.plan.find("the antenna turns round at 00:19:10 UTC (00:19:10 local)"),
+              std::string::npos)
+        << report.plan;
+}
+
 }  // namespace

@@ -78,10 +78,22 @@ void RotatorDriver::take_range(RotatorReport& report) {
     if (changed && worked_ && !worked_->done) {
         std::optional<double> current;
         if (rotctld_.position()) current = rotctld_.position()->azimuth_deg;
-        worked_->paced.path = plan_rotator_path(worked_->pass.track, limits_, current);
+        worked_->paced.path = planned_path(worked_->pass, current);
         worked_->plan_told = false;
         worked_->memory.last_aim.reset();
     }
+}
+
+RotatorPath RotatorDriver::planned_path(const FollowedPass& pass,
+                                        std::optional<double> current) const {
+    RotatorPath path = plan_rotator_path(pass.track, limits_, current);
+    if (path.kind == PathKind::turn_round && settings_.site) {
+        // The UTC text shows the whole second the turn falls in.
+        const DateTime local =
+            station_time(std::floor(path.stop_crossed_utc_s), true, *settings_.site).fields;
+        path.text += printed(" (%02d:%02d:%02d local)", local.hour, local.minute, local.second);
+    }
+    return path;
 }
 
 void RotatorDriver::adopt(const FollowedPass& pass) {
@@ -92,13 +104,7 @@ void RotatorDriver::adopt(const FollowedPass& pass) {
     worked.paced.horizon_deg = pass.horizon_deg;
     std::optional<double> current;
     if (rotctld_.position()) current = rotctld_.position()->azimuth_deg;
-    worked.paced.path = plan_rotator_path(pass.track, limits_, current);
-    if (worked.paced.path.kind == PathKind::turn_round && settings_.site) {
-        const DateTime local =
-            station_time(worked.paced.path.stop_crossed_utc_s, true, *settings_.site).fields;
-        worked.paced.path.text +=
-            printed(" (%02d:%02d:%02d local)", local.hour, local.minute, local.second);
-    }
+    worked.paced.path = planned_path(pass, current);
     worked_ = std::move(worked);
     last_read_back_utc_s_.reset();
 }
@@ -136,7 +142,10 @@ RotatorReport RotatorDriver::tick(double utc_s, double real_s, const TrackSample
 
     if (worked_ && !worked_->done) {
         Worked& w = *worked_;
-        if (!w.plan_told) {
+        if (!first_tick_real_s_) first_tick_real_s_ = real_s;
+        const bool range_known = rotctld_.range_settled() ||
+                                 real_s - *first_tick_real_s_ >= settings_.timing.retry_pause_s;
+        if (!w.plan_told && range_known) {
             report.messages.push_back(w.paced.path.text);
             w.plan_told = true;
         }

@@ -139,6 +139,9 @@ class RotatorDriver {
     };
 
     void adopt(const FollowedPass& pass);
+    // The path of the pass within the limits in force, its turn round (if
+    // any) said in UTC and on the station's clock, of the same second.
+    RotatorPath planned_path(const FollowedPass& pass, std::optional<double> current) const;
     bool finished(double utc_s, double real_s, RotatorReport& report) const;
     bool at_park() const;
     void take_answers(double real_s, RotatorReport& report);
@@ -162,6 +165,9 @@ class RotatorDriver {
     double largest_error_deg_ = -1.0;
     double last_sampled_rise_s_ = -1.0;
     FollowedPass sampled_;
+    // The real time of the first tick: the plan is said once the rotator's
+    // range is known, or once a rotator has had the time of a try to answer.
+    std::optional<double> first_tick_real_s_;
 };
 
 }  // namespace vistrak::follow
