@@ -383,12 +383,21 @@ double rise_before(const SkyTrack& track, double from_utc_s, double horizon_deg)
     const double mean_motion = track.model().elements().mean_motion;  // rev/day
     if (!(mean_motion > 0.0) || !std::isfinite(mean_motion)) return std::nan("");
     const double revolution_s = std::min(seconds_per_day / mean_motion, 400.0 * seconds_per_day);
-    std::vector<Pass> before;
-    if (search_window(track, {from_utc_s - 1.1 * revolution_s, from_utc_s, horizon_deg}, before) !=
-            ModelStatus::ok ||
-        before.empty() || !before.back().set_at_end || before.back().rise_at_start)
-        return std::nan("");
-    return before.back().rise.utc_s;
+    // Searched back in spans that double from ten minutes up to the
+    // revolution and a tenth: the rise of a low pass lies within the first,
+    // and a set whose decay has driven its mean motion far past its epoch's
+    // is not searched over a whole revolution of that epoch (tens of
+    // thousands of passes for one rise).
+    const double longest_s = 1.1 * revolution_s;
+    for (double span_s = std::min(600.0, longest_s);; span_s = std::min(2.0 * span_s, longest_s)) {
+        std::vector<Pass> before;
+        if (search_window(track, {from_utc_s - span_s, from_utc_s, horizon_deg}, before) !=
+                ModelStatus::ok ||
+            before.empty() || !before.back().set_at_end)
+            return std::nan("");
+        if (!before.back().rise_at_start) return before.back().rise.utc_s;
+        if (span_s >= longest_s) return std::nan("");
+    }
 }
 
 }  // namespace
