@@ -1224,6 +1224,19 @@ std::vector<PassCase> pass_cases() {
          "its later passes are left out",
          "DOOMED    its later passes are left out: orbit decayed (inside the earth)",
          ""},
+        // The secular model's decay term raises the mean motion by 2 x 5e-05
+        // revolutions a day each day: from 15.5 at the epoch (2026 day
+        // 355.5) past 17.0 in about 42 years, where a circular orbit's
+        // radius (Kepler's third law) is under the earth's. The phase runs
+        // on at the unheld rate, 300 revolutions a day in the year 9999: a
+        // satellite through the horizon every few seconds.
+        {"the secular model's decay under the ground ends the list",
+         pass_file,
+         {"--passes", "--from", "9999-12-31 20:00", "--hours", "3", "--model", "secular", "--wide"},
+         status_normal_end,
+         "satellite #1 (ISS): orbit decayed (inside the earth); no passes listed for it",
+         "ISS       no passes: orbit decayed (inside the earth)",
+         ""},
         // Option values.
         {"--hours 0x10 is no number", pass_file, with({"--hours", "0x10"}), status_usage,
          "\"0x10\" for --hours is not a number", "", ""},

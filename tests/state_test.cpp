@@ -174,7 +174,16 @@ TEST(OrbitStateTest, TheModelRefusesElementsOutsideItsRange) {
         {"mean motion 0", 0.001, 0.0, 0.0, 0.0, ModelStatus::mean_motion_not_positive},
         {"decay runs n below 0 before the epoch", 0.001, 15.0, 0.5, -20.0,
          ModelStatus::mean_motion_not_positive},
-        {"mean motion infinite", 0.001, INFINITY, 0.0, 0.0, ModelStatus::not_finite},
+        // An orbit of no size lies inside the earth.
+        {"mean motion infinite", 0.001, INFINITY, 0.0, 0.0, ModelStatus::decayed},
+        // From 16.9 revolutions a day at e 0.001 the perigee a (1 - e)
+        // reaches the earth's radius at 17.018 (Kepler's third law, worked
+        // by hand): 118 days on at a decay of 0.0005, 118 days back at
+        // -0.0005.
+        {"decay 100 days short of the ground", 0.001, 16.9, 0.0005, 100.0, ModelStatus::ok},
+        {"decay 140 days on, under the ground", 0.001, 16.9, 0.0005, 140.0, ModelStatus::decayed},
+        {"negative decay 140 days back, under the ground", 0.001, 16.9, -0.0005, -140.0,
+         ModelStatus::decayed},
     };
     for (const Case& c : cases) {
         ElementSet set = orbit_cases[0].set;
@@ -185,6 +194,10 @@ TEST(OrbitStateTest, TheModelRefusesElementsOutsideItsRange) {
         OrbitState state;
         state.radius_km = -1.0;
         EXPECT_EQ(model.state_at(set.epoch_day + c.offset_days, state), c.expected) << c.what;
+        if (c.expected == ModelStatus::ok) {
+            EXPECT_GT(state.radius_km, 6378.135) << c.what << ": above the ground";
+            continue;
+        }
         EXPECT_EQ(state.radius_km, -1.0) << c.what << ": state left as it was";
         EXPECT_STRNE(model_status_text(c.expected), "ok") << c.what;
     }

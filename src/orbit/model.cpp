@@ -186,6 +186,13 @@ ModelStatus SecularPropagator::state_at(double days, OrbitState& state) const {
     if (!(e >= 0.0 && e < 1.0)) return ModelStatus::eccentricity_out_of_range;
     const double n = (((days - set_.epoch_day) * set_.decay) * decay_factor) + set_.mean_motion;
     if (!(n > 0.0)) return ModelStatus::mean_motion_not_positive;
+    // The decay has raised the mean motion until the perigee lies under
+    // the ground: the satellite has come down. Past that the table holds
+    // the mean motion at its bound, but the phase still runs at the
+    // unheld rate (hundreds of revolutions a day a few thousand years on),
+    // and a pass list or a live view would show a satellite whirling
+    // through the horizon every few seconds.
+    if (perigee_inside_earth(n, e)) return ModelStatus::decayed;
     OrbitState s;
     secular_state(set_, constants_, days, s);
     if (!state_is_finite(s)) return ModelStatus::not_finite;
@@ -193,11 +200,14 @@ ModelStatus SecularPropagator::state_at(double days, OrbitState& state) const {
     return ModelStatus::ok;
 }
 
-bool perigee_inside_earth(const ElementSet& set) {
-    const double n = set.mean_motion;
+bool perigee_inside_earth(double n, double e) {
     if (!(n > 0.0)) return false;  // no orbit at all: the models say so themselves
     const double a = std::cbrt(gm_over_4pi2 / (n * n));  // km
-    return a * (1.0 - set.eccentricity) < earth_radius_km;
+    return a * (1.0 - e) < earth_radius_km;
+}
+
+bool perigee_inside_earth(const ElementSet& set) {
+    return perigee_inside_earth(set.mean_motion, set.eccentricity);
 }
 
 double sidereal_angle_rad(double g0_rev, double days) {

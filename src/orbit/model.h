@@ -80,6 +80,8 @@ class SecularPropagator final : public OrbitPropagator {
 // the models still give numbers for it (the secular model a "pass" every
 // few seconds), which mean nothing.
 bool perigee_inside_earth(const ElementSet& set);
+// The same for a mean motion n (revolutions per day) and eccentricity e.
+bool perigee_inside_earth(double n, double e);
 
 // The solution of Kepler's equation E - e sin E = M for 0 <= e < 1.
 struct KeplerSolution {

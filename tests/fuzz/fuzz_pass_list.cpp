@@ -149,12 +149,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     if (ical) {
-        for (std::size_t at = 0; at < listed.size();) {
-            const std::size_t end = listed.find("\r\n", at);
-            if (end == std::string::npos || end - at > 75) std::abort();
-            const std::string line = listed.substr(at, end - at);
+        for (std::size_t line_at = 0; line_at < listed.size();) {
+            const std::size_t end = listed.find("\r\n", line_at);
+            if (end == std::string::npos || end - line_at > 75) std::abort();
+            const std::string line = listed.substr(line_at, end - line_at);
             if (line.find('\n') != std::string::npos || valid_utf8(line) != line) std::abort();
-            at = end + 2;
+            line_at = end + 2;
         }
     }
     return 0;
