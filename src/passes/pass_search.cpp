@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "clock/calendar.h"
 #include "clock/clock.h"
@@ -276,50 +280,6 @@ ModelStatus SkyTrack::at(double utc_s, SkyPoint& point) const {
 
 namespace {
 
-// Passes from the scan points: the crossings between points of opposite
-// sides, the passes hidden between points below the horizon (a local
-// maximum of the points that turns out above it) and the dips below it
-// hidden between points above (a local minimum that turns out below).
-// known_maxima collects the highest points the search has already found.
-void find_crossings(Elevation& f, const std::vector<Sample>& s, std::vector<Crossing>& crossings,
-                    std::vector<Extremum>& known_maxima) {
-    const std::size_t count = s.size();
-    for (std::size_t k = 1; k < count && !f.failed(); ++k) {
-        const Sample& a = s[k - 1];
-        const Sample& b = s[k];
-        if ((a.f > 0.0) != (b.f > 0.0))
-            crossings.push_back({find_root(f, a.t, a.f, b.t, b.f), b.f > 0.0});
-    }
-    for (std::size_t k = 0; k < count && !f.failed(); ++k) {
-        const Sample& m = s[k];
-        const bool first = k == 0, last = k + 1 == count;
-        // A gap the scan certified holds no pass: the bracket stops at m.
-        const bool open_left = !first && !m.certified_gap;
-        const bool open_right = !last && !s[k + 1].certified_gap;
-        if (m.f <= 0.0) {
-            if (open_left && !(m.f > s[k - 1].f)) continue;
-            if (open_right && !(m.f >= s[k + 1].f)) continue;
-            if (!open_left && !open_right) continue;
-            const double lo = open_left ? s[k - 1].t : m.t;
-            const double hi = open_right ? s[k + 1].t : m.t;
-            const Extremum top = find_extremum(f, lo, hi, 1.0);
-            if (f.failed() || !(top.f > 0.0)) continue;
-            const double flo = open_left ? s[k - 1].f : m.f;
-            const double fhi = open_right ? s[k + 1].f : m.f;
-            crossings.push_back({find_root(f, lo, flo, top.t, top.f), true});
-            crossings.push_back({find_root(f, top.t, top.f, hi, fhi), false});
-            known_maxima.push_back(top);
-        } else if (open_left && open_right && m.f < s[k - 1].f && m.f <= s[k + 1].f) {
-            const Extremum low = find_extremum(f, s[k - 1].t, s[k + 1].t, -1.0);
-            if (f.failed() || low.f > 0.0) continue;
-            crossings.push_back({find_root(f, s[k - 1].t, s[k - 1].f, low.t, low.f), false});
-            crossings.push_back({find_root(f, low.t, low.f, s[k + 1].t, s[k + 1].f), true});
-        }
-    }
-    std::sort(crossings.begin(), crossings.end(),
-              [](const Crossing& x, const Crossing& y) { return x.t < y.t; });
-}
-
 // The highest point of f on [rise, set]: every local maximum of the scan
 // points inside, refined within its neighbours, and those already known;
 // a pass between two points is searched whole. A pass under way at the
@@ -328,38 +288,47 @@ void find_crossings(Elevation& f, const std::vector<Sample>& s, std::vector<Cros
 // between the edge and its neighbour like any other, so the culmination is
 // the highest point of the part of the pass inside the scan (the edge only
 // when the elevation falls away from it).
-Extremum find_culmination(Elevation& f, const std::vector<Sample>& s, double rise, double set,
-                          const std::vector<Extremum>& known_maxima, bool from_start, bool to_end) {
+//
+// The points s are those of the scan from its point number base on (the
+// pass's own and their neighbours), first and last the scan's first and
+// last points, and count the number of points of the whole scan (any
+// number larger than base + s.size() while the scan goes on).
+Extremum find_culmination(Elevation& f, const std::deque<Sample>& s, std::size_t base,
+                          std::size_t count, const Sample& first, const Sample& last, double rise,
+                          double set, const std::vector<Extremum>& known_maxima, bool from_start,
+                          bool to_end) {
     Extremum best{rise, -std::numeric_limits<double>::infinity()};
     auto consider = [&](const Extremum& x) {
         if (x.f > best.f) best = x;
     };
     for (const Extremum& x : known_maxima)
         if (x.t >= rise && x.t <= set) consider(x);
-    if (from_start) consider({s.front().t, s.front().f});
-    if (to_end) consider({s.back().t, s.back().f});
+    if (from_start) consider({first.t, first.f});
+    if (to_end) consider({last.t, last.f});
 
     // The scan points run forward in time, so those inside the pass are one
     // run of them, from the first point after the rise on (the first point
     // of all when the pass is under way at the start): found by bisection,
     // not by a walk from the start of the scan (which made the cost of a
     // pass grow with the period).
-    const std::size_t count = s.size();
     const auto first_inside =
         from_start ? s.begin()
                    : std::upper_bound(s.begin(), s.end(), rise,
                                       [](double t, const Sample& sample) { return t < sample.t; });
     bool inside = false;
-    for (std::size_t k = static_cast<std::size_t>(first_inside - s.begin());
-         k < count && !f.failed(); ++k) {
-        const Sample& m = s[k];
+    for (std::size_t i = static_cast<std::size_t>(first_inside - s.begin());
+         i < s.size() && !f.failed(); ++i) {
+        const std::size_t k = base + i;  // the point's number in the scan
+        const Sample& m = s[i];
         if (to_end ? m.t > set : !(m.t < set)) break;
         inside = true;
-        const bool rises_to = k == 0 || m.f > s[k - 1].f;
-        const bool falls_from = k + 1 == count || m.f >= s[k + 1].f;
+        const bool has_before = k > 0 && i > 0;
+        const bool has_after = k + 1 < count && i + 1 < s.size();
+        const bool rises_to = !has_before || m.f > s[i - 1].f;
+        const bool falls_from = !has_after || m.f >= s[i + 1].f;
         if (!rises_to || !falls_from) continue;
-        const double lo = k == 0 ? m.t : std::max(rise, s[k - 1].t);
-        const double hi = k + 1 == count ? m.t : std::min(set, s[k + 1].t);
+        const double lo = !has_before ? m.t : std::max(rise, s[i - 1].t);
+        const double hi = !has_after ? m.t : std::min(set, s[i + 1].t);
         consider({m.t, m.f});
         if (hi > lo) consider(find_extremum(f, lo, hi, 1.0));
     }
@@ -369,6 +338,221 @@ Extremum find_culmination(Elevation& f, const std::vector<Sample>& s, double ris
 }
 
 }  // namespace
+
+// The search of one window, a point of the scan at a time. As each point
+// comes, the crossing between it and the point before is found, and the
+// point before is looked at as a local maximum below the horizon (a pass
+// hidden between points) or a local minimum above it (a dip hidden between
+// points), which needs both its neighbours. A crossing earlier than the
+// point before the newest can no longer be preceded by one found later,
+// so those are taken in time order: each rise opens a pass, each set
+// closes it, and a closed pass gets its culmination from the points and
+// maxima already at hand. The points before the pass under way (and
+// before the last two) are let go.
+class PassGenerator::Scan {
+  public:
+    Scan(const SkyTrack& track, const PassWindow& window)
+        : track_(track),
+          window_(window),
+          plan_(plan_scan(track, window)),
+          scan_f_(track, window.horizon_deg),
+          f_(track, window.horizon_deg),
+          next_t_(window.from_utc_s) {}
+
+    // The next pass (own_rise_utc_s left NaN); false when there are no more.
+    bool next(Pass& pass) {
+        while (ready_.empty() && !done_) step();
+        if (ready_.empty()) return false;
+        pass = std::move(ready_.front());
+        ready_.pop_front();
+        return true;
+    }
+
+    const SkyTrack& track() const { return track_; }
+    const PassWindow& window() const { return window_; }
+
+    ModelStatus status() const { return scan_f_.failed() ? scan_f_.status() : f_.status(); }
+
+  private:
+    // One point of the scan, and all it settles.
+    void step() {
+        if (scan_over_) return finish();
+        Sample s;
+        s.t = next_t_;
+        s.f = scan_f_(next_t_);
+        s.certified_gap = next_certified_;
+        if (scan_f_.failed()) {
+            scan_over_ = true;
+            return;
+        }
+        // A point every step, or further on when the satellite is too far
+        // round the earth to rise before the next point.
+        if (s.t >= window_.to_utc_s) {
+            scan_over_ = true;
+        } else {
+            const double psi = central_angle(track_.site(), scan_f_.last().look.earth_fixed);
+            const double skip = (psi - plan_.visible_rad) / plan_.turn_rate_rad_s;
+            next_certified_ = skip > plan_.step_s;
+            next_t_ = std::min(s.t + (next_certified_ ? skip : plan_.step_s), window_.to_utc_s);
+        }
+        if (count_ == 0) {
+            first_ = s;
+            up_ = s.f > 0.0;
+            rise_ = s.t;
+            rise_at_start_ = up_;
+        }
+        points_.push_back(s);
+        ++count_;
+        const std::size_t j = count_ - 1;
+        if (j >= 1) {
+            const Sample& a = point(j - 1);
+            const Sample& b = point(j);
+            if ((a.f > 0.0) != (b.f > 0.0))
+                crossings_.push_back({find_root(f_, a.t, a.f, b.t, b.f), b.f > 0.0});
+            if (!stopped()) hidden_at(j - 1, false);
+        }
+        if (stopped()) return stop();
+        if (j >= 1) take_crossings(point(j - 1).t);
+        if (done_) return;
+        // Kept: the two points before the newest, and every point from the
+        // one at or before the rise of the pass under way.
+        std::size_t keep = j >= 2 ? j - 2 : 0;
+        if (up_) keep = std::min(keep, rise_point_);
+        while (base_ < keep) {
+            points_.pop_front();
+            ++base_;
+        }
+    }
+
+    // The scan is over: its last point is looked at with no neighbour
+    // after it, and every crossing left is taken.
+    void finish() {
+        done_ = true;
+        if (count_ == 0) return;
+        hidden_at(count_ - 1, true);
+        if (stopped()) return;
+        take_crossings(std::numeric_limits<double>::infinity());
+        if (done_stopped_) return;
+        if (up_ && !scan_f_.failed()) emit(point(count_ - 1).t, true);
+    }
+
+    const Sample& point(std::size_t k) const { return points_[k - base_]; }
+
+    // A local maximum below the horizon at point k that turns out above
+    // it (a pass), or a local minimum above it that turns out below (a dip).
+    void hidden_at(std::size_t k, bool last) {
+        const Sample& m = point(k);
+        const bool first = k == 0;
+        // A gap the scan certified holds no pass: the bracket stops at m.
+        const bool open_left = !first && !m.certified_gap;
+        const bool open_right = !last && !point(k + 1).certified_gap;
+        if (m.f <= 0.0) {
+            if (open_left && !(m.f > point(k - 1).f)) return;
+            if (open_right && !(m.f >= point(k + 1).f)) return;
+            if (!open_left && !open_right) return;
+            const double lo = open_left ? point(k - 1).t : m.t;
+            const double hi = open_right ? point(k + 1).t : m.t;
+            const Extremum top = find_extremum(f_, lo, hi, 1.0);
+            if (f_.failed() || !(top.f > 0.0)) return;
+            const double flo = open_left ? point(k - 1).f : m.f;
+            const double fhi = open_right ? point(k + 1).f : m.f;
+            crossings_.push_back({find_root(f_, lo, flo, top.t, top.f), true});
+            crossings_.push_back({find_root(f_, top.t, top.f, hi, fhi), false});
+            known_maxima_.push_back(top);
+        } else if (open_left && open_right && m.f < point(k - 1).f && m.f <= point(k + 1).f) {
+            const Sample& before = point(k - 1);
+            const Sample& after = point(k + 1);
+            const Extremum low = find_extremum(f_, before.t, after.t, -1.0);
+            if (f_.failed() || low.f > 0.0) return;
+            crossings_.push_back({find_root(f_, before.t, before.f, low.t, low.f), false});
+            crossings_.push_back({find_root(f_, low.t, low.f, after.t, after.f), true});
+        }
+    }
+
+    // The crossings before `until`, in time order: rises open passes, sets
+    // close them.
+    void take_crossings(double until) {
+        std::vector<Crossing> taken, left;
+        for (const Crossing& c : crossings_) (c.t < until ? taken : left).push_back(c);
+        crossings_.swap(left);
+        std::sort(taken.begin(), taken.end(),
+                  [](const Crossing& x, const Crossing& y) { return x.t < y.t; });
+        // Where the model failed, only the passes that ended before it
+        // stand; no crossing lies past the last good point.
+        const double good_until =
+            scan_over_ ? point(count_ - 1).t : std::numeric_limits<double>::infinity();
+        for (const Crossing& c : taken) {
+            if (c.t > good_until) break;
+            if (c.rising && !up_) {
+                up_ = true;
+                rise_ = c.t;
+                rise_at_start_ = false;
+                const auto after =
+                    std::upper_bound(points_.begin(), points_.end(), rise_,
+                                     [](double t, const Sample& sample) { return t < sample.t; });
+                rise_point_ = base_ + static_cast<std::size_t>(after - points_.begin());
+                if (rise_point_ > base_) --rise_point_;
+            } else if (!c.rising && up_) {
+                up_ = false;
+                if (!emit(c.t, false)) return stop();
+            }
+        }
+        // Maxima before the pass under way (or before `until`, between
+        // passes) belong to no pass still to come.
+        const double from = up_ ? rise_ : until;
+        known_maxima_.erase(std::remove_if(known_maxima_.begin(), known_maxima_.end(),
+                                           [from](const Extremum& x) { return x.t < from; }),
+                            known_maxima_.end());
+    }
+
+    bool emit(double set, bool set_at_end) {
+        const Sample& last = point(count_ - 1);
+        const Extremum top = find_culmination(
+            f_, points_, base_, scan_over_ ? count_ : std::numeric_limits<std::size_t>::max(),
+            first_, last, rise_, set, known_maxima_, rise_at_start_, set_at_end);
+        Pass p;
+        p.rise_at_start = rise_at_start_;
+        p.set_at_end = set_at_end;
+        if (track_.at(rise_, p.rise) != ModelStatus::ok) return false;
+        if (track_.at(top.t, p.culmination) != ModelStatus::ok) return false;
+        if (track_.at(set, p.set) != ModelStatus::ok) return false;
+        if (f_.failed()) return false;
+        ready_.push_back(p);
+        return true;
+    }
+
+    bool stopped() const { return f_.failed() || done_stopped_; }
+    // A failure while refining: the search ends here.
+    void stop() {
+        done_ = true;
+        done_stopped_ = true;
+    }
+
+    const SkyTrack& track_;
+    PassWindow window_;
+    ScanPlan plan_;
+    Elevation scan_f_;  // the scan's points
+    Elevation f_;       // the roots and extrema between them
+
+    double next_t_;
+    bool next_certified_ = false;
+    bool scan_over_ = false;
+    bool done_ = false;
+    bool done_stopped_ = false;
+
+    std::deque<Sample> points_;  // of the scan, from point number base_ on
+    std::size_t base_ = 0;
+    std::size_t count_ = 0;               // points of the scan so far
+    Sample first_;                        // the scan's first point
+    std::vector<Crossing> crossings_;     // found, not yet taken
+    std::vector<Extremum> known_maxima_;  // of hidden passes, not yet behind
+
+    bool up_ = false;  // a pass is under way
+    double rise_ = 0.0;
+    bool rise_at_start_ = false;
+    std::size_t rise_point_ = 0;  // the point at or before the rise
+    std::deque<Pass> ready_;      // closed, not yet given
+};
 
 namespace {
 
@@ -404,15 +588,9 @@ double rise_before(const SkyTrack& track, double from_utc_s, double horizon_deg)
 
 ModelStatus find_passes(const SkyTrack& track, const PassWindow& window,
                         std::vector<Pass>& passes) {
-    const std::size_t first = passes.size();
-    const ModelStatus status = search_window(track, window, passes);
-    for (std::size_t k = first; k < passes.size(); ++k) {
-        Pass& p = passes[k];
-        p.own_rise_utc_s = p.rise_at_start
-                               ? rise_before(track, window.from_utc_s, window.horizon_deg)
-                               : p.rise.utc_s;
-    }
-    return status;
+    PassGenerator search(track, window);
+    for (Pass p; search.next(p);) passes.push_back(std::move(p));
+    return search.status();
 }
 
 double rise_second(const SkyTrack& track, double rise_utc_s, double horizon_deg) {
@@ -438,71 +616,28 @@ namespace {
 
 ModelStatus search_window(const SkyTrack& track, const PassWindow& window,
                           std::vector<Pass>& passes) {
-    Elevation f(track, window.horizon_deg);
-    const ScanPlan plan = plan_scan(track, window);
-    const Station& site = track.site();
-
-    // The scan: a point every step, or further on when the satellite is
-    // too far round the earth to rise before the next point.
-    std::vector<Sample> samples;
-    bool next_certified = false;
-    for (double t = window.from_utc_s;;) {
-        Sample s;
-        s.t = t;
-        s.f = f(t);
-        s.certified_gap = next_certified;
-        if (f.failed()) break;
-        samples.push_back(s);
-        if (t >= window.to_utc_s) break;
-        const double psi = central_angle(site, f.last().look.earth_fixed);
-        const double skip = (psi - plan.visible_rad) / plan.turn_rate_rad_s;
-        next_certified = skip > plan.step_s;
-        t = std::min(t + (next_certified ? skip : plan.step_s), window.to_utc_s);
-    }
-    if (samples.empty()) return f.status();
-
-    // Where the model failed, only the passes that ended before it stand;
-    // the points before it are searched as usual.
-    const ModelStatus scan_status = f.status();
-    const bool failed = scan_status != ModelStatus::ok;
-    const double good_until = samples.back().t;
-    f.clear();
-
-    std::vector<Crossing> crossings;
-    std::vector<Extremum> known_maxima;
-    find_crossings(f, samples, crossings, known_maxima);
-
-    bool up = samples.front().f > 0.0;
-    double rise = samples.front().t;
-    bool rise_at_start = up;
-    auto emit = [&](double set, bool set_at_end) {
-        const Extremum top =
-            find_culmination(f, samples, rise, set, known_maxima, rise_at_start, set_at_end);
-        Pass p;
-        p.rise_at_start = rise_at_start;
-        p.set_at_end = set_at_end;
-        if (track.at(rise, p.rise) != ModelStatus::ok) return false;
-        if (track.at(top.t, p.culmination) != ModelStatus::ok) return false;
-        if (track.at(set, p.set) != ModelStatus::ok) return false;
-        if (f.failed()) return false;
-        passes.push_back(p);
-        return true;
-    };
-    for (const Crossing& c : crossings) {
-        if (c.t > good_until) break;
-        if (c.rising && !up) {
-            up = true;
-            rise = c.t;
-            rise_at_start = false;
-        } else if (!c.rising && up) {
-            up = false;
-            if (!emit(c.t, false)) break;
-        }
-    }
-    if (up && !failed) emit(samples.back().t, true);
-    return failed ? scan_status : f.status();
+    PassGenerator::Scan scan(track, window);
+    for (Pass p; scan.next(p);) passes.push_back(std::move(p));
+    return scan.status();
 }
 
 }  // namespace
+
+PassGenerator::PassGenerator(const SkyTrack& track, const PassWindow& window)
+    : scan_(std::make_unique<Scan>(track, window)) {}
+PassGenerator::~PassGenerator() = default;
+PassGenerator::PassGenerator(PassGenerator&&) noexcept = default;
+PassGenerator& PassGenerator::operator=(PassGenerator&&) noexcept = default;
+
+bool PassGenerator::next(Pass& pass) {
+    if (!scan_->next(pass)) return false;
+    pass.own_rise_utc_s =
+        pass.rise_at_start
+            ? rise_before(scan_->track(), scan_->window().from_utc_s, scan_->window().horizon_deg)
+            : pass.rise.utc_s;
+    return true;
+}
+
+ModelStatus PassGenerator::status() const { return scan_->status(); }
 
 }  // namespace vistrak

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "clock/calendar.h"
@@ -125,6 +126,35 @@ struct PassWindow {
 //             orbit) and stretches where the satellite is too far from the
 //             station to rise before the next point.
 ModelStatus find_passes(const SkyTrack& track, const PassWindow& window, std::vector<Pass>& passes);
+
+// The passes of find_passes one at a time, as the search comes to them:
+// the same scan from the window's start in the same steps, the same
+// brackets and the same roots, so that the passes are bit for bit those of
+// find_passes over the whole window, and the search holds only the points
+// of the pass under way (a long window takes no more memory than a short
+// one). The track must outlive the generator.
+class PassGenerator {
+  public:
+    PassGenerator(const SkyTrack& track, const PassWindow& window);
+    ~PassGenerator();
+    PassGenerator(PassGenerator&&) noexcept;
+    PassGenerator& operator=(PassGenerator&&) noexcept;
+
+    // next
+    //   Returned: pass     the next pass of the window in time order, with
+    //                      its own_rise_utc_s
+    //             (value)  false when there is none (status() says why)
+    bool next(Pass& pass);
+    // ok, or the model's failure that ended the search (once next() has
+    // said false; a failure ends the search where it comes, and the
+    // passes given before it stand).
+    ModelStatus status() const;
+
+    class Scan;  // the search's state, in pass_search.cpp
+
+  private:
+    std::unique_ptr<Scan> scan_;
+};
 
 // rise_second
 //   Given:    track        the satellite and station
