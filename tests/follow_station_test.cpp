@@ -11,9 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,11 +49,12 @@ FakeDaemon::Script willing_rotator() {
 }
 
 // vistrak --follow started beside the test: standard input /dev/null,
-// standard output the given descriptor, standard error a file.
+// standard output the given descriptor, standard error a file (or the
+// descriptor given for it).
 class LiveRun {
   public:
     LiveRun(const TempFolder& folder, const std::vector<std::string>& args, const char* clock,
-            int out_fd)
+            int out_fd, int err_fd = -1)
         : err_path_(folder.file("stderr")) {
         Child child = fixed_clock_child(clock);
         child.folder = folder.path();
@@ -59,7 +63,8 @@ class LiveRun {
         pid_ = fork();
         if (pid_ == 0) {
             const int in = open("/dev/null", O_RDONLY);
-            const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err =
+                err_fd >= 0 ? err_fd : open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (in < 0 || err < 0) _exit(125);
             dup2(in, 0);
             dup2(out_fd, 1);
@@ -175,6 +180,194 @@ TEST(FollowStation, AReaderThatStopsReadingHoldsUpNoCommand) {
     // clock, 0.12 s: a gap of seconds is a loop held up by its output (a
     // loose bound, for a loaded machine).
     EXPECT_LT(longest_gap, 2.0);
+}
+
+// A rotctld that refuses every other command: each refusal after a command
+// taken is a trouble new again, told in a line of its own, so that the
+// run says some lines every few seconds of its clock.
+FakeDaemon::Script fickle_rotator() {
+    auto willing = std::make_shared<FakeDaemon::Script>(willing_rotator());
+    auto count = std::make_shared<long>(0);
+    return [willing, count](const std::string& line) -> std::optional<std::string> {
+        if (line != "\\dump_state" && ++*count % 2 == 0) return std::string("RPRT -1\n");
+        return (*willing)(line);
+    };
+}
+
+// Standard error a pipe of one page that nobody reads, filled to the brim
+// by another writer once the run has begun (a pager paused, a log
+// stalled): the run's every later line finds it full.
+class StalledStandardError {
+  public:
+    static constexpr const char* filler = "another writer's line\n";
+
+    StalledStandardError() {
+        int ends[2];
+        if (pipe(ends) != 0) return;
+        read_end_ = ends[0];
+        write_end_ = ends[1];
+        fcntl(write_end_, F_SETPIPE_SZ, 4096);
+        // The other writer's end, a file of its own, so that its
+        // O_NONBLOCK is not the run's.
+        other_ = open(("/proc/self/fd/" + std::to_string(write_end_)).c_str(),
+                      O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~StalledStandardError() {
+        for (const int fd : {read_end_, write_end_, other_})
+            if (fd >= 0) close(fd);
+    }
+    bool ok() const { return read_end_ >= 0 && other_ >= 0; }
+    // The run's end, given to it; the test's copy closed after the start.
+    int run_end() const { return write_end_; }
+    void started() {
+        close(write_end_);
+        write_end_ = -1;
+    }
+    // Fills the pipe; how many lines it took.
+    long fill() {
+        const std::size_t size = std::strlen(filler);
+        while (write(other_, filler, size) == static_cast<ssize_t>(size)) ++filled_;
+        close(other_);
+        other_ = -1;
+        return filled_;
+    }
+    // All the pipe holds until the run closes it.
+    std::string read_all() {
+        std::string text;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = read(read_end_, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        close(read_end_);
+        read_end_ = -1;
+        return text;
+    }
+    // When the pipe is read at last: after the other writer's first line,
+    // only its lines and whole lines of the run, and the count of the
+    // lines dropped last, told once.
+    void expect_whole_lines_and_count(const std::string& err) const {
+        std::istringstream lines(err);
+        std::string line, last;
+        long others = 0;
+        while (std::getline(lines, line)) {
+            if (line + "\n" == filler) {
+                ++others;
+                continue;
+            }
+            if (others > 0) {
+                EXPECT_EQ(line.rfind("vistrak: ", 0), 0u) << "a line cut or mixed: " << line;
+            }
+            last = line;
+        }
+        EXPECT_EQ(others, filled_);
+        EXPECT_EQ(err.back(), '\n') << "the last line unended";
+        long dropped = 0;
+        char rest[200] = "";
+        ASSERT_EQ(std::sscanf(last.c_str(), "vistrak: %ld messages were left out: %199[^\n]",
+                              &dropped, rest),
+                  2)
+            << last;
+        EXPECT_STREQ(rest, "standard error did not take them in time");
+        EXPECT_GT(dropped, 0);
+        EXPECT_EQ(count_of(err, " messages were left out"), 1) << err;
+    }
+
+  private:
+    int read_end_ = -1, write_end_ = -1, other_ = -1;
+    long filled_ = 0;
+};
+
+// The longest real time between two positions sent to the rotator; how
+// many there were.
+double longest_gap_between_points(FakeDaemon& rotator, std::size_t& count) {
+    std::vector<RecordedLine> points;
+    for (const RecordedLine& l : rotator.lines())
+        if (l.text.rfind("P ", 0) == 0) points.push_back(l);
+    count = points.size();
+    double longest = 0.0;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        longest = std::max(longest, points[i].at_s - points[i - 1].at_s);
+    return longest;
+}
+
+TEST(FollowStation, AStandardErrorNobodyReadsHoldsUpNoCommand) {
+    // The rotator refuses every other command and is sent one each second
+    // of the pass, at 300 times real time: the run says far more lines
+    // than it keeps waiting, and its commands still come all the way
+    // through the pass to the park.
+    FakeDaemon rotator(fickle_rotator());
+    ASSERT_TRUE(rotator.ok());
+    StalledStandardError err_pipe;
+    ASSERT_TRUE(err_pipe.ok());
+    const ExampleFolder folder;
+    const int out = open(folder.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(out, 0);
+    std::vector<std::string> args = follow_args(rotator.port(), "300");
+    args.insert(args.end(), {"--rotator-step", "0.1"});
+    LiveRun run(folder, args, kLead, out, err_pipe.run_end());
+    close(out);
+    err_pipe.started();
+    ASSERT_TRUE(wait_for_line(rotator, "p", std::chrono::milliseconds(10000)));
+    EXPECT_GT(err_pipe.fill(), 0);
+    const bool parked = wait_for_line(rotator, "P 0.00 90.00", std::chrono::milliseconds(10000));
+    const std::string err = err_pipe.read_all();
+    const Outcome o = run.wait(std::chrono::milliseconds(10000));
+    EXPECT_TRUE(parked) << "the run stopped with standard error";
+    EXPECT_FALSE(o.timed_out);
+    EXPECT_EQ(o.status, 0) << err;
+    std::size_t points = 0;
+    // As for standard output: hundredths of a second between moves, a gap
+    // of seconds a loop held up (a loose bound, for a loaded machine).
+    EXPECT_LT(longest_gap_between_points(rotator, points), 2.0);
+    EXPECT_GE(points, 300u);
+    std::string last_point;
+    for (const RecordedLine& l : rotator.lines())
+        if (l.text.rfind("P ", 0) == 0) last_point = l.text;
+    EXPECT_EQ(last_point, "P 0.00 90.00");
+    err_pipe.expect_whole_lines_and_count(err);
+}
+
+TEST(FollowStation, AScheduleWithStandardErrorNobodyReadsWorksEveryPass) {
+    // The unattended station over the example's schedule of 06:30 to 07:06
+    // (three passes worked, one skipped) at 1200 times real time, under two
+    // seconds: with standard error stalled, every pass is still worked and
+    // logged, the lines of one pass left waiting for the next, and the
+    // count of those dropped told once, at the end of the whole run.
+    FakeDaemon rotator(fickle_rotator());
+    ASSERT_TRUE(rotator.ok());
+    StalledStandardError err_pipe;
+    ASSERT_TRUE(err_pipe.ok());
+    const ExampleFolder folder;
+    const int out = open(folder.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(out, 0);
+    LiveRun run(folder,
+                {"--follow", "ISS,SO-50,AO-91,AO-7", "--work-hours", "0.6", "--speed", "1200",
+                 "--model", "secular", "--rotator", "127.0.0.1:" + std::to_string(rotator.port()),
+                 "--rotator-step", "0.1", "--log", "station.log"},
+                "2026-12-22 06:30:00", out, err_pipe.run_end());
+    close(out);
+    err_pipe.started();
+    ASSERT_TRUE(wait_for_line(rotator, "p", std::chrono::milliseconds(10000)));
+    EXPECT_GT(err_pipe.fill(), 0);
+    // The log's fourth line is written after the last pass.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (count_of(folder.read("station.log"), "\n") < 4 &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string err = err_pipe.read_all();
+    const Outcome o = run.wait(std::chrono::milliseconds(10000));
+    EXPECT_FALSE(o.timed_out);
+    EXPECT_EQ(o.status, 0) << err;
+    const std::string log = folder.read("station.log");
+    EXPECT_EQ(count_of(log, "\n"), 4) << log;
+    EXPECT_EQ(count_of(log, "\"skipped\":false"), 3) << log;
+    std::size_t points = 0;
+    EXPECT_LT(longest_gap_between_points(rotator, points), 2.0);
+    EXPECT_GE(points, 300u);
+    err_pipe.expect_whole_lines_and_count(err);
 }
 
 TEST(FollowStation, AFailedStandardOutputEndsAsThePassListsDoes) {

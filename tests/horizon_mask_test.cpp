@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "temp_folder.h"
 
@@ -50,6 +53,63 @@ TEST(HorizonMask, LinearBetweenPointsAndClosedAcrossNorth) {
         EXPECT_NEAR(r.mask.elevation_at(c.azimuth), c.elevation, 1e-9) << c.azimuth;
     EXPECT_DOUBLE_EQ(r.mask.lowest_deg(), 0.0);
     EXPECT_DOUBLE_EQ(r.mask.highest_deg(), 20.0);
+}
+
+// The lowest and highest over an arc bound the mask there (sampled every
+// 0.01 degree) and are no wider than the whole degrees the arc touches:
+// arcs inside a feature, across north both ways, of no width, and of the
+// whole circle.
+TEST(HorizonMask, RangeOverAnArcBoundsTheMaskThere) {
+    const HorizonMask mask({{355.5, 8.0},
+                            {2.0, 30.0},
+                            {10.0, 30.0},
+                            {12.0, -2.0},
+                            {111.0, 0.0},
+                            {112.5, 45.0},
+                            {116.0, 45.0},
+                            {117.5, 0.0}});
+    // Every 0.01 degree and at the mask's points on the arc: between them
+    // the mask is a straight line.
+    const auto sampled = [&](double from, double width, bool lowest) {
+        std::vector<double> at;
+        const int steps = static_cast<int>(std::ceil(width / 0.01));
+        for (int i = 0; i <= steps; ++i)
+            at.push_back(from + (steps == 0 ? 0.0 : width * i / steps));
+        for (const MaskPoint& p : mask.points()) {
+            const double d = std::fmod(std::fmod(p.azimuth_deg - from, 360.0) + 360.0, 360.0);
+            if (d <= width) at.push_back(p.azimuth_deg);
+        }
+        double v = mask.elevation_at(from);
+        for (const double a : at)
+            v = lowest ? std::min(v, mask.elevation_at(a)) : std::max(v, mask.elevation_at(a));
+        return v;
+    };
+    const struct {
+        double from, width;
+    } arcs[] = {
+        {113.0, 2.0}, {100.0, 11.5}, {117.9, 0.05}, {350.0, 20.0}, {-5.0, 8.0},   {359.0, 1.5},
+        {200.0, 0.0}, {11.0, 100.0}, {0.0, 359.0},  {40.0, 360.0}, {725.0, 10.0}, {111.2, 0.3},
+    };
+    for (const auto& a : arcs) {
+        SCOPED_TRACE("from " + std::to_string(a.from) + " over " + std::to_string(a.width));
+        const MaskRange r = mask.range_over(a.from, a.width);
+        EXPECT_LE(r.lowest_deg, sampled(a.from, a.width, true));
+        EXPECT_GE(r.highest_deg, sampled(a.from, a.width, false));
+        // Not wider than the whole degrees it touches.
+        const double start = std::floor(a.from);
+        const double touched = std::min(std::floor(a.from + a.width) - start + 1.0, 360.0);
+        EXPECT_GE(r.lowest_deg, sampled(start, touched, true));
+        EXPECT_LE(r.highest_deg, sampled(start, touched, false));
+    }
+    EXPECT_EQ(mask.range_over(40.0, 360.0).lowest_deg, -2.0);
+    EXPECT_EQ(mask.range_over(40.0, 360.0).highest_deg, 45.0);
+    // Between 117.5 (0) and 355.5 (8 degrees): 200 is in the degree from
+    // 200 to 201, whose ends the bound takes.
+    EXPECT_DOUBLE_EQ(mask.range_over(200.0, 0.0).lowest_deg, 8.0 * 82.5 / 238.0);
+    EXPECT_DOUBLE_EQ(mask.range_over(200.0, 0.0).highest_deg, 8.0 * 83.5 / 238.0);
+    const MaskRange none = HorizonMask().range_over(0.0, 10.0);
+    EXPECT_EQ(none.lowest_deg, 0.0);
+    EXPECT_EQ(none.highest_deg, 0.0);
 }
 
 TEST(HorizonMask, TwoPointsAnd360AsNorth) {

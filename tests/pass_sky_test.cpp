@@ -474,4 +474,133 @@ TEST_F(PassSky, MaskSpansFromTheMasksCornersAgreeWithADenseScan) {
     EXPECT_GT(same_crossings, crossings);
 }
 
+// The spans over the mask from the walk of certified steps against the
+// same spans from the grid's points every 2 s (positive_spans), which it
+// stands in for: the same crossings, bit for bit, on passes and masks made
+// to put a crossing where a step could jump over one. A pass grazing a peak
+// just under its culmination and just over it, one that dips behind a tree
+// mid-pass, a wall whose edge stands at north (0 and 360 degrees), a pass
+// through the zenith under a ridge, a mast it passes behind just after the
+// zenith, where the azimuth turns fastest, and the long passes of a navigation
+// orbit and of a twelve-hour one under a house and a tree.
+TEST_F(PassSky, MaskSpansOfCertifiedStepsAreThoseOfTheGrid) {
+    const Chosen c = north_to_south_pass();
+    ASSERT_NE(c.track, nullptr);
+    const Pass& flat = c.pass;
+    SkyPoint mid;
+    ASSERT_EQ(
+        c.track->at(flat.culmination.utc_s + 0.6 * (flat.set.utc_s - flat.culmination.utc_s), mid),
+        ModelStatus::ok);
+    const double top_az = flat.culmination.look.azimuth, top_el = flat.culmination.look.elevation;
+
+    // A station under the orbit of the ISS-like set at a moment: the pass
+    // then goes through its zenith.
+    const double t0 = static_cast<double>(coretest::utc_seconds({2026, 12, 22, 3, 0, 0}));
+    const SecularPropagator iss(test_orbits::iss_like);
+    SkyPoint below;
+    {
+        const SkyTrack from_cambridge(iss, c.site);
+        ASSERT_EQ(from_cambridge.at(t0, below), ModelStatus::ok);
+    }
+    const test_orbits::Site under{"under the orbit", below.look.sub_lat, below.look.sub_lon, 0.0};
+    const Station zenith_site = test_orbits::station_at(under);
+    const SkyTrack zenith_track(iss, zenith_site);
+    std::vector<Pass> overhead;
+    ASSERT_EQ(find_passes(zenith_track, {t0 - 900.0, t0 + 900.0, 0.0}, overhead), ModelStatus::ok);
+    ASSERT_EQ(overhead.size(), 1u);
+    EXPECT_GT(overhead[0].culmination.look.elevation, 89.0);
+    // Where it stands high after the zenith, its azimuth still turning fast.
+    SkyPoint high;
+    ASSERT_EQ(zenith_track.at(overhead[0].culmination.utc_s + 4.0, high), ModelStatus::ok);
+    ASSERT_GT(high.look.elevation, 80.0);
+
+    const SecularPropagator navigation(test_orbits::make_set("NAV", 126, 355.5, 55.5, 30.0, 0.005,
+                                                             40.0, 300.0, 2.0057, 0.0, 900.0));
+    const SecularPropagator twelve_hour(test_orbits::twelve_hour);
+    // And under the navigation orbit: a slow pass through the zenith, and
+    // a mast it passes behind at a high elevation, where the step is long
+    // and the azimuth moves several times as far as the elevation.
+    SkyPoint below_navigation;
+    {
+        const SkyTrack from_cambridge(navigation, c.site);
+        ASSERT_EQ(from_cambridge.at(t0, below_navigation), ModelStatus::ok);
+    }
+    const test_orbits::Site under_navigation{"under the navigation orbit",
+                                             below_navigation.look.sub_lat,
+                                             below_navigation.look.sub_lon, 0.0};
+    const Station navigation_zenith_site = test_orbits::station_at(under_navigation);
+    const SkyTrack navigation_zenith(navigation, navigation_zenith_site);
+    SkyPoint slow_high;
+    ASSERT_EQ(navigation_zenith.at(t0 + 1200.0, slow_high), ModelStatus::ok);
+    const Station cambridge = test_orbits::station_at(test_orbits::cambridge);
+    const SkyTrack navigation_track(navigation, cambridge), twelve_track(twelve_hour, cambridge);
+    const HorizonMask house_and_tree = mask_of(
+        {{280, 0}, {290, 25}, {330, 25}, {340, 0}, {111, 0}, {112.5, 45}, {116, 45}, {117.5, 0}});
+    const double day = static_cast<double>(coretest::utc_seconds({2026, 12, 22, 0, 0, 0}));
+
+    const struct Case {
+        const char* what;
+        const SkyTrack* track;
+        HorizonMask mask;
+        double from, to;              // where its passes are searched
+        std::size_t fewest_spans;     // of a pass, 0: the mask may hide one
+        std::size_t passes_at_least;  // searched
+    } cases[] = {
+        {"a peak just under the culmination", c.track.get(),
+         mask_of({{top_az - 3.0, 0.0}, {top_az, top_el - 0.05}, {top_az + 3.0, 0.0}}),
+         flat.rise.utc_s - 60.0, flat.set.utc_s + 60.0, 1, 1},
+        {"a peak just over the culmination: a moment behind it", c.track.get(),
+         mask_of({{top_az - 3.0, 0.0}, {top_az, top_el + 0.05}, {top_az + 3.0, 0.0}}),
+         flat.rise.utc_s - 60.0, flat.set.utc_s + 60.0, 2, 1},
+        {"a tree it dips behind mid-pass", c.track.get(),
+         mask_of({{mid.look.azimuth - 5.0, 0.0},
+                  {mid.look.azimuth - 3.0, mid.look.elevation + 8.0},
+                  {mid.look.azimuth + 3.0, mid.look.elevation + 8.0},
+                  {mid.look.azimuth + 5.0, 0.0}}),
+         flat.rise.utc_s - 60.0, flat.set.utc_s + 60.0, 2, 1},
+        {"a wall whose edge stands at north", c.track.get(),
+         mask_of({{359.9, 0.0}, {0.0, 30.0}, {40.0, 30.0}, {41.0, 0.0}}), day - 86400.0 * 6.0,
+         day - 86400.0 * 4.0, 0, 4},
+        {"the same edge the other way round", c.track.get(),
+         mask_of({{320.0, 0.0}, {321.0, 30.0}, {359.9, 30.0}, {0.0, 0.0}}), day - 86400.0 * 6.0,
+         day - 86400.0 * 4.0, 0, 4},
+        {"through the zenith under a ridge", &zenith_track,
+         mask_of({{0.0, 5.0}, {60.0, 40.0}, {61.0, 5.0}, {200.0, 70.0}, {202.0, 3.0}}), t0 - 900.0,
+         t0 + 900.0, 0, 1},
+        {"a mast it passes behind just after the zenith, its azimuth turning fast", &zenith_track,
+         mask_of({{high.look.azimuth - 2.0, 0.0},
+                  {high.look.azimuth, high.look.elevation + 0.5},
+                  {high.look.azimuth + 2.0, 0.0}}),
+         t0 - 900.0, t0 + 900.0, 2, 1},
+        {"a mast a slow pass goes behind high in the sky", &navigation_zenith,
+         mask_of({{slow_high.look.azimuth - 1.0, 0.0},
+                  {slow_high.look.azimuth, slow_high.look.elevation + 0.3},
+                  {slow_high.look.azimuth + 1.0, 0.0}}),
+         t0 - 6.0 * 3600.0, t0 + 6.0 * 3600.0, 2, 1},
+        {"the long passes of a navigation orbit", &navigation_track, house_and_tree, day,
+         day + 2.0 * 86400.0, 0, 2},
+        {"the long passes of a twelve-hour orbit", &twelve_track, house_and_tree, day,
+         day + 2.0 * 86400.0, 0, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<Pass> found;
+        const double horizon = search_horizon_deg(k.mask, 0.0);
+        ASSERT_EQ(find_passes(*k.track, {k.from, k.to, horizon}, found), ModelStatus::ok);
+        ASSERT_GE(found.size(), k.passes_at_least);
+        for (const Pass& p : found) {
+            const double a = p.rise.utc_s, b = p.set.utc_s;
+            const std::vector<TimeSpan> fast = mask_spans(*k.track, k.mask, a, b, horizon);
+            const std::vector<TimeSpan> grid =
+                positive_spans([&](double t) { return over_mask(*k.track, k.mask, t); }, a, b, 2.0);
+            ASSERT_GE(grid.size(), k.fewest_spans) << "the case does not put the pass where meant";
+            ASSERT_EQ(fast.size(), grid.size()) << "the pass from " << a;
+            for (std::size_t g = 0; g < grid.size(); ++g) {
+                EXPECT_EQ(fast[g].from_utc_s, grid[g].from_utc_s) << g;
+                EXPECT_EQ(fast[g].to_utc_s, grid[g].to_utc_s) << g;
+            }
+        }
+    }
+}
+
 }  // namespace

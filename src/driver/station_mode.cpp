@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <memory>
@@ -230,12 +231,25 @@ schedule::LoggedPass logged(const schedule::ScheduledPass& s) {
     return l;
 }
 
-void write_log(const Options& options, const schedule::LoggedPass& pass) {
+void write_log(const Options& options, const schedule::LoggedPass& pass,
+               follow::FollowOutput& said) {
     if (options.log_file.empty()) return;
     std::string problem;
     if (!schedule::append_log_line(options.log_file, schedule::log_line(pass), problem))
-        say("vistrak: --log: %s\n", problem.c_str());
+        said.offer("vistrak: --log: " + problem + "\n");
 }
+
+// Standard error of the whole schedule, one queue over its runs: a message
+// left waiting at the end of a pass goes out in the next, and none is
+// waited for between them. Its end (every return) gives the rest a moment
+// and says how many lines were dropped.
+struct ScheduleMessages {
+    follow::FollowOutput said{streams.err, follow::WhenFull::queue_lines};
+    ScheduleMessages() = default;
+    ScheduleMessages(const ScheduleMessages&) = delete;
+    ScheduleMessages& operator=(const ScheduleMessages&) = delete;
+    ~ScheduleMessages() { follow::end_messages(said, 1.0); }
+};
 
 }  // namespace
 
@@ -274,6 +288,8 @@ int run_station_mode(const Options& options) {
     // Caught for the whole run: a signal between two passes ends it as one
     // in a pass does.
     const CaughtSignals signals;
+    ScheduleMessages messages;
+    follow::FollowOutput& said = messages.said;
     follow::FollowSetup clock;
     start_follow_clock(clock);
     double now = clock.start_utc_s, into_second = clock.into_first_second_s;
@@ -298,8 +314,12 @@ int run_station_mode(const Options& options) {
             return a->decision.work_from_utc_s < b->decision.work_from_utc_s;
         });
         if (worked.empty()) {
-            say("vistrak: --follow: no pass of the schedule in the next %g hours\n",
-                (period.to_utc_s - now) / 3600.0);
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "vistrak: --follow: no pass of the schedule in the next %g hours\n",
+                          (period.to_utc_s - now) / 3600.0);
+            flush_out();  // what standard output holds goes first, as say() has it
+            said.offer(text);
             return exit_normal;
         }
         for (std::size_t k = 0; k < worked.size(); ++k) {
@@ -347,7 +367,7 @@ int run_station_mode(const Options& options) {
                     to));
             }
             parts.push_back(std::make_unique<SchedulePart>(schedule_line(worked, k)));
-            const follow::FollowEnd end = follow::run_follow(setup, parts, signals);
+            const follow::FollowEnd end = follow::run_follow(setup, parts, signals, said);
 
             // The log: this pass as it went, then the skipped passes whose
             // time has gone by.
@@ -372,7 +392,7 @@ int run_station_mode(const Options& options) {
             for (const auto& part : parts)
                 if (const std::string more = part->log_fields(); !more.empty())
                     line.more_fields += (line.more_fields.empty() ? "" : ",") + more;
-            write_log(options, line);
+            write_log(options, line, said);
             logged_passes.insert({w.entry.satellite->slot, std::llround(w.entry.pass->rise.utc_s)});
             for (const schedule::ScheduledPass& s : planned.passes) {
                 if (!s.decision.skipped || s.entry.pass->rise.utc_s > record.last_tick_utc_s)
@@ -381,7 +401,7 @@ int run_station_mode(const Options& options) {
                          .insert({s.entry.satellite->slot, std::llround(s.entry.pass->rise.utc_s)})
                          .second)
                     continue;
-                write_log(options, logged(s));
+                write_log(options, logged(s), said);
             }
             if (end != follow::FollowEnd::scheduled_end) return exit_status_of(end);
             if (options.once || (options.work_hours_given && k + 1 == worked.size())) {
@@ -393,7 +413,7 @@ int run_station_mode(const Options& options) {
                                 {s.entry.satellite->slot, std::llround(s.entry.pass->rise.utc_s)})
                             .second &&
                         !options.once)
-                        write_log(options, logged(s));
+                        write_log(options, logged(s), said);
                 return exit_normal;
             }
             // The next pass from the second after this one, on the

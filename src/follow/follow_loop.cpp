@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <deque>
 #include <limits>
@@ -30,10 +31,26 @@ constexpr std::size_t kept_messages = 4;
 // the computer asleep), as the processor time it took tells. A loop late
 // from its own work (a slow build, a long search) ticks every second.
 constexpr double stall_limit_s = 1.5;
-// At the end, the longest real time the last frame may take to go out.
+// At the end, the longest real time the last frame and the messages may
+// take to go out.
 constexpr double last_frame_wait_s = 1.0;
 
 using Parts = std::vector<std::unique_ptr<FollowPart>>;
+
+// One message of the run, a whole line on standard error: queued, never
+// waited for, while the daemons are driven.
+void tell(FollowOutput& said, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void tell(FollowOutput& said, const char* format, ...) {
+    std::va_list args, again;
+    va_start(args, format);
+    va_copy(again, args);
+    const int size = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+    if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    said.offer(text);
+}
 
 double real_seconds() {
     using namespace std::chrono;
@@ -49,15 +66,15 @@ double processor_seconds() {
 // The orbit model of the run, or nullptr after saying why there is none.
 // An orbit through the earth is no satellite: its "passes" every few
 // seconds mean nothing, whichever the model.
-std::unique_ptr<OrbitPropagator> run_model(const FollowSetup& s) {
+std::unique_ptr<OrbitPropagator> run_model(const FollowSetup& s, FollowOutput& said) {
     ModelStatus status = ModelStatus::perigee_inside_earth;
     std::unique_ptr<OrbitPropagator> model;
     if (!perigee_inside_earth(s.set)) model = make_propagator(s.model, s.set, status);
     if (model == nullptr)
-        std::fprintf(streams.err,
-                     "vistrak: --follow %s: the orbit model takes no state from "
-                     "its elements: %s\n",
-                     shown_text(s.set.name).c_str(), model_status_text(status));
+        tell(said,
+             "vistrak: --follow %s: the orbit model takes no state from "
+             "its elements: %s\n",
+             shown_text(s.set.name).c_str(), model_status_text(status));
     return model;
 }
 
@@ -65,11 +82,13 @@ std::unique_ptr<OrbitPropagator> run_model(const FollowSetup& s) {
 enum class Wake { due, quit, signal };
 
 // The loop's poll(): the keys, the signals' pipe, standard output while a
-// frame is still going out, and the parts' descriptors and deadlines.
+// frame is still going out, standard error while messages wait, and the
+// parts' descriptors and deadlines.
 // Sleeps until the real time due and services the parts and the output at
 // each wake.
 Wake wait_until_due(double due, FollowKeys& keys, const CaughtSignals& signals,
-                    FollowOutput& output, Parts& parts, std::vector<pollfd>& fds) {
+                    FollowOutput& output, FollowOutput& said, Parts& parts,
+                    std::vector<pollfd>& fds) {
     for (;;) {
         if (signals.caught() != 0) return Wake::signal;
         const double now = real_seconds();
@@ -80,6 +99,7 @@ Wake wait_until_due(double due, FollowKeys& keys, const CaughtSignals& signals,
         const bool reading = !fds.empty();
         if (signals.fd() >= 0) fds.push_back({signals.fd(), POLLIN, 0});
         output.add_poll(fds);
+        said.add_poll(fds);
         for (auto& part : parts) part->add_poll(fds);
         const int timeout_ms =
             wait <= 0.0 ? 0 : static_cast<int>(std::min(std::ceil(wait * 1000.0), 60000.0));
@@ -90,6 +110,7 @@ Wake wait_until_due(double due, FollowKeys& keys, const CaughtSignals& signals,
             for (auto& part : parts) part->key(key);
         const double after = real_seconds();
         output.write_some();
+        said.write_some();
         for (auto& part : parts) part->service(after);
         if (after >= due) return Wake::due;
     }
@@ -98,21 +119,21 @@ Wake wait_until_due(double due, FollowKeys& keys, const CaughtSignals& signals,
 // Whether a run with once ends at this tick, said on standard error when
 // it ends otherwise than settled.
 bool once_ends(OnceEnd& once, const FollowTick& tick, bool pass_known, const Parts& parts,
-               const std::string& name) {
+               const std::string& name, FollowOutput& said) {
     bool settled = true;
     for (const auto& part : parts) settled = settled && part->settled();
     switch (once.at(pass_known, tick.first_pass_over, settled, tick.real_s)) {
         case OnceVerdict::going_on:
             return false;
         case OnceVerdict::no_pass:
-            std::fprintf(streams.err, "vistrak: --once: %s has no pass in the next %.0f days\n",
-                         name.c_str(), search_ahead_s / 86400.0);
+            tell(said, "vistrak: --once: %s has no pass in the next %.0f days\n", name.c_str(),
+                 search_ahead_s / 86400.0);
             return true;
         case OnceVerdict::gave_up:
-            std::fprintf(streams.err,
-                         "vistrak: --once: the rotator or the radio did not settle "
-                         "within %.0f s of the set; ending\n",
-                         settle_limit_s);
+            tell(said,
+                 "vistrak: --once: the rotator or the radio did not settle "
+                 "within %.0f s of the set; ending\n",
+                 settle_limit_s);
             return true;
         case OnceVerdict::settled:
             return true;
@@ -131,11 +152,28 @@ std::string skipped_text(long seconds, double late_s, double on_utc_s) {
 
 // A satellite still up at the end of the search (a geostationary one) has
 // no set for once to wait for: the run ends with the search.
-void say_never_sets(const std::string& name, double search_end_utc_s) {
-    std::fprintf(streams.err,
-                 "vistrak: --once: %s does not set in the %.0f days searched; the run follows "
-                 "it to the end of the search, %s, and ends there\n",
-                 name.c_str(), search_ahead_s / 86400.0, iso_utc(search_end_utc_s).c_str());
+void say_never_sets(const std::string& name, double search_end_utc_s, FollowOutput& said) {
+    tell(said,
+         "vistrak: --once: %s does not set in the %.0f days searched; the run follows "
+         "it to the end of the search, %s, and ends there\n",
+         name.c_str(), search_ahead_s / 86400.0, iso_utc(search_end_utc_s).c_str());
+}
+
+// Waits at most wait_s of real time for the last frame and the messages.
+void drain_both(FollowOutput& output, FollowOutput& said, double wait_s) {
+    using clock = std::chrono::steady_clock;
+    const auto until = clock::now() + std::chrono::duration<double>(wait_s);
+    std::vector<pollfd> fds;
+    for (;;) {
+        output.write_some();
+        said.write_some();
+        fds.clear();
+        output.add_poll(fds);
+        said.add_poll(fds);
+        const double left = std::chrono::duration<double>(until - clock::now()).count();
+        if (fds.empty() || left <= 0.0) return;
+        poll(fds.data(), fds.size(), static_cast<int>(std::ceil(left * 1000.0)));
+    }
 }
 
 FollowEnd signal_end(int sig) {
@@ -145,8 +183,8 @@ FollowEnd signal_end(int sig) {
 }
 
 FollowEnd follow_until_end(const FollowSetup& s, Parts& parts, const CaughtSignals& signals,
-                           FollowOutput& output) {
-    const std::unique_ptr<OrbitPropagator> model = run_model(s);
+                           FollowOutput& output, FollowOutput& said) {
+    const std::unique_ptr<OrbitPropagator> model = run_model(s, said);
     if (model == nullptr) return FollowEnd::no_model;
     if (output.failed()) return FollowEnd::output_failed;
     const SkyTrack track(*model, s.site);
@@ -169,7 +207,7 @@ FollowEnd follow_until_end(const FollowSetup& s, Parts& parts, const CaughtSigna
     FollowFrame frame = opening_frame(s);
     std::deque<std::string> messages;
     auto note = [&](const std::string& text) {
-        std::fprintf(streams.err, "vistrak: %s\n", text.c_str());
+        said.offer("vistrak: " + text + "\n");
         messages.push_back(text);
         if (messages.size() > kept_messages) messages.pop_front();
     };
@@ -182,7 +220,7 @@ FollowEnd follow_until_end(const FollowSetup& s, Parts& parts, const CaughtSigna
         // The first tick is drawn before any key is looked at.
         const double due = start_real + static_cast<double>(k) / s.speed;
         if (k > 0) {
-            switch (wait_until_due(due, keys, signals, output, parts, fds)) {
+            switch (wait_until_due(due, keys, signals, output, said, parts, fds)) {
                 case Wake::due:
                     break;
                 case Wake::quit:
@@ -220,7 +258,7 @@ FollowEnd follow_until_end(const FollowSetup& s, Parts& parts, const CaughtSigna
             tick.up = tick.pass.rise.utc_s <= tick.utc_s;
             if (std::isnan(first_set_utc)) {
                 first_set_utc = tick.pass.set.utc_s;
-                if (s.once && tick.pass.set_at_end) say_never_sets(frame.name, first_set_utc);
+                if (s.once && tick.pass.set_at_end) say_never_sets(frame.name, first_set_utc, said);
             }
         }
         tick.first_pass_over = !std::isnan(first_set_utc) && tick.utc_s >= first_set_utc;
@@ -244,7 +282,7 @@ FollowEnd follow_until_end(const FollowSetup& s, Parts& parts, const CaughtSigna
         frame.messages.assign(messages.begin(), messages.end());
 
         const bool end =
-            s.once && once_ends(once, tick, !std::isnan(first_set_utc), parts, frame.name);
+            s.once && once_ends(once, tick, !std::isnan(first_set_utc), parts, frame.name, said);
         if (terminal && terminal_resized()) read_size();
         const std::string text = screen.text(frame, tick.real_s, end);
         if (!text.empty()) output.offer(text);
@@ -268,27 +306,74 @@ FollowEnd run_follow(const FollowSetup& s, Parts& parts) {
     return run_follow(s, parts, signals);
 }
 
-FollowEnd run_follow(const FollowSetup& s, Parts& parts, const CaughtSignals& signals) {
+namespace {
+
+// One run, its messages in said; drawings: how many drawings of the view
+// were left out, for the closing line. The last frame is given its moment
+// at the end, and with own_messages the messages too (a schedule's wait
+// for the next run, not between them).
+FollowEnd run_one(const FollowSetup& s, Parts& parts, const CaughtSignals& signals,
+                  FollowOutput& said, bool own_messages, long& drawings) {
+    drawings = 0;
     if (const int sig = signals.caught(); sig != 0) {
         // Caught before this run began (between two passes of a schedule).
         for (auto& part : parts) part->finish(real_seconds());
         return signal_end(sig);
     }
     FollowOutput output(streams.out);
-    const FollowEnd end = follow_until_end(s, parts, signals, output);
+    const FollowEnd end = follow_until_end(s, parts, signals, output, said);
     for (auto& part : parts) part->finish(real_seconds());
     // The parts' last words: the counts of troubles that went on to the end.
     for (auto& part : parts)
-        for (const std::string& m : part->take_messages())
-            std::fprintf(streams.err, "vistrak: %s\n", m.c_str());
-    output.drain(last_frame_wait_s);
-    if (output.dropped() > 0 && !output.failed())
-        std::fprintf(streams.err,
-                     "vistrak: %ld drawings of the view were left out: standard output did not "
-                     "take them in time\n",
-                     output.dropped());
+        for (const std::string& m : part->take_messages()) said.offer("vistrak: " + m + "\n");
+    if (own_messages) {
+        drain_both(output, said, last_frame_wait_s);
+    } else {
+        output.drain(last_frame_wait_s);
+    }
+    if (!output.failed()) drawings = output.dropped();
     if (output.failed() && end == FollowEnd::done) return FollowEnd::output_failed;
     return end;
+}
+
+const char* const drawings_left_out =
+    "vistrak: %ld drawings of the view were left out: standard output did not take them in "
+    "time\n";
+
+void tell_dropped(const FollowOutput& said) {
+    if (said.dropped() > 0 && !said.failed())
+        std::fprintf(streams.err,
+                     "vistrak: %ld messages were left out: standard error did not take them "
+                     "in time\n",
+                     said.dropped());
+}
+
+}  // namespace
+
+FollowEnd run_follow(const FollowSetup& s, Parts& parts, const CaughtSignals& signals) {
+    FollowOutput said(streams.err, WhenFull::queue_lines);
+    long drawings = 0;
+    const FollowEnd end = run_one(s, parts, signals, said, true, drawings);
+    // The run is over and the rotator stopped: what did not go in the
+    // drain is given up, and the closing lines may wait for their reader.
+    said.give_up();
+    if (drawings > 0) std::fprintf(streams.err, drawings_left_out, drawings);
+    tell_dropped(said);
+    return end;
+}
+
+FollowEnd run_follow(const FollowSetup& s, Parts& parts, const CaughtSignals& signals,
+                     FollowOutput& said) {
+    long drawings = 0;
+    const FollowEnd end = run_one(s, parts, signals, said, false, drawings);
+    if (drawings > 0) tell(said, drawings_left_out, drawings);
+    return end;
+}
+
+void end_messages(FollowOutput& said, double wait_s) {
+    said.drain(wait_s);
+    said.give_up();
+    tell_dropped(said);
 }
 
 }  // namespace vistrak::follow

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "follow/follow_output.h"
 #include "follow/follow_part.h"
 #include "follow/follow_setup.h"
 #include "terminal/terminal.h"
@@ -25,6 +26,11 @@ enum class FollowEnd {
     scheduled_end,  // the tick of the setup's end_utc_s
 };
 
+// Standard error during a run is a queue of whole lines written without
+// blocking (FollowOutput, queue_lines), so that a reader that stopped
+// reading never holds up a daemon; the messages said before a run begins
+// and after it ends are plain stdio.
+//
 // Runs the view with the parts of the station that setup asks for
 // (station_parts) until q, the end of input (not with once: a script's run
 // has no input to give), with once the end of the first pass with every
@@ -42,5 +48,16 @@ FollowEnd run_follow(const FollowSetup& setup, std::vector<std::unique_ptr<Follo
 // at once, through the parts' last words.
 FollowEnd run_follow(const FollowSetup& setup, std::vector<std::unique_ptr<FollowPart>>& parts,
                      const CaughtSignals& signals);
+
+// The same with standard error's queue of the caller's, kept over many
+// runs (a schedule's): its lines still waiting at the end of the run wait
+// for the next run, or for end_messages.
+FollowEnd run_follow(const FollowSetup& setup, std::vector<std::unique_ptr<FollowPart>>& parts,
+                     const CaughtSignals& signals, FollowOutput& said);
+
+// The end of the messages: waits at most wait_s of real time for the lines
+// still waiting, gives up the rest, and says how many lines were dropped
+// (blocking stdio: the daemons are no longer driven).
+void end_messages(FollowOutput& said, double wait_s);
 
 }  // namespace vistrak::follow

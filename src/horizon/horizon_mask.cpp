@@ -80,6 +80,45 @@ HorizonMask::HorizonMask(std::vector<MaskPoint> points) : points_(std::move(poin
         lowest_ = std::min(lowest_, p.elevation_deg);
         highest_ = std::max(highest_, p.elevation_deg);
     }
+    // Between two points the mask is a straight line, so over a degree it
+    // lies between its values at the degree's ends and at the points inside.
+    runs_.assign(360, MaskRange{});
+    for (int d = 0; d < 360; ++d) {
+        const double a = elevation_at(d), b = elevation_at(d + 1);
+        runs_[d] = {std::min(a, b), std::max(a, b)};
+    }
+    for (const MaskPoint& p : points_) {
+        MaskRange& r = runs_[std::clamp(static_cast<int>(p.azimuth_deg), 0, 359)];
+        r.lowest_deg = std::min(r.lowest_deg, p.elevation_deg);
+        r.highest_deg = std::max(r.highest_deg, p.elevation_deg);
+    }
+    for (int width = 1; 2 * width <= 256; width *= 2) {
+        const std::size_t below = runs_.size() - 360;
+        for (int d = 0; d < 360; ++d) {
+            const MaskRange& x = runs_[below + d];
+            const MaskRange& y = runs_[below + (d + width) % 360];
+            runs_.push_back(
+                {std::min(x.lowest_deg, y.lowest_deg), std::max(x.highest_deg, y.highest_deg)});
+        }
+    }
+}
+
+MaskRange HorizonMask::range_over(double from_deg, double width_deg) const {
+    if (points_.empty()) return {};
+    if (!(width_deg < 360.0) || !std::isfinite(from_deg) || !(width_deg >= 0.0))
+        return {lowest_, highest_};
+    const double start = std::floor(turned(from_deg));
+    const double end = std::floor(turned(from_deg) + width_deg);
+    const int first = static_cast<int>(start);
+    const int count = static_cast<int>(end - start) + 1;  // whole degrees touched
+    if (count >= 360) return {lowest_, highest_};
+    // Two runs of the longest length within count, from each end.
+    int level = 0;
+    while ((2 << level) <= count) ++level;
+    const int width = 1 << level;
+    const MaskRange& x = runs_[360 * level + first];
+    const MaskRange& y = runs_[360 * level + (first + count - width) % 360];
+    return {std::min(x.lowest_deg, y.lowest_deg), std::max(x.highest_deg, y.highest_deg)};
 }
 
 double HorizonMask::elevation_at(double azimuth_deg) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "records/angles.h"
 #include "sun/shadow.h"
@@ -15,7 +16,6 @@ constexpr double crossing_tolerance_s = 0.001;
 constexpr int golden_steps = 30;                      // a bracket shrinks 0.618 a step
 constexpr double golden_ratio = 0.61803398874989485;  // (sqrt(5) - 1) / 2
 constexpr double mask_step_s = 2.0;                   // a mask's features are a few degrees wide
-constexpr double mask_scan_s = 20.0;                  // between the corners of the mask
 constexpr double flat_step_s = 5.0;
 // The least step of a walk of certified steps, seconds: two crossings
 // closer than this (a graze of the umbra's edge for under a second) may be
@@ -142,53 +142,15 @@ namespace {
 // The spans where g > 0 from its values v at scan points t (in time order,
 // from the first to the last): the crossings between points of opposite
 // sides, and those hidden where the points show a local extremum.
-//
-// With a grid (its step), a crossing between two points is brought first
-// into the grid's cell that holds it, the grid of positive_spans with that
-// step, and found from there: the same crossing, bit for bit, that
-// positive_spans finds from every point of the grid.
 std::vector<TimeSpan> spans_of_points(const std::function<double(double)>& g,
-                                      const std::vector<double>& t, const std::vector<double>& v,
-                                      double grid_step_s = 0.0) {
+                                      const std::vector<double>& t, const std::vector<double>& v) {
     std::vector<TimeSpan> spans;
     const std::size_t n = t.size();
     if (n == 0) return spans;
     const double from = t.front(), to = t.back();
-    const double cells =
-        grid_step_s > 0.0 ? std::max(1.0, std::ceil((to - from) / grid_step_s)) : 0.0;
-    const auto grid_at = [&](double k) {
-        return k == cells ? to : from + (to - from) * (k / cells);
-    };
-    const auto root_between = [&](double a, double fa, double b) {
-        if (!(cells > 0.0)) return crossing(g, a, b);
-        // The grid's points around [a, b]; the sign at a and at b is known.
-        double lo = std::floor((a - from) / (to - from) * cells);
-        double hi = std::ceil((b - from) / (to - from) * cells);
-        lo = std::clamp(lo, 0.0, cells);
-        hi = std::clamp(hi, 0.0, cells);
-        while (lo > 0.0 && grid_at(lo) > a) lo -= 1.0;
-        while (hi < cells && grid_at(hi) < b) hi += 1.0;
-        const bool up_at_a = fa > 0.0;
-        // Where the grid's ends around [a, b] are not of a's side and b's,
-        // the grid's cells there hold more than this crossing.
-        if ((g(grid_at(lo)) > 0.0) != up_at_a || (g(grid_at(hi)) > 0.0) == up_at_a)
-            return crossing(g, a, b);
-        while (hi - lo > 1.0) {
-            const double mid = std::floor(0.5 * (lo + hi));
-            const double at = grid_at(mid);
-            const double value = at == a ? fa : g(at);
-            if ((value > 0.0) == up_at_a) {
-                lo = mid;
-            } else {
-                hi = mid;
-            }
-        }
-        return crossing(g, grid_at(lo), grid_at(hi));
-    };
     std::vector<double> roots;
     for (std::size_t k = 1; k < n; ++k)
-        if ((v[k - 1] > 0.0) != (v[k] > 0.0))
-            roots.push_back(root_between(t[k - 1], v[k - 1], t[k]));
+        if ((v[k - 1] > 0.0) != (v[k] > 0.0)) roots.push_back(crossing(g, t[k - 1], t[k]));
     // Local extrema of the scan points, the ends included: the bracket
     // between the neighbours may hide two crossings.
     for (std::size_t k = 0; k < n && n > 1; ++k) {
@@ -236,101 +198,230 @@ std::vector<TimeSpan> positive_spans(const std::function<double(double)>& g, dou
     return spans_of_points(g, t, v);
 }
 
+namespace {
+
+// What bounds how fast the line of sight from the station to a satellite
+// turns: the satellite's speed in the earth-fixed frame (the station stands
+// still in it) and the least range it can come to.
+struct SightBounds {
+    double speed_km_s = 0.0;
+    double least_range_km = 0.0;
+};
+
+// The earth-fixed speed is at most the orbit's speed at perigee and the
+// earth's turn at apogee, from the mean motion and eccentricity, with a
+// fifth again for the decay and the models' short-period terms (each a few
+// parts in a thousand); the range is at least the perigee's radius, less a
+// twentieth, less the station's distance from the earth's centre.
+SightBounds sight_bounds(const ElementSet& set, const Station& site) {
+    const double n = set.mean_motion * full_two_pi / seconds_per_day;
+    const double e = std::clamp(set.eccentricity, 0.0, 0.99);
+    SightBounds b;
+    if (!(n > 0.0)) return b;
+    const double a = std::cbrt(gm_km3_s2 / (n * n));
+    const double v_perigee = std::sqrt(gm_km3_s2 / a * (1.0 + e) / (1.0 - e));
+    b.speed_km_s = 1.2 * (v_perigee + earth_turn_rad_s * a * (1.0 + e));
+    b.least_range_km =
+        std::fmax(0.95 * a * (1.0 - e) - std::fmax(site.radius_km, earth_radius_km), 1.0);
+    return b;
+}
+
+// The most the line of sight can turn in h seconds from a range of
+// range_km, degrees. Its angular rate is the speed across it over the
+// range, at most v / r(t), and the range shrinks at most at v: the integral
+// of v / (r - v t) is ln(r / (r - v h)), and at v / least range once the
+// range may have come down to that.
+double sight_turn_deg(const SightBounds& b, double range_km, double h) {
+    const double v = b.speed_km_s, least = b.least_range_km;
+    const double r = std::fmax(range_km, least);
+    const double near = r - v * h;
+    const double rad = near >= least ? std::log(r / near)
+                                     : std::log(r / least) + (h - (r - least) / v) * v / least;
+    return rad / full_deg_to_rad;
+}
+
+// The points of the grid every mask_step_s from from to to that positive_spans
+// takes, each looked at once and kept.
+class MaskGrid {
+  public:
+    struct Look {
+        bool ok = false;
+        double elevation = 0.0, azimuth = 0.0, range_km = 0.0;
+        double g = -1.0;  // over the mask; -1 where the model fails
+    };
+
+    MaskGrid(const SkyTrack& track, const HorizonMask& mask, double from, double to)
+        : track_(track),
+          mask_(mask),
+          from_(from),
+          to_(to),
+          cells_(std::max(1.0, std::ceil((to - from) / mask_step_s))) {}
+
+    long cells() const { return static_cast<long>(cells_); }
+    double time(long k) const {
+        const double kk = static_cast<double>(k);
+        return kk == cells_ ? to_ : from_ + (to_ - from_) * (kk / cells_);
+    }
+    const Look& at(long k) {
+        const auto found = looks_.find(k);
+        if (found != looks_.end()) return found->second;
+        Look l;
+        SkyPoint p;
+        if (track_.at(time(k), p) == ModelStatus::ok) {
+            l.ok = true;
+            l.elevation = p.look.elevation;
+            l.azimuth = p.look.azimuth;
+            l.range_km = p.look.range_km;
+            l.g = p.look.elevation - mask_.elevation_at(p.look.azimuth);
+        }
+        return looks_.emplace(k, l).first->second;
+    }
+    bool up(long k) { return at(k).g > 0.0; }
+
+  private:
+    const SkyTrack& track_;
+    const HorizonMask& mask_;
+    double from_, to_, cells_;
+    std::unordered_map<long, Look> looks_;
+};
+
+// The sign of the elevation over the mask all through (t, t + h) from a
+// look at t, where that can be told from the bounds: 1 over the mask, -1
+// under it, 0 when it cannot.
+//
+// Why no crossing lies inside such a step: over h the line of sight turns
+// through at most turn degrees (sight_turn_deg), so the elevation stays
+// within turn of its value at t, and the azimuth moves at most turn /
+// cos(elevation) (on the sky the azimuth's rate is the sight's rate across
+// the meridian over the cosine of the elevation), taken at the elevation of
+// the largest size the step can reach. Between its points the mask is a
+// straight line in azimuth, and range_over bounds it over the whole arc
+// the azimuth can reach. The satellite is over the mask all through when
+// its least elevation is above the mask's highest over the arc, or (inside
+// a pass found at above_deg) when the mask over the arc is nowhere above
+// above_deg; under it when its highest elevation is below the mask's
+// lowest. Near the zenith the cosine goes to 0 and the arc to the whole
+// circle: there the mask's highest point of all decides, which the
+// satellite stands above or it would not be near the zenith over the mask.
+int sign_through(const MaskGrid::Look& l, double h, const SightBounds& b, const HorizonMask& mask,
+                 double above_deg) {
+    if (!l.ok || !(b.speed_km_s > 0.0)) return 0;
+    const double turn = sight_turn_deg(b, l.range_km, h);
+    const double low = l.elevation - turn, high = l.elevation + turn;
+    const double steepest = std::fmax(std::fabs(low), std::fabs(high));
+    MaskRange r{mask.lowest_deg(), mask.highest_deg()};
+    if (steepest < 89.0) {
+        const double half = turn / std::cos(steepest * full_deg_to_rad);
+        if (half < 180.0) r = mask.range_over(l.azimuth - half, 2.0 * half);
+    }
+    if (low > r.highest_deg || r.highest_deg <= above_deg) return 1;
+    if (high < r.lowest_deg) return -1;
+    return 0;
+}
+
+}  // namespace
+
 std::vector<TimeSpan> mask_spans(const SkyTrack& track, const HorizonMask& mask, double from,
-                                 double to) {
+                                 double to, double above_deg) {
     const auto over_mask = [&](double t) {
         SkyPoint p;
         if (track.at(t, p) != ModelStatus::ok) return -1.0;
         return p.look.elevation - mask.elevation_at(p.look.azimuth);
     };
     if (!(to >= from) || mask.empty()) return {};
-    // The regular points, with their azimuths.
-    std::vector<double> t, v, az;
-    const auto look = [&](double at) {
-        SkyPoint p;
-        const bool ok = track.at(at, p) == ModelStatus::ok;
-        t.push_back(at);
-        az.push_back(ok ? p.look.azimuth : 0.0);
-        v.push_back(ok ? p.look.elevation - mask.elevation_at(p.look.azimuth) : -1.0);
-    };
-    // The first and the last are the ends and the grid's points next to
-    // them: at a rise or set where the mask meets the horizon searched the
-    // satellite may stand over it by a hair at an end, as the grid sees it.
-    const double cells = std::max(1.0, std::ceil((to - from) / mask_step_s));
-    const double count = std::max(1.0, std::ceil((to - from) / mask_scan_s));
-    look(from);
-    if (cells > 2.0) look(from + (to - from) * (1.0 / cells));
-    for (double k = 1.0; k < count; k += 1.0) {
-        const double at = from + (to - from) * (k / count);
-        if (at > t.back() && at < from + (to - from) * ((cells - 1.0) / cells)) look(at);
-    }
-    if (cells > 2.0) look(from + (to - from) * ((cells - 1.0) / cells));
-    if (to > from) look(to);
+    MaskGrid grid(track, mask, from, to);
+    const long cells = grid.cells();
+    // A short stretch: the grid itself.
+    if (cells <= 4) return positive_spans(over_mask, from, to, mask_step_s);
+    const SightBounds bounds = sight_bounds(track.model().elements(), track.site());
 
-    // Between two of them, a point where the azimuth passes each corner of
-    // the mask (placed by the azimuth's straight line between them), or a
-    // point every mask_step_s when that is fewer.
-    const std::vector<MaskPoint>& corners = mask.points();
-    std::vector<double> tt, vv;
-    tt.push_back(t.front());
-    vv.push_back(v.front());
-    std::vector<double> between;
-    for (std::size_t k = 1; k < t.size(); ++k) {
-        double turn = std::fmod(az[k] - az[k - 1], 360.0);
-        if (turn > 180.0) turn -= 360.0;
-        if (turn <= -180.0) turn += 360.0;
-        between.clear();
-        const double span = t[k] - t[k - 1];
-        const std::size_t most = static_cast<std::size_t>(std::ceil(span / mask_step_s));
-        // The corners in the arc from az[k-1] turning by turn (either way).
-        const double lo = turn >= 0.0 ? az[k - 1] : az[k - 1] + turn;
-        const double width = std::fabs(turn);
-        const auto in_arc = [&](double a) {
-            double d = std::fmod(a - lo, 360.0);
-            if (d < 0.0) d += 360.0;
-            return d;
-        };
-        bool dense = false;
-        if (width > 0.0 && !corners.empty()) {
-            // The corners run round from north in order: from the first
-            // after the arc's start on, round the circle once at most.
-            double start = std::fmod(lo, 360.0);
-            if (start < 0.0) start += 360.0;
-            const std::size_t first = static_cast<std::size_t>(
-                std::upper_bound(corners.begin(), corners.end(), start,
-                                 [](double a, const MaskPoint& c) { return a < c.azimuth_deg; }) -
-                corners.begin());
-            for (std::size_t j = 0; j < corners.size(); ++j) {
-                const double d = in_arc(corners[(first + j) % corners.size()].azimuth_deg);
-                if (!(d < width)) break;
-                if (!(d > 0.0)) continue;
-                if (between.size() >= most) {
-                    dense = true;
-                    break;
-                }
-                const double f = turn >= 0.0 ? d / width : 1.0 - d / width;
-                between.push_back(t[k - 1] + f * span);
-            }
+    // The walk over the grid: from each point the longest run of cells
+    // (doubling) whose inside keeps one sign by sign_through; two cells at
+    // least, or the one cell next, to be looked at as the grid does.
+    struct Run {
+        long a = 0, b = 0;
+        int sign = 0;  // 0: one cell not certified
+    };
+    std::vector<Run> runs;
+    // The first cell and the last are taken as the grid takes them: at a
+    // rise or set where the mask meets the horizon searched the satellite
+    // may stand over it by a hair at an end, or dip under it for a moment
+    // before, as the grid's points see it.
+    runs.push_back({0, 1, 0});
+    for (long k = 1; k < cells - 1;) {
+        const MaskGrid::Look l = grid.at(k);
+        long best = 0;
+        int sign = 0;
+        for (long c = 2; k + c / 2 < cells - 1; c *= 2) {
+            const long end = std::min(k + c, cells - 1);
+            const int s = sign_through(l, grid.time(end) - grid.time(k), bounds, mask, above_deg);
+            if (s == 0 || (sign != 0 && s != sign)) break;
+            best = end - k;
+            sign = s;
+            if (end == cells - 1) break;
         }
-        if (dense) {  // the grid of positive_spans every mask_step_s there
-            between.clear();
-            for (double j = std::floor((t[k - 1] - from) / (to - from) * cells); j <= cells;
-                 j += 1.0) {
-                const double at = j == cells ? to : from + (to - from) * (j / cells);
-                if (at >= t[k]) break;
-                if (at > t[k - 1]) between.push_back(at);
-            }
+        if (best >= 2) {
+            runs.push_back({k, k + best, sign});
+            k += best;
+        } else {
+            runs.push_back({k, k + 1, 0});
+            k += 1;
         }
-        std::sort(between.begin(), between.end());
-        for (const double at : between) {
-            if (!(at > tt.back() && at < t[k])) continue;
-            tt.push_back(at);
-            vv.push_back(over_mask(at));
-        }
-        tt.push_back(t[k]);
-        vv.push_back(v[k]);
     }
-    return spans_of_points(over_mask, tt, vv, mask_step_s);
+    runs.push_back({cells - 1, cells, 0});
+
+    // The crossings that positive_spans finds from every point of the
+    // grid. Inside a certified run every point has the run's sign: a
+    // crossing lies in its first cell when its start is of the other side,
+    // in its last when its end is, and none elsewhere; nor can a local
+    // extremum of the points there hide one. The cells not certified, and
+    // the points at their ends, are taken as the grid takes them.
+    std::vector<double> roots;
+    std::vector<long> looked;  // the points of cells not certified
+    for (const Run& r : runs) {
+        if (r.sign != 0) {
+            const bool up = r.sign > 0;
+            if (grid.up(r.a) != up)
+                roots.push_back(crossing(over_mask, grid.time(r.a), grid.time(r.a + 1)));
+            if (grid.up(r.b) != up)
+                roots.push_back(crossing(over_mask, grid.time(r.b - 1), grid.time(r.b)));
+            continue;
+        }
+        if (grid.up(r.a) != grid.up(r.b))
+            roots.push_back(crossing(over_mask, grid.time(r.a), grid.time(r.b)));
+        if (looked.empty() || looked.back() != r.a) looked.push_back(r.a);
+        looked.push_back(r.b);
+    }
+    for (const long k : looked) {
+        const bool first = k == 0, last = k == cells;
+        const double v = grid.at(k).g;
+        const double lo = grid.time(first ? k : k - 1), hi = grid.time(last ? k : k + 1);
+        const bool up = v > 0.0;
+        const double before = first ? v : grid.at(k - 1).g, after = last ? v : grid.at(k + 1).g;
+        const bool left_ok = first || (up ? v < before : v > before);
+        const bool right_ok = last || (up ? v <= after : v >= after);
+        if (!left_ok || !right_ok) continue;
+        if (!first && (before > 0.0) != up) continue;  // a plain crossing is there
+        if (!last && (after > 0.0) != up) continue;
+        const Extreme e = extreme(over_mask, lo, hi, up ? 1.0 : -1.0);
+        if ((e.g > 0.0) == up) continue;
+        if (e.t > lo) roots.push_back(crossing(over_mask, lo, e.t));
+        if (e.t < hi) roots.push_back(crossing(over_mask, e.t, hi));
+    }
+    std::sort(roots.begin(), roots.end());
+    std::vector<TimeSpan> spans;
+    bool up = grid.up(0);
+    double start = from;
+    for (double r : roots) {
+        if (up) {
+            if (r > start) spans.push_back({start, r});
+        } else {
+            start = r;
+        }
+        up = !up;
+    }
+    if (up && to > start) spans.push_back({start, to});
+    return spans;
 }
 
 bool sunlit_at(const SkyPoint& point) {
@@ -350,7 +441,8 @@ bool shape_pass(const SkyTrack& track, const Pass& pass, const HorizonMask& mask
     shaped.behind_mask.clear();
     if (mask.empty()) return true;
     const double from = pass.rise.utc_s, to = pass.set.utc_s;
-    const std::vector<TimeSpan> spans = mask_spans(track, mask, from, to);
+    const std::vector<TimeSpan> spans =
+        mask_spans(track, mask, from, to, search_horizon_deg(mask, horizon_deg));
     if (spans.empty()) return false;
     shaped.rise = look_at(track, spans.front().from_utc_s, pass.rise);
     shaped.set = look_at(track, spans.back().to_utc_s, pass.set);
@@ -371,12 +463,17 @@ bool shape_pass(const SkyTrack& track, const Pass& pass, const HorizonMask& mask
         const double e_set = elevation(set);
         if (e_set > best.g) best = {set, e_set};
         const double count = std::max(1.0, std::ceil((set - rise) / mask_step_s));
+        // Each point's elevation is looked at once and kept for its
+        // neighbours' comparisons.
+        const auto at_point = [&](double k) { return rise + (set - rise) * (k / count); };
+        double e_lo = elevation(at_point(0.0)), e = count > 1.0 ? elevation(at_point(1.0)) : 0.0;
         for (double k = 1.0; k < count; k += 1.0) {
-            const double t = rise + (set - rise) * (k / count);
-            const double lo = rise + (set - rise) * ((k - 1.0) / count);
-            const double hi = rise + (set - rise) * ((k + 1.0) / count);
-            const double e = elevation(t);
-            if (e >= elevation(lo) && e >= elevation(hi)) {
+            const double lo = at_point(k - 1.0), hi = at_point(k + 1.0);
+            const double e_hi = elevation(hi);
+            const bool top_here = e >= e_lo && e >= e_hi;
+            e_lo = e;
+            e = e_hi;
+            if (top_here) {
                 const Extreme top = extreme(elevation, lo, hi, -1.0);
                 if (top.g > best.g) best = top;
             }

@@ -56,41 +56,42 @@ std::vector<TimeSpan> certified_spans(const std::function<double(double)>& g, do
                                       double to, double rate);
 
 // mask_spans
-//   Given:    track    the satellite and station
-//             mask     the terrain's horizon, not empty
-//             from, to the stretch searched
-//   Returned: (value)  the spans inside [from, to] where the satellite
-//                      stands above the mask, as positive_spans of its
-//                      elevation over the mask every 2 s gives them, from
-//                      points every 20 s and one where the azimuth passes
-//                      each corner of the mask between them (or every 2 s
-//                      where the corners are closer than that): between two
-//                      corners the mask is a straight line, and the
-//                      elevation over it is as smooth as the elevation.
+//   Given:    track     the satellite and station
+//             mask      the terrain's horizon, not empty
+//             from, to  the stretch searched
+//             above_deg the elevation the satellite stands above all
+//                       through (from, to), as between the rise and set of a
+//                       pass found at that horizon; -90 when nothing is known
+//   Returned: (value)   the spans inside [from, to] where the satellite
+//                       stands above the mask, as positive_spans of its
+//                       elevation over the mask every 2 s gives them, bit
+//                       for bit: the same grid of points, looked at only
+//                       where a crossing can be. From a point of the grid a
+//                       walk takes the longest run of cells (doubling) in
+//                       which the sign cannot change, from the bounds of the
+//                       orbit's angular speed as the station sees it and of
+//                       the mask over the arc of azimuth it can reach; the
+//                       cells no bound clears, and the first and the last,
+//                       are taken point by point as positive_spans takes
+//                       them.
 //   Notes:    The fast path beside positive_spans every 2 s, which the
-//             tests hold it to (and to samples every 0.1 s) on masks of
-//             corners, spikes, a point every 0.1 degree and parts below
-//             the horizon. On 300 generated sets of low, navigation,
-//             twelve-hour and geostationary orbits over 7 days from
-//             W1AW (Release, one thread), the list took 0.38 s without a
-//             mask and, with a house and a tree, 7.27 s every 2 s and 1.39 s
-//             from the corners (a ridge of 25 points: 7.33 s and 1.45 s; a
-//             point every 0.1 degree, where the corners fall closer than 2 s
-//             and the points are those of the grid: 14.67 s and 9.85 s).
-//             A crossing between two points of opposite sides is found from
-//             the grid's cell that holds it, so it is the grid's, bit for
-//             bit; only a dip found at a local extremum of the points may
-//             fall a few milliseconds apart, or be one the grid passed over.
+//             tests hold it to, crossing for crossing: a pass grazing a
+//             mask's peak, dipping behind a tree, a wall's edge at north, a
+//             pass through the zenith and a mast just after it, slow passes
+//             of a navigation orbit high in the sky, the passes of two days
+//             under masks of corners, spikes and a point every 0.1 degree.
+//             See docs/performance.md for what it saves.
 std::vector<TimeSpan> mask_spans(const SkyTrack& track, const HorizonMask& mask, double from,
-                                 double to);
+                                 double to, double above_deg = -90.0);
 
 // Whether a look at the satellite finds it outside the umbra.
 bool sunlit_at(const SkyPoint& point);
 
 // shape_pass
 //   Given:    track      the satellite that made the pass
-//             pass       a pass found at or below every elevation of the
-//                        mask and of horizon_deg (see search_horizon_deg)
+//             pass       a pass found at search_horizon_deg(mask,
+//                        horizon_deg), at or below every elevation of the
+//                        mask and of horizon_deg
 //             mask       the terrain's horizon; empty: the flat one
 //             horizon_deg the flat horizon
 //   Returned: shaped     the pass rising and setting at the mask, with its
