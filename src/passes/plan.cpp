@@ -159,6 +159,12 @@ class WorkPool {
             const std::lock_guard<std::mutex> hold(mutex_);
             job_ = &job;
             count_ = count;
+            // The items go out in runs of neighbours, the same runs every
+            // time: what one item's job writes then lies beside what the
+            // same thread writes next (the satellites' models and searches
+            // were made in these runs), not beside another thread's, and
+            // some dozens of runs a thread still share out the work.
+            run_ = std::clamp<std::size_t>(count / (16 * (threads_.size() + 1)), 1, 64);
             next_ = 0;
             busy_ = threads_.size();
             ++round_;
@@ -172,7 +178,8 @@ class WorkPool {
 
   private:
     void work() {
-        for (std::size_t i = next_++; i < count_; i = next_++) (*job_)(i);
+        for (std::size_t i = next_.fetch_add(run_); i < count_; i = next_.fetch_add(run_))
+            for (std::size_t k = i; k < std::min(i + run_, count_); ++k) (*job_)(k);
     }
     void serve() {
         std::size_t seen = 0;
@@ -197,6 +204,7 @@ class WorkPool {
     std::size_t busy_ = 0;
     const std::function<void(std::size_t)>* job_ = nullptr;
     std::size_t count_ = 0;
+    std::size_t run_ = 1;
     std::atomic<std::size_t> next_{0};
 };
 
@@ -311,8 +319,9 @@ PassPlan stream_passes(const Station& site, const std::vector<PlannedSet>& sets,
     const std::function<void(std::size_t)> search_block = [&](std::size_t i) {
         SatellitePasses& sat = *plan.satellites[i];
         Searching& s = state[i];
-        s.block.clear();
-        s.texts.clear();
+        // The last block's passes are written: let go here, on the threads.
+        std::vector<Pass>().swap(s.block);
+        std::vector<std::string>().swap(s.texts);
         for (;;) {
             if (s.held == nullptr) {
                 if (s.search == nullptr) break;
@@ -344,7 +353,7 @@ PassPlan stream_passes(const Station& site, const std::vector<PlannedSet>& sets,
 
     // Blocks of some thousands of passes: the length of the next one from
     // the passes of the last, within half and twice it.
-    constexpr double passes_a_block = 2048.0;
+    constexpr double passes_a_block = 4096.0;
     double length_s = 3600.0;
     struct Place {
         double rise;
@@ -382,10 +391,6 @@ PassPlan stream_passes(const Station& site, const std::vector<PlannedSet>& sets,
         }
         const double shown = static_cast<double>(std::max<std::size_t>(places.size(), 1));
         length_s *= std::clamp(passes_a_block / shown, 0.5, 2.0);
-        for (Searching& s : state) {
-            std::vector<Pass>().swap(s.block);
-            std::vector<std::string>().swap(s.texts);
-        }
     }
     for (const auto& sat : plan.satellites)
         if (sat->track != nullptr) plan.evaluations += sat->track->evaluations();
