@@ -393,6 +393,7 @@ int run_pass_list(const Options& options, const std::vector<ElementSet>& sets, d
         }
     }
     request.alarm_minutes = options.alarm_given ? options.alarm_minutes : -1;
+    request.keep_passes = !options.svg_dir.empty();  // the pictures draw the same passes
     if (options.schedule) {
         schedule::ScheduleRequest plan_of_station;
         plan_of_station.list = request;

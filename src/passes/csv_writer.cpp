@@ -110,6 +110,9 @@ std::vector<std::string> pass_row(const ListEntry& entry) {
             decimal(days_from_epoch(entry.satellite->set, p.rise.utc_s), 2)};
 }
 
+// Where the transmitter's three columns stand when there are some.
+constexpr std::size_t after_doppler = 18;
+
 void append_row(std::string& out, const std::vector<std::string>& cells) {
     for (std::size_t i = 0; i < cells.size(); ++i) {
         if (i > 0) out += ',';
@@ -156,34 +159,42 @@ std::string csv_name_field(std::string_view name) {
     return csv_field(name);
 }
 
-void write_pass_csv(const PassPlan& plan, const std::vector<TimeSpan>* worked, int jobs,
-                    const PassListRequest* request, const TextSink& out) {
+std::string pass_csv_head(const PassListRequest* request, bool worked) {
     std::string head;
     std::vector<std::string> header(std::begin(columns), std::end(columns));
     // The transmitter worked, after the Doppler, as in the JSON document.
-    const bool radio = request != nullptr && !request->transmitters.empty();
-    const std::size_t after_doppler = 18;
-    if (radio) header.insert(header.begin() + after_doppler, {"downlink", "uplink", "mode"});
-    if (worked != nullptr) header.insert(header.end(), {"work_from", "work_to"});
+    if (request != nullptr && !request->transmitters.empty())
+        header.insert(header.begin() + after_doppler, {"downlink", "uplink", "mode"});
+    if (worked) header.insert(header.end(), {"work_from", "work_to"});
     append_row(head, header);
-    if (!out(head)) return;
+    return head;
+}
+
+void pass_csv_row(const ListEntry& entry, const PassListRequest* request, const TimeSpan* worked,
+                  std::string& text) {
+    std::vector<std::string> row = pass_row(entry);
+    if (request != nullptr && !request->transmitters.empty()) {
+        WorkedTransmitter w;
+        worked_transmitter(*request, entry.satellite->set.name, w);
+        row.insert(row.begin() + after_doppler,
+                   {csv_field(w.downlink), csv_field(w.uplink), csv_field(w.mode)});
+    }
+    if (worked != nullptr)
+        row.insert(row.end(), {iso_utc(worked->from_utc_s), iso_utc(worked->to_utc_s)});
+    append_row(text, row);
+}
+
+void write_pass_csv(const PassPlan& plan, const std::vector<TimeSpan>* worked, int jobs,
+                    const PassListRequest* request, const TextSink& out) {
+    if (!out(pass_csv_head(request, worked != nullptr))) return;
     // The rows made on the threads of the search, and written in order in
     // pieces of some size.
     std::string piece;
     const bool going = format_in_order(
         plan.listed.size(), jobs,
         [&](std::size_t i, std::string& text) {
-            std::vector<std::string> row = pass_row(plan.listed[i]);
-            if (radio) {
-                WorkedTransmitter w;
-                worked_transmitter(*request, plan.listed[i].satellite->set.name, w);
-                row.insert(row.begin() + after_doppler,
-                           {csv_field(w.downlink), csv_field(w.uplink), csv_field(w.mode)});
-            }
-            if (worked != nullptr && i < worked->size())
-                row.insert(row.end(),
-                           {iso_utc((*worked)[i].from_utc_s), iso_utc((*worked)[i].to_utc_s)});
-            append_row(text, row);
+            pass_csv_row(plan.listed[i], request,
+                         worked != nullptr && i < worked->size() ? &(*worked)[i] : nullptr, text);
         },
         [&](const std::string& text) {
             piece += text;

@@ -45,6 +45,13 @@ std::string csv_name_field(std::string_view name);
 std::string pass_csv_text(const PassPlan& plan, const std::vector<TimeSpan>* worked = nullptr,
                           int jobs = 1, const PassListRequest* request = nullptr);
 
+// The header line of pass_csv_text, and the row of one pass (appended to
+// text; worked: its part that the schedule works, or null), for a list
+// written as it is found.
+std::string pass_csv_head(const PassListRequest* request, bool worked);
+void pass_csv_row(const ListEntry& entry, const PassListRequest* request, const TimeSpan* worked,
+                  std::string& text);
+
 // The same text written as it is made, piece by piece, to out; nothing more
 // is made once out says no.
 void write_pass_csv(const PassPlan& plan, const std::vector<TimeSpan>* worked, int jobs,

@@ -436,44 +436,69 @@ void write_pass(JsonWriter& j, const ListEntry& l, const PassListRequest& reques
 
 }  // namespace
 
+PassJsonStream::PassJsonStream(const Station& site, const PassListRequest& request,
+                               const TextSink& out)
+    : request_(request), out_(out) {
+    j_.begin_object();
+    write_request(j_, site, request);
+    j_.key("passes").begin_array();
+    // Without a track each pass's object is made apart (pass_text), from a
+    // writer that stands where this one does; a track's points are
+    // computed as they are written, on the writing thread.
+    if (request_.track_s <= 0.0) {
+        out_(j_.take());
+        inside_ = j_;
+    }
+}
+
+void PassJsonStream::pass_text(const ListEntry& entry, std::string& text) const {
+    if (request_.track_s > 0.0) return;
+    JsonWriter w = inside_.branch(false);
+    write_pass(w, entry, request_, out_);
+    text = w.take();
+}
+
+bool PassJsonStream::add(const ListEntry& entry, const std::string& text) {
+    if (request_.track_s > 0.0) {
+        write_pass(j_, entry, request_, out_);
+        any_ = true;
+        return j_.text().size() < (std::size_t{1} << 16) || out_(j_.take());
+    }
+    if (any_) gathered_ += ',';
+    any_ = true;
+    gathered_ += text;
+    if (gathered_.size() < (std::size_t{1} << 16)) return true;
+    const bool going = out_(gathered_);
+    gathered_.clear();
+    return going;
+}
+
+void PassJsonStream::finish(const PassPlan& plan) {
+    if (request_.track_s <= 0.0) {
+        out_(gathered_);
+        gathered_.clear();
+        j_.hold_items(any_);
+    }
+    j_.end_array();
+    write_failures(j_, plan);
+    j_.end_object();
+    out_(j_.take());
+}
+
 void write_pass_json(const PassPlan& plan, const PassListRequest& request, const TextSink& out) {
-    JsonWriter j;
-    j.begin_object();
-    write_request(j, plan.station, request);
-    j.key("passes").begin_array();
-    if (request.track_s > 0.0 || request.jobs <= 1) {
-        // A track's points are computed as they are written, on this thread.
-        for (const ListEntry& l : plan.listed) {
-            write_pass(j, l, request, out);
-            if (j.text().size() >= (std::size_t{1} << 16)) out(j.take());
-        }
+    PassJsonStream document(plan.station, request, out);
+    if (request.track_s > 0.0) {
+        for (const ListEntry& l : plan.listed) document.add(l, std::string());
     } else {
-        // Each pass's object made on the threads of the search, from a
-        // writer that stands where this one does, and written in order.
-        out(j.take());
-        const JsonWriter inside = j;
-        std::string gathered;
+        // Each pass's object made on the threads of the search and written
+        // in order.
+        std::size_t written = 0;
         format_in_order(
             plan.listed.size(), request.jobs,
-            [&](std::size_t i, std::string& text) {
-                JsonWriter w = inside.branch(i > 0);
-                write_pass(w, plan.listed[i], request, out);
-                text = w.take();
-            },
-            [&](const std::string& text) {
-                gathered += text;
-                if (gathered.size() < (std::size_t{1} << 16)) return true;
-                const bool going = out(gathered);
-                gathered.clear();
-                return going;
-            });
-        out(gathered);
-        j.hold_items(!plan.listed.empty());
+            [&](std::size_t i, std::string& text) { document.pass_text(plan.listed[i], text); },
+            [&](const std::string& text) { return document.add(plan.listed[written++], text); });
     }
-    j.end_array();
-    write_failures(j, plan);
-    j.end_object();
-    out(j.take());
+    document.finish(plan);
 }
 
 std::string pass_json_text(const PassPlan& plan, const PassListRequest& request) {

@@ -93,6 +93,29 @@ class JsonWriter {
 //             once out has answered false
 void write_pass_json(const PassPlan& plan, const PassListRequest& request, const TextSink& out);
 
+// The same document for a list written as it is found (stream_passes):
+// made with the station and the request (which must outlive it), given
+// each pass in the list's order (add) and ended with the plan's failures
+// (finish). Without a track, each pass's object is made by pass_text on
+// any thread and handed to add; with one, add writes the object and its
+// track itself (the text given is not read).
+class PassJsonStream {
+  public:
+    PassJsonStream(const Station& site, const PassListRequest& request, const TextSink& out);
+    void pass_text(const ListEntry& entry, std::string& text) const;
+    // False once out has said no.
+    bool add(const ListEntry& entry, const std::string& text);
+    void finish(const PassPlan& plan);
+
+  private:
+    const PassListRequest& request_;
+    TextSink out_;
+    JsonWriter j_;
+    JsonWriter inside_;     // stands where j_ does, with no text
+    std::string gathered_;  // the objects not yet handed to out_
+    bool any_ = false;      // the array holds a pass
+};
+
 // The whole document as one text.
 std::string pass_json_text(const PassPlan& plan, const PassListRequest& request);
 

@@ -1,6 +1,8 @@
 #include "passes/pass_list.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -102,24 +104,82 @@ PassPlan write_pass_list(const PassListRequest& request) {
             "before the epoch of its elements; its predictions are rough\n",
             s.slot, shown_text(s.set.name).c_str(), -age, -age / 365.25);
     }
-    PassPlan plan = plan_passes(station, sets, period, request.model, request.jobs);
-    if (request.magnitudes != nullptr)
-        light_magnitudes(plan, *request.magnitudes, request.brighter);
-    if (plan.threads_made < plan.threads_asked)
-        say("vistrak: --jobs: %d threads were to search the sets, and the system made only %d; "
-            "the passes are the same\n",
-            plan.threads_asked, plan.threads_made);
-    for (const auto& sat : plan.satellites) {
-        if (sat->status == ModelStatus::ok) continue;
-        say("vistrak: satellite #%d (%s): %s; %s\n", sat->slot, shown_text(sat->set.name).c_str(),
-            model_status_text(sat->status),
-            sat->passes.empty() ? "no passes listed for it" : "its later passes are left out");
-    }
     // Written as it is made; a failed write is kept by the stream (and
     // told at the end), and nothing more is made for a stream that failed.
     const TextSink to_output = [](std::string_view piece) {
         return write_out(piece.data(), piece.size());
     };
+    const auto say_threads = [](const PassPlan& plan) {
+        if (plan.threads_made < plan.threads_asked)
+            say("vistrak: --jobs: %d threads were to search the sets, and the system made only "
+                "%d; the passes are the same\n",
+                plan.threads_asked, plan.threads_made);
+    };
+    // A satellite whose model failed: said before the list when the list
+    // is planned whole, after it when it is written as it is found (where
+    // a failure within the period is known only once the search is there).
+    const auto say_failures = [](const PassPlan& plan) {
+        for (const auto& sat : plan.satellites) {
+            if (sat->status == ModelStatus::ok) continue;
+            const bool none = sat->passes.empty() && sat->streamed_passes == 0;
+            say("vistrak: satellite #%d (%s): %s; %s\n", sat->slot,
+                shown_text(sat->set.name).c_str(), model_status_text(sat->status),
+                none ? "no passes listed for it" : "its later passes are left out");
+        }
+    };
+    if ((request.json || request.csv) && !request.keep_passes) {
+        PassStreamCalls calls;
+        if (request.magnitudes != nullptr) {
+            // As light_magnitudes does for a whole plan.
+            const StandardMagnitudes& magnitudes = *request.magnitudes;
+            const double brighter = request.brighter;
+            calls.keep = [&magnitudes, brighter](SatellitePasses& sat, Pass& p) {
+                pass_magnitudes(*sat.track, p, magnitudes.of(sat.set), p.light.magnitude,
+                                p.light.magnitude_culmination);
+                if (std::isnan(brighter) || p.light.magnitude <= brighter) return true;
+                ++sat.fainter_passes;
+                return false;
+            };
+        }
+        std::optional<PassJsonStream> document;
+        std::string piece;
+        if (request.json) {
+            document.emplace(station, request, to_output);
+            calls.text = [&document](const ListEntry& l, std::string& text) {
+                document->pass_text(l, text);
+            };
+            calls.write = [&document](const ListEntry& l, const std::string& text) {
+                return document->add(l, text);
+            };
+        } else {
+            if (!to_output(pass_csv_head(&request, false))) return PassPlan();
+            calls.text = [&request](const ListEntry& l, std::string& text) {
+                pass_csv_row(l, &request, nullptr, text);
+            };
+            calls.write = [&piece, &to_output](const ListEntry&, const std::string& text) {
+                piece += text;
+                if (piece.size() < (std::size_t{1} << 16)) return true;
+                const bool more = to_output(piece);
+                piece.clear();
+                return more;
+            };
+        }
+        // The threads are made before the first pass is searched: what
+        // they say comes before the list, as it did.
+        calls.started = say_threads;
+        PassPlan plan = stream_passes(station, sets, period, request.model, request.jobs, calls);
+        if (document)
+            document->finish(plan);
+        else
+            to_output(piece);
+        say_failures(plan);
+        return plan;
+    }
+    PassPlan plan = plan_passes(station, sets, period, request.model, request.jobs);
+    if (request.magnitudes != nullptr)
+        light_magnitudes(plan, *request.magnitudes, request.brighter);
+    say_threads(plan);
+    say_failures(plan);
     if (request.json) {
         write_pass_json(plan, request, to_output);
     } else if (request.csv) {

@@ -62,6 +62,11 @@ struct PassListRequest {
     // satellite is worked on in work_mode; empty: none known.
     std::vector<radio::Transmitter> transmitters;
     radio::WorkMode work_mode = radio::WorkMode::any;
+    // The passes are wanted after the list (the pictures): the list is
+    // planned whole and the plan returned with them. Otherwise the JSON
+    // and CSV forms are written as they are found and hold no more than
+    // a block of them.
+    bool keep_passes = false;
 };
 
 // The transmitter a satellite of the list is worked on (its name exactly
@@ -94,7 +99,9 @@ using TextSink = std::function<bool(std::string_view)>;
 //             station, element_table (unless request.sets) as start-up left them
 //   Returned: the table or the document on streams.out; for a satellite
 //             whose model fails, one message on streams.err
-//             (value) the plan, for the pictures
+//             (value) the plan, for the pictures (its passes only with
+//                     request.keep_passes or in the forms planned whole:
+//                     the table and the calendar)
 PassPlan write_pass_list(const PassListRequest& request);
 
 }  // namespace vistrak

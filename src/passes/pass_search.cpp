@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -289,11 +288,11 @@ namespace {
 // the highest point of the part of the pass inside the scan (the edge only
 // when the elevation falls away from it).
 //
-// The points s are those of the scan from its point number base on (the
-// pass's own and their neighbours), first and last the scan's first and
-// last points, and count the number of points of the whole scan (any
-// number larger than base + s.size() while the scan goes on).
-Extremum find_culmination(Elevation& f, const std::deque<Sample>& s, std::size_t base,
+// The points s[0 .. n - 1] are those of the scan from its point number
+// base on (the pass's own and their neighbours), first and last the scan's
+// first and last points, and count the number of points of the whole scan
+// (any number larger than base + n while the scan goes on).
+Extremum find_culmination(Elevation& f, const Sample* s, std::size_t n, std::size_t base,
                           std::size_t count, const Sample& first, const Sample& last, double rise,
                           double set, const std::vector<Extremum>& known_maxima, bool from_start,
                           bool to_end) {
@@ -311,19 +310,18 @@ Extremum find_culmination(Elevation& f, const std::deque<Sample>& s, std::size_t
     // of all when the pass is under way at the start): found by bisection,
     // not by a walk from the start of the scan (which made the cost of a
     // pass grow with the period).
-    const auto first_inside =
-        from_start ? s.begin()
-                   : std::upper_bound(s.begin(), s.end(), rise,
-                                      [](double t, const Sample& sample) { return t < sample.t; });
+    const Sample* const first_inside =
+        from_start ? s : std::upper_bound(s, s + n, rise, [](double t, const Sample& sample) {
+            return t < sample.t;
+        });
     bool inside = false;
-    for (std::size_t i = static_cast<std::size_t>(first_inside - s.begin());
-         i < s.size() && !f.failed(); ++i) {
+    for (std::size_t i = static_cast<std::size_t>(first_inside - s); i < n && !f.failed(); ++i) {
         const std::size_t k = base + i;  // the point's number in the scan
         const Sample& m = s[i];
         if (to_end ? m.t > set : !(m.t < set)) break;
         inside = true;
         const bool has_before = k > 0 && i > 0;
-        const bool has_after = k + 1 < count && i + 1 < s.size();
+        const bool has_after = k + 1 < count && i + 1 < n;
         const bool rises_to = !has_before || m.f > s[i - 1].f;
         const bool falls_from = !has_after || m.f >= s[i + 1].f;
         if (!rises_to || !falls_from) continue;
@@ -359,12 +357,27 @@ class PassGenerator::Scan {
           f_(track, window.horizon_deg),
           next_t_(window.from_utc_s) {}
 
+    // The rise of the next pass, searched for when needed; NaN when there
+    // are no more.
+    double next_rise() {
+        while (ready_ == ready_passes_.size() && !done_) step();
+        return ready_ == ready_passes_.size() ? std::nan("") : ready_passes_[ready_].rise.utc_s;
+    }
+
     // The next pass (own_rise_utc_s left NaN); false when there are no more.
     bool next(Pass& pass) {
-        while (ready_.empty() && !done_) step();
-        if (ready_.empty()) return false;
-        pass = std::move(ready_.front());
-        ready_.pop_front();
+        if (std::isnan(next_rise())) return false;
+        const Closed& c = ready_passes_[ready_];
+        pass = Pass();
+        pass.rise = c.rise;
+        pass.culmination = c.culmination;
+        pass.set = c.set;
+        pass.rise_at_start = c.rise_at_start;
+        pass.set_at_end = c.set_at_end;
+        if (++ready_ == ready_passes_.size()) {
+            ready_passes_.clear();
+            ready_ = 0;
+        }
         return true;
     }
 
@@ -418,9 +431,13 @@ class PassGenerator::Scan {
         // one at or before the rise of the pass under way.
         std::size_t keep = j >= 2 ? j - 2 : 0;
         if (up_) keep = std::min(keep, rise_point_);
-        while (base_ < keep) {
-            points_.pop_front();
-            ++base_;
+        if (keep > base_) {
+            head_ += keep - base_;
+            base_ = keep;
+            // Dropped at once: a few points move up, none while a pass is
+            // under way (which keeps its points from the rise).
+            points_.erase(points_.begin(), points_.begin() + static_cast<std::ptrdiff_t>(head_));
+            head_ = 0;
         }
     }
 
@@ -436,7 +453,7 @@ class PassGenerator::Scan {
         if (up_ && !scan_f_.failed()) emit(point(count_ - 1).t, true);
     }
 
-    const Sample& point(std::size_t k) const { return points_[k - base_]; }
+    const Sample& point(std::size_t k) const { return points_[head_ + k - base_]; }
 
     // A local maximum below the horizon at point k that turns out above
     // it (a pass), or a local minimum above it that turns out below (a dip).
@@ -487,10 +504,11 @@ class PassGenerator::Scan {
                 up_ = true;
                 rise_ = c.t;
                 rise_at_start_ = false;
+                const auto held = points_.begin() + static_cast<std::ptrdiff_t>(head_);
                 const auto after =
-                    std::upper_bound(points_.begin(), points_.end(), rise_,
+                    std::upper_bound(held, points_.end(), rise_,
                                      [](double t, const Sample& sample) { return t < sample.t; });
-                rise_point_ = base_ + static_cast<std::size_t>(after - points_.begin());
+                rise_point_ = base_ + static_cast<std::size_t>(after - held);
                 if (rise_point_ > base_) --rise_point_;
             } else if (!c.rising && up_) {
                 up_ = false;
@@ -507,17 +525,18 @@ class PassGenerator::Scan {
 
     bool emit(double set, bool set_at_end) {
         const Sample& last = point(count_ - 1);
-        const Extremum top = find_culmination(
-            f_, points_, base_, scan_over_ ? count_ : std::numeric_limits<std::size_t>::max(),
-            first_, last, rise_, set, known_maxima_, rise_at_start_, set_at_end);
-        Pass p;
+        const Extremum top =
+            find_culmination(f_, points_.data() + head_, points_.size() - head_, base_,
+                             scan_over_ ? count_ : std::numeric_limits<std::size_t>::max(), first_,
+                             last, rise_, set, known_maxima_, rise_at_start_, set_at_end);
+        Closed p;
         p.rise_at_start = rise_at_start_;
         p.set_at_end = set_at_end;
         if (track_.at(rise_, p.rise) != ModelStatus::ok) return false;
         if (track_.at(top.t, p.culmination) != ModelStatus::ok) return false;
         if (track_.at(set, p.set) != ModelStatus::ok) return false;
         if (f_.failed()) return false;
-        ready_.push_back(p);
+        ready_passes_.push_back(p);
         return true;
     }
 
@@ -540,7 +559,10 @@ class PassGenerator::Scan {
     bool done_ = false;
     bool done_stopped_ = false;
 
-    std::deque<Sample> points_;  // of the scan, from point number base_ on
+    // The points of the scan held: points_[head_ ..] are those from point
+    // number base_ on.
+    std::vector<Sample> points_;
+    std::size_t head_ = 0;
     std::size_t base_ = 0;
     std::size_t count_ = 0;               // points of the scan so far
     Sample first_;                        // the scan's first point
@@ -551,7 +573,15 @@ class PassGenerator::Scan {
     double rise_ = 0.0;
     bool rise_at_start_ = false;
     std::size_t rise_point_ = 0;  // the point at or before the rise
-    std::deque<Pass> ready_;      // closed, not yet given
+    // A pass closed and not yet given: what the scan gives it (the rest of
+    // a Pass is made when it is given; a search holds one of these most of
+    // the time).
+    struct Closed {
+        SkyPoint rise, culmination, set;
+        bool rise_at_start = false, set_at_end = false;
+    };
+    std::vector<Closed> ready_passes_;  // from ready_ on
+    std::size_t ready_ = 0;
 };
 
 namespace {
@@ -637,6 +667,8 @@ bool PassGenerator::next(Pass& pass) {
             : pass.rise.utc_s;
     return true;
 }
+
+double PassGenerator::next_rise() { return scan_->next_rise(); }
 
 ModelStatus PassGenerator::status() const { return scan_->status(); }
 

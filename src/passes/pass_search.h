@@ -145,6 +145,9 @@ class PassGenerator {
     //                      its own_rise_utc_s
     //             (value)  false when there is none (status() says why)
     bool next(Pass& pass);
+    // The rise of the pass that next() gives next (searched for when
+    // needed, and left there); NaN when there is none.
+    double next_rise();
     // ok, or the model's failure that ended the search (once next() has
     // said false; a failure ends the search where it comes, and the
     // passes given before it stand).

@@ -71,6 +71,9 @@ struct SatellitePasses {
     // the sets: not searched again, their passes are these, and they are
     // named beside them.
     std::vector<PlannedSet> same_orbit;
+    // The passes of it that stream_passes handed out (passes stays empty
+    // there).
+    long streamed_passes = 0;
 };
 
 // same_orbit
@@ -120,6 +123,54 @@ struct PassPlan {
 //             calling thread at least), and threads_made says how many.
 PassPlan plan_passes(const Station& site, const std::vector<PlannedSet>& sets,
                      const PassPeriod& period, OrbitModel model, int jobs = 1);
+
+// What stream_passes does with each pass besides finding it.
+struct PassStreamCalls {
+    // On a worker, after the period's rules (keep_passes): false leaves the
+    // pass out (counted by the call in the satellite's own fields). Empty:
+    // every pass is kept.
+    std::function<bool(SatellitePasses&, Pass&)> keep;
+    // On a worker: the text that goes out with the pass. Empty: none.
+    std::function<void(const ListEntry&, std::string&)> text;
+    // On the calling thread, each pass and its text in the order of the
+    // list; false ends the list there.
+    std::function<bool(const ListEntry&, const std::string&)> write;
+    // On the calling thread once the threads are made (threads_asked and
+    // threads_made set), before the first pass is searched. May be empty.
+    std::function<void(const PassPlan&)> started;
+};
+
+// stream_passes
+//   Given:    site, sets, period, model, jobs   as plan_passes
+//             calls    what is done with each pass
+//   Returned: every pass that plan_passes lists, handed to calls.write in
+//             the same order (by rise, then the order of the sets, then
+//             the order of the satellite's passes) with the same bits
+//             (value) the plan without its passes: the satellites with
+//                     their status, the counts of the passes left out and
+//                     streamed_passes; listed empty
+//   Notes:    The period goes by in blocks of time. In each block every
+//             satellite's search (PassGenerator) runs on one of the jobs
+//             until its next kept pass rises at or after the block's end
+//             (held for the next block); the passes rising inside it get
+//             their light and their text on that thread, are merged by
+//             rise, written and let go. A block is long enough for some
+//             thousands of passes: what is held stays a block's whatever
+//             the number of sets and the length of the period. The
+//             satellites' tracks are used by calls.write only between
+//             blocks, never by two threads at once.
+PassPlan stream_passes(const Station& site, const std::vector<PlannedSet>& sets,
+                       const PassPeriod& period, OrbitModel model, int jobs,
+                       const PassStreamCalls& calls);
+
+// keep_pass
+//   Given:    track, period  as keep_passes
+//             found          one pass found at search_horizon_deg
+//   Returned: kept           the pass as keep_passes keeps it
+//             (value)        false when keep_passes leaves it out (counted
+//                            in lower when given)
+bool keep_pass(const SkyTrack& track, const Pass& found, const PassPeriod& period, Pass& kept,
+               SatellitePasses* lower = nullptr);
 
 // keep_passes
 //   Given:    track   a satellite and its station
