@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -114,6 +115,27 @@ bool wait_for_line(FakeDaemon& daemon, const std::string& start, std::chrono::mi
     return false;
 }
 
+// A run of vistrak beside a scripted rotctld, in the example's folder, its
+// standard output the file "stdout" there and its standard error a file or
+// the descriptor given.
+struct RotatorRun {
+    explicit RotatorRun(FakeDaemon::Script script) : rotator(std::move(script)) {}
+
+    // A fatal failure when the rotator is not listening or the file cannot
+    // be made.
+    void start(const std::vector<std::string>& args, const char* clock, int err_fd = -1) {
+        ASSERT_TRUE(rotator.ok());
+        const int out = open(folder.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(out, 0);
+        run.emplace(folder, args, clock, out, err_fd);
+        close(out);
+    }
+
+    FakeDaemon rotator;
+    const ExampleFolder folder;
+    std::optional<LiveRun> run;
+};
+
 TEST(FollowStation, ASignalStopsTheTurningRotatorAndEndsWithItsStatus) {
     struct Case {
         int sig;
@@ -122,26 +144,21 @@ TEST(FollowStation, ASignalStopsTheTurningRotatorAndEndsWithItsStatus) {
     const Case cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
     for (const Case& c : cases) {
         SCOPED_TRACE(strsignal(c.sig));
-        FakeDaemon rotator(willing_rotator());
-        ASSERT_TRUE(rotator.ok());
-        const ExampleFolder folder;
-        const int out = open(folder.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(out, 0);
+        RotatorRun live(willing_rotator());
         // Mid-pass at real time: the rotator follows, and would go on for
         // minutes.
-        LiveRun run(folder, follow_args(rotator.port(), "1"), kMidPass, out);
-        close(out);
-        ASSERT_TRUE(wait_for_line(rotator, "P ", std::chrono::milliseconds(10000)));
-        kill(run.pid(), c.sig);
-        const Outcome o = run.wait(std::chrono::milliseconds(10000));
+        ASSERT_NO_FATAL_FAILURE(live.start(follow_args(live.rotator.port(), "1"), kMidPass));
+        ASSERT_TRUE(wait_for_line(live.rotator, "P ", std::chrono::milliseconds(10000)));
+        kill(live.run->pid(), c.sig);
+        const Outcome o = live.run->wait(std::chrono::milliseconds(10000));
         EXPECT_FALSE(o.timed_out);
         EXPECT_EQ(o.signal, 0) << "ended by the signal itself, not through the stop";
         EXPECT_EQ(o.status, c.status) << o.err;
         // The last word to the rotator is the stop, after its last position.
-        const std::vector<RecordedLine> lines = rotator.lines();
+        const std::vector<RecordedLine> lines = live.rotator.lines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back().text, "S");
-        EXPECT_NE(folder.read("stdout").find(" ISS az "), std::string::npos);
+        EXPECT_NE(live.folder.read("stdout").find(" ISS az "), std::string::npos);
     }
 }
 
@@ -293,38 +310,41 @@ double longest_gap_between_points(FakeDaemon& rotator, std::size_t& count) {
     return longest;
 }
 
+// The run begun with standard error the stalled pipe, its first question
+// to the rotator seen, and the pipe then filled by the other writer.
+void start_with_stalled_error(RotatorRun& live, StalledStandardError& err_pipe,
+                              const std::vector<std::string>& args, const char* clock) {
+    ASSERT_TRUE(err_pipe.ok());
+    ASSERT_NO_FATAL_FAILURE(live.start(args, clock, err_pipe.run_end()));
+    err_pipe.started();
+    ASSERT_TRUE(wait_for_line(live.rotator, "p", std::chrono::milliseconds(10000)));
+    EXPECT_GT(err_pipe.fill(), 0);
+}
+
 TEST(FollowStation, AStandardErrorNobodyReadsHoldsUpNoCommand) {
     // The rotator refuses every other command and is sent one each second
     // of the pass, at 300 times real time: the run says far more lines
     // than it keeps waiting, and its commands still come all the way
     // through the pass to the park.
-    FakeDaemon rotator(fickle_rotator());
-    ASSERT_TRUE(rotator.ok());
-    StalledStandardError err_pipe;
-    ASSERT_TRUE(err_pipe.ok());
-    const ExampleFolder folder;
-    const int out = open(folder.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(out, 0);
-    std::vector<std::string> args = follow_args(rotator.port(), "300");
+    StalledStandardError err_pipe;  // outlives the run
+    RotatorRun live(fickle_rotator());
+    std::vector<std::string> args = follow_args(live.rotator.port(), "300");
     args.insert(args.end(), {"--rotator-step", "0.1"});
-    LiveRun run(folder, args, kLead, out, err_pipe.run_end());
-    close(out);
-    err_pipe.started();
-    ASSERT_TRUE(wait_for_line(rotator, "p", std::chrono::milliseconds(10000)));
-    EXPECT_GT(err_pipe.fill(), 0);
-    const bool parked = wait_for_line(rotator, "P 0.00 90.00", std::chrono::milliseconds(10000));
+    ASSERT_NO_FATAL_FAILURE(start_with_stalled_error(live, err_pipe, args, kLead));
+    const bool parked =
+        wait_for_line(live.rotator, "P 0.00 90.00", std::chrono::milliseconds(10000));
     const std::string err = err_pipe.read_all();
-    const Outcome o = run.wait(std::chrono::milliseconds(10000));
+    const Outcome o = live.run->wait(std::chrono::milliseconds(10000));
     EXPECT_TRUE(parked) << "the run stopped with standard error";
     EXPECT_FALSE(o.timed_out);
     EXPECT_EQ(o.status, 0) << err;
     std::size_t points = 0;
     // As for standard output: hundredths of a second between moves, a gap
     // of seconds a loop held up (a loose bound, for a loaded machine).
-    EXPECT_LT(longest_gap_between_points(rotator, points), 2.0);
+    EXPECT_LT(longest_gap_between_points(live.rotator, points), 2.0);
     EXPECT_GE(points, 300u);
     std::string last_point;
-    for (const RecordedLine& l : rotator.lines())
+    for (const RecordedLine& l : live.rotator.lines())
         if (l.text.rfind("P ", 0) == 0) last_point = l.text;
     EXPECT_EQ(last_point, "P 0.00 90.00");
     err_pipe.expect_whole_lines_and_count(err);
@@ -336,36 +356,28 @@ TEST(FollowStation, AScheduleWithStandardErrorNobodyReadsWorksEveryPass) {
     // seconds: with standard error stalled, every pass is still worked and
     // logged, the lines of one pass left waiting for the next, and the
     // count of those dropped told once, at the end of the whole run.
-    FakeDaemon rotator(fickle_rotator());
-    ASSERT_TRUE(rotator.ok());
-    StalledStandardError err_pipe;
-    ASSERT_TRUE(err_pipe.ok());
-    const ExampleFolder folder;
-    const int out = open(folder.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(out, 0);
-    LiveRun run(folder,
-                {"--follow", "ISS,SO-50,AO-91,AO-7", "--work-hours", "0.6", "--speed", "1200",
-                 "--model", "secular", "--rotator", "127.0.0.1:" + std::to_string(rotator.port()),
-                 "--rotator-step", "0.1", "--log", "station.log"},
-                "2026-12-22 06:30:00", out, err_pipe.run_end());
-    close(out);
-    err_pipe.started();
-    ASSERT_TRUE(wait_for_line(rotator, "p", std::chrono::milliseconds(10000)));
-    EXPECT_GT(err_pipe.fill(), 0);
+    StalledStandardError err_pipe;  // outlives the run
+    RotatorRun live(fickle_rotator());
+    ASSERT_NO_FATAL_FAILURE(start_with_stalled_error(
+        live, err_pipe,
+        {"--follow", "ISS,SO-50,AO-91,AO-7", "--work-hours", "0.6", "--speed", "1200", "--model",
+         "secular", "--rotator", "127.0.0.1:" + std::to_string(live.rotator.port()),
+         "--rotator-step", "0.1", "--log", "station.log"},
+        "2026-12-22 06:30:00"));
     // The log's fourth line is written after the last pass.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (count_of(folder.read("station.log"), "\n") < 4 &&
+    while (count_of(live.folder.read("station.log"), "\n") < 4 &&
            std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const std::string err = err_pipe.read_all();
-    const Outcome o = run.wait(std::chrono::milliseconds(10000));
+    const Outcome o = live.run->wait(std::chrono::milliseconds(10000));
     EXPECT_FALSE(o.timed_out);
     EXPECT_EQ(o.status, 0) << err;
-    const std::string log = folder.read("station.log");
+    const std::string log = live.folder.read("station.log");
     EXPECT_EQ(count_of(log, "\n"), 4) << log;
     EXPECT_EQ(count_of(log, "\"skipped\":false"), 3) << log;
     std::size_t points = 0;
-    EXPECT_LT(longest_gap_between_points(rotator, points), 2.0);
+    EXPECT_LT(longest_gap_between_points(live.rotator, points), 2.0);
     EXPECT_GE(points, 300u);
     err_pipe.expect_whole_lines_and_count(err);
 }
@@ -405,26 +417,21 @@ TEST(FollowStation, AfterAStallTheClockGoesOnFromItsPresentSecond) {
     // At real time mid-pass: a second, stopped for three, a second more.
     // The seconds stopped are not ticked afterwards, one message says how
     // many were skipped, and the rotator gets no burst of stale moves.
-    FakeDaemon rotator(willing_rotator());
-    ASSERT_TRUE(rotator.ok());
-    const ExampleFolder folder;
-    const int out = open(folder.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(out, 0);
-    LiveRun run(folder, follow_args(rotator.port(), "1"), kMidPass, out);
-    close(out);
-    ASSERT_TRUE(wait_for_line(rotator, "P ", std::chrono::milliseconds(10000)));
+    RotatorRun live(willing_rotator());
+    ASSERT_NO_FATAL_FAILURE(live.start(follow_args(live.rotator.port(), "1"), kMidPass));
+    ASSERT_TRUE(wait_for_line(live.rotator, "P ", std::chrono::milliseconds(10000)));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    kill(run.pid(), SIGSTOP);
+    kill(live.run->pid(), SIGSTOP);
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));
     const double resumed = steady_seconds();
-    kill(run.pid(), SIGCONT);
+    kill(live.run->pid(), SIGCONT);
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    kill(run.pid(), SIGTERM);
-    const Outcome o = run.wait(std::chrono::milliseconds(10000));
+    kill(live.run->pid(), SIGTERM);
+    const Outcome o = live.run->wait(std::chrono::milliseconds(10000));
     EXPECT_EQ(o.status, 143) << o.err;
     EXPECT_EQ(count_of(o.err, "s of the clock skipped, on from 2026-12-22T06:52:"), 1) << o.err;
 
-    std::vector<FollowLine> lines = follow_lines(folder.read("stdout"));
+    std::vector<FollowLine> lines = follow_lines(live.folder.read("stdout"));
     std::erase_if(lines, [](const FollowLine& f) { return f.event.empty(); });
     ASSERT_GE(lines.size(), 3u);
     long jumps = 0, biggest = 0;
@@ -437,7 +444,7 @@ TEST(FollowStation, AfterAStallTheClockGoesOnFromItsPresentSecond) {
     EXPECT_EQ(jumps, 1);
     EXPECT_GE(biggest, 3);
     int burst = 0;
-    for (const RecordedLine& l : rotator.lines())
+    for (const RecordedLine& l : live.rotator.lines())
         burst += l.text.rfind("P ", 0) == 0 && l.at_s >= resumed && l.at_s < resumed + 0.2;
     EXPECT_LE(burst, 1);
 }

@@ -487,40 +487,38 @@ TEST(RotatorDriver, PlansThePassAgainWhenTheRangeChanges) {
 
 // The moment the antenna turns round is said in UTC and, for a station
 // given, on its clock: the hand-built pass crosses north half way, 150 s
-// after its rise at 1970-01-01 00:16:40 UTC, so at 00:19:10 UTC; a station
-// whose clock plus 5 hours is UTC reads 19:19:10.
+// after its rise at 1970-01-01 00:16:40 UTC, so at 00:19:10 UTC.
 TEST(RotatorDriver, SaysWhenTheAntennaTurnsRoundInUtcAndLocalTime) {
-    RotatorSettings settings = settings_for(vistrak_test::free_loopback_port(), "0,360,90");
-    vistrak::Station site;
-    site.utc_offset = 5;
-    site.utc_from_zone = false;
-    settings.site = site;
-    RotatorDriver driver(settings);
-    const FollowedPass pass = hand_pass();
-    const RotatorReport report = driver.tick(rise - 100.0, 0.0, look_at(rise - 100.0), &pass);
-    EXPECT_NE(report.plan.find("the antenna turns round at 00:19:10 UTC (19:19:10 local)"),
-              std::string::npos)
-        << report.plan;
-}
-
-// Both clocks show the second the turn falls in: a crossing at 0.6 s past
-// the whole second (the hand-built pass moved 0.6 s later) is 00:19:10 in
-// UTC and, on a clock that is UTC, 00:19:10 too, never the next second.
-TEST(RotatorDriver, TheTurnRoundIsTheSameSecondOnBothClocks) {
-    RotatorSettings settings = settings_for(vistrak_test::free_loopback_port(), "0,360,90");
-    vistrak::Station site;
-    site.utc_offset = 0;
-    site.utc_from_zone = false;
-    settings.site = site;
-    RotatorDriver driver(settings);
-    FollowedPass pass = hand_pass();
-    pass.rise_utc_s += 0.6;
-    pass.set_utc_s += 0.6;
-    for (TrackSample& sample : pass.track) sample.utc_s += 0.6;
-    const RotatorReport report = driver.tick(rise - 100.0, 0.0, look_at(rise - 100.0), &pass);
-    EXPECT_NE(report.plan.find("the antenna turns round at 00:19:10 UTC (00:19:10 local)"),
-              std::string::npos)
-        << report.plan;
+    struct Case {
+        const char* what;
+        int utc_offset;
+        double later_s;  // the hand-built pass moved this much later
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a station whose clock plus 5 hours is UTC", 5, 0.0,
+         "the antenna turns round at 00:19:10 UTC (19:19:10 local)"},
+        // Both clocks show the second the turn falls in: a crossing at
+        // 0.6 s past the whole second is 00:19:10 in UTC and, on a clock
+        // that is UTC, 00:19:10 too, never the next second.
+        {"a crossing 0.6 s past the second, on a clock that is UTC", 0, 0.6,
+         "the antenna turns round at 00:19:10 UTC (00:19:10 local)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RotatorSettings settings = settings_for(vistrak_test::free_loopback_port(), "0,360,90");
+        vistrak::Station site;
+        site.utc_offset = c.utc_offset;
+        site.utc_from_zone = false;
+        settings.site = site;
+        RotatorDriver driver(settings);
+        FollowedPass pass = hand_pass();
+        pass.rise_utc_s += c.later_s;
+        pass.set_utc_s += c.later_s;
+        for (TrackSample& sample : pass.track) sample.utc_s += c.later_s;
+        const RotatorReport report = driver.tick(rise - 100.0, 0.0, look_at(rise - 100.0), &pass);
+        EXPECT_NE(report.plan.find(c.says), std::string::npos) << report.plan;
+    }
 }
 
 }  // namespace

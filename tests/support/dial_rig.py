@@ -11,41 +11,34 @@ turn, until the program sets another.
 Answers at once, one connection at a time; ends on SIGTERM.
 """
 import signal
-import socket
 import sys
+
+sys.dont_write_bytecode = True  # no cache beside the sources
+import line_server  # noqa: E402
 
 
 def serve(port, turn_after, turn_hz, uplink):
-    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", port))
-    listener.listen(4)
     state = {"f": 145000000, "i": 145000000, "sets": 0}
-    while True:
-        conn, _ = listener.accept()
+
+    def handle(conn):
         with conn:
-            pending = b""
-            while True:
-                data = conn.recv(4096)
-                if not data:
-                    break
-                pending += data
-                while b"\n" in pending:
-                    line, pending = pending.split(b"\n", 1)
-                    words = line.decode("ascii", "replace").strip().split()
-                    if not words:
-                        continue
-                    command = words[0]
-                    if command in ("f", "i"):
-                        conn.sendall(b"%d\n" % state[command])
-                        continue
-                    if command in ("F", "I") and len(words) > 1:
-                        state[command.lower()] = int(float(words[1]))
-                        if command == "F":
-                            state["sets"] += 1
-                            if state["sets"] == turn_after:
-                                state["i" if uplink else "f"] += turn_hz
-                    conn.sendall(b"RPRT 0\n")
+            for line in line_server.lines(conn):
+                words = line.decode("ascii", "replace").strip().split()
+                if not words:
+                    continue
+                command = words[0]
+                if command in ("f", "i"):
+                    conn.sendall(b"%d\n" % state[command])
+                    continue
+                if command in ("F", "I") and len(words) > 1:
+                    state[command.lower()] = int(float(words[1]))
+                    if command == "F":
+                        state["sets"] += 1
+                        if state["sets"] == turn_after:
+                            state["i" if uplink else "f"] += turn_hz
+                conn.sendall(b"RPRT 0\n")
+
+    line_server.serve_forever(line_server.listen(port, backlog=4), handle)
 
 
 def main():

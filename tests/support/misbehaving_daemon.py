@@ -15,9 +15,10 @@ nonsense      answers with what no daemon says: "nan" positions, a range
               of words, an escape sequence, an RPRT without a number
 refusals      "RPRT -1" to every command
 """
-import socket
 import sys
-import threading
+
+sys.dont_write_bytecode = True  # no cache beside the sources
+import line_server  # noqa: E402
 
 MODE = sys.argv[1]
 
@@ -46,16 +47,9 @@ def answer(conn, command):
 
 
 def serve(conn):
-    pending = b""
     try:
-        while True:
-            data = conn.recv(4096)
-            if not data:
-                return
-            pending += data
-            while b"\n" in pending:
-                line, pending = pending.split(b"\n", 1)
-                answer(conn, line.decode("latin-1").strip())
+        for line in line_server.lines(conn):
+            answer(conn, line.decode("latin-1").strip())
     except OSError:
         pass
     finally:
@@ -63,14 +57,9 @@ def serve(conn):
 
 
 def main():
-    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", 0))
-    listener.listen(16)
+    listener = line_server.listen()
     print(listener.getsockname()[1], flush=True)
-    while True:
-        conn, _ = listener.accept()
-        threading.Thread(target=serve, args=(conn,), daemon=True).start()
+    line_server.serve_forever(listener, serve, threads=True)
 
 
 if __name__ == "__main__":
