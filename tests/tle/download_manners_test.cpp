@@ -202,6 +202,23 @@ const std::string kept_line =
     "vistrak-tle: vistrak.dat kept as it is, its set 4.5 days old on "
     "2008-09-25\n";
 
+// What a run says when the address was fetched AGO (h:mm) before 12:00 UTC.
+std::string too_soon_line(const std::string& url, const std::string& ago) {
+    return "vistrak-tle: " + url + ": fetched " + ago +
+           " ago; servers publish new sets at most every two hours, the next download is "
+           "allowed from 2008-09-25 12:00:00 UTC (--force-fetch fetches now)\n";
+}
+
+// The ISS set converted at 09:00 UTC for a station into the element file
+// NAME in dir, no download yet: the file an update starts from.
+void convert_before_update(const TempFolder& dir, const std::string& name) {
+    dir.write("iss.3le", iss_3le);
+    const Outcome made =
+        tle_at(dir, "2008-09-25 09:00:00",
+               {"--station", "52.21 -0.09 20 CAMBRIDGE auto", "-o", name, "iss.3le"});
+    ASSERT_EQ(made.status, 0) << made.err;
+}
+
 TEST(DownloadManners, NoSecondFetchWithinTwoHoursThenAConditionalOne) {
     VISTRAK_SKIP_WITHOUT_LOOPBACK();
     struct Case {
@@ -244,11 +261,7 @@ TEST(DownloadManners, NoSecondFetchWithinTwoHoursThenAConditionalOne) {
         // An hour and 18 minutes on: the server is not asked, the file stays.
         Outcome soon = tle_at(dir, "2008-09-25 11:18:00", args);
         EXPECT_EQ(soon.status, 0) << soon.err;
-        EXPECT_EQ(soon.err, "vistrak-tle: " + url +
-                                ": fetched 1:18 ago; servers publish new sets at most every two "
-                                "hours, the next download is allowed from 2008-09-25 12:00:00 "
-                                "UTC (--force-fetch fetches now)\n" +
-                                kept_line);
+        EXPECT_EQ(soon.err, too_soon_line(url, "1:18") + kept_line);
         EXPECT_EQ(server.requests(c.path).size(), 1u);
         EXPECT_EQ(dir.read("vistrak.dat"), made);
 
@@ -308,11 +321,7 @@ TEST(DownloadManners, AnUpdateWaitsIsConditionalAndRefreshesTheHeading) {
     CountingServer server;
     ASSERT_NE(server.port(), 0);
     TempFolder dir;
-    dir.write("iss.3le", iss_3le);
-    ASSERT_EQ(tle_at(dir, "2008-09-25 09:00:00",
-                     {"--station", "52.21 -0.09 20 CAMBRIDGE auto", "-o", "vistrak.dat", "iss.3le"})
-                  .status,
-              0);
+    ASSERT_NO_FATAL_FAILURE(convert_before_update(dir, "vistrak.dat"));
     const std::string url = server.url("/304");
     const std::vector<std::string> update = {"--update", "vistrak.dat", "--url", url};
     Outcome first = tle_at(dir, "2008-09-25 10:00:00", update);
@@ -323,11 +332,7 @@ TEST(DownloadManners, AnUpdateWaitsIsConditionalAndRefreshesTheHeading) {
 
     Outcome soon = tle_at(dir, "2008-09-25 11:00:00", update);
     EXPECT_EQ(soon.status, 0) << soon.err;
-    EXPECT_EQ(soon.err, "vistrak-tle: " + url +
-                            ": fetched 1:00 ago; servers publish new sets at most every two hours, "
-                            "the next download is allowed from 2008-09-25 12:00:00 UTC "
-                            "(--force-fetch fetches now)\n" +
-                            kept_line);
+    EXPECT_EQ(soon.err, too_soon_line(url, "1:00") + kept_line);
     EXPECT_EQ(server.requests("/304").size(), 1u);
 
     Outcome later = tle_at(dir, "2008-09-25 12:30:00", update);
@@ -345,11 +350,7 @@ TEST(DownloadManners, AnUpdateThroughALinkFindsItsRecordAgain) {
     CountingServer server;
     ASSERT_NE(server.port(), 0);
     TempFolder dir;
-    dir.write("iss.3le", iss_3le);
-    ASSERT_EQ(tle_at(dir, "2008-09-25 09:00:00",
-                     {"--station", "52.21 -0.09 20 CAMBRIDGE auto", "-o", "real.dat", "iss.3le"})
-                  .status,
-              0);
+    ASSERT_NO_FATAL_FAILURE(convert_before_update(dir, "real.dat"));
     ASSERT_EQ(symlink("real.dat", (dir.path() + "/vistrak.dat").c_str()), 0);
     const std::string url = server.url("/304");
     const std::vector<std::string> update = {"--update", "vistrak.dat", "--url", url};
