@@ -342,6 +342,80 @@ int sign_through(const MaskGrid::Look& l, double h, const SightBounds& b, const 
     return 0;
 }
 
+// highest_point
+//   The highest elevation on [rise, set] as a scan of points every
+//   mask_step_s finds it: the higher end, then each local maximum of the
+//   points searched by golden section between its neighbours, in order,
+//   where it is higher still. Only a point whose neighbours' cells may hold
+//   an elevation as high as the higher end is looked at: from a point below
+//   it, the elevation cannot climb more than the sight's turn
+//   (sight_turn_deg), so the cells before it reaches the end's height hold
+//   no such maximum and are passed over.
+Extreme highest_point(const SkyTrack& track, double rise, double set) {
+    const auto elevation = [&](double t) {
+        SkyPoint p;
+        if (track.at(t, p) != ModelStatus::ok) return -1000.0;
+        return p.look.elevation;
+    };
+    Extreme best{rise, elevation(rise)};
+    const double e_set = elevation(set);
+    if (e_set > best.g) best = {set, e_set};
+    const double bar = best.g;
+    const double count = std::max(1.0, std::ceil((set - rise) / mask_step_s));
+    const long cells = static_cast<long>(count);
+    if (cells < 2) return best;
+    const auto at_point = [&](long k) {
+        return rise + (set - rise) * (static_cast<double>(k) / count);
+    };
+    struct Look {
+        bool ok = false;
+        double elevation = -1000.0, range_km = 0.0;
+    };
+    std::unordered_map<long, Look> looks;
+    const auto look = [&](long k) -> const Look& {
+        const auto found = looks.find(k);
+        if (found != looks.end()) return found->second;
+        Look l;
+        SkyPoint p;
+        if (track.at(at_point(k), p) == ModelStatus::ok) {
+            l.ok = true;
+            l.elevation = p.look.elevation;
+            l.range_km = p.look.range_km;
+        }
+        return looks.emplace(k, l).first->second;
+    };
+    const SightBounds bounds = sight_bounds(track.model().elements(), track.site());
+    std::vector<long> examined;  // the points next to a cell not passed over
+    for (long k = 0; k < cells;) {
+        const Look l = look(k);
+        long run = 0;
+        if (l.ok && l.elevation < bar && bounds.speed_km_s > 0.0) {
+            for (long c = 1; k < cells; c *= 2) {
+                const long end = std::min(k + c, cells);
+                const double h = at_point(end) - at_point(k);
+                if (!(l.elevation + sight_turn_deg(bounds, l.range_km, h) < bar)) break;
+                run = end - k;
+                if (end == cells) break;
+            }
+        }
+        if (run >= 1) {
+            k += run;
+            continue;
+        }
+        if (k >= 1 && (examined.empty() || examined.back() != k)) examined.push_back(k);
+        if (k + 1 <= cells - 1) examined.push_back(k + 1);
+        k += 1;
+    }
+    for (const long k : examined) {
+        const double e = look(k).elevation;
+        if (e >= look(k - 1).elevation && e >= look(k + 1).elevation) {
+            const Extreme top = extreme(elevation, at_point(k - 1), at_point(k + 1), -1.0);
+            if (top.g > best.g) best = top;
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 std::vector<TimeSpan> mask_spans(const SkyTrack& track, const HorizonMask& mask, double from,
@@ -477,30 +551,7 @@ bool shape_pass(const SkyTrack& track, const Pass& pass, const HorizonMask& mask
     // The highest point between the rise and the set over the mask.
     const double rise = shaped.rise.utc_s, set = shaped.set.utc_s;
     if (!(pass.culmination.utc_s >= rise && pass.culmination.utc_s <= set)) {
-        const auto elevation = [&](double t) {
-            SkyPoint p;
-            if (track.at(t, p) != ModelStatus::ok) return -1000.0;
-            return p.look.elevation;
-        };
-        Extreme best{rise, elevation(rise)};
-        const double e_set = elevation(set);
-        if (e_set > best.g) best = {set, e_set};
-        const double count = std::max(1.0, std::ceil((set - rise) / mask_step_s));
-        // Each point's elevation is looked at once and kept for its
-        // neighbours' comparisons.
-        const auto at_point = [&](double k) { return rise + (set - rise) * (k / count); };
-        double e_lo = elevation(at_point(0.0)), e = count > 1.0 ? elevation(at_point(1.0)) : 0.0;
-        for (double k = 1.0; k < count; k += 1.0) {
-            const double lo = at_point(k - 1.0), hi = at_point(k + 1.0);
-            const double e_hi = elevation(hi);
-            const bool top_here = e >= e_lo && e >= e_hi;
-            e_lo = e;
-            e = e_hi;
-            if (top_here) {
-                const Extreme top = extreme(elevation, lo, hi, -1.0);
-                if (top.g > best.g) best = top;
-            }
-        }
+        const Extreme best = highest_point(track, rise, set);
         shaped.culmination = look_at(track, best.t, pass.culmination);
     }
 
