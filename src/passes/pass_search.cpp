@@ -279,6 +279,16 @@ ModelStatus SkyTrack::at(double utc_s, SkyPoint& point) const {
 
 namespace {
 
+// A scan point higher than its neighbours (or than its one neighbour, at
+// either end of the scan), where a pass around it may culminate: its
+// value and where its neighbours stand.
+struct Candidate {
+    double t = 0.0;
+    double f = 0.0;
+    double before_t = 0.0, after_t = 0.0;  // the neighbours' times
+    bool first = false, last = false;      // the scan's first or last point
+};
+
 // The highest point of f on [rise, set]: every local maximum of the scan
 // points inside, refined within its neighbours, and those already known;
 // a pass between two points is searched whole. A pass under way at the
@@ -288,12 +298,12 @@ namespace {
 // the highest point of the part of the pass inside the scan (the edge only
 // when the elevation falls away from it).
 //
-// The points s[0 .. n - 1] are those of the scan from its point number
-// base on (the pass's own and their neighbours), first and last the scan's
-// first and last points, and count the number of points of the whole scan
-// (any number larger than base + n while the scan goes on).
-Extremum find_culmination(Elevation& f, const Sample* s, std::size_t n, std::size_t base,
-                          std::size_t count, const Sample& first, const Sample& last, double rise,
+// candidates are the scan's local maxima in time order (those of the pass
+// among them), first_inside the time of the first scan point inside the
+// pass (at or after the rise from the start, after it otherwise), first
+// and last the scan's first and last points.
+Extremum find_culmination(Elevation& f, const std::vector<Candidate>& candidates,
+                          double first_inside, const Sample& first, const Sample& last, double rise,
                           double set, const std::vector<Extremum>& known_maxima, bool from_start,
                           bool to_end) {
     Extremum best{rise, -std::numeric_limits<double>::infinity()};
@@ -304,29 +314,13 @@ Extremum find_culmination(Elevation& f, const Sample* s, std::size_t n, std::siz
         if (x.t >= rise && x.t <= set) consider(x);
     if (from_start) consider({first.t, first.f});
     if (to_end) consider({last.t, last.f});
-
-    // The scan points run forward in time, so those inside the pass are one
-    // run of them, from the first point after the rise on (the first point
-    // of all when the pass is under way at the start): found by bisection,
-    // not by a walk from the start of the scan (which made the cost of a
-    // pass grow with the period).
-    const Sample* const first_inside =
-        from_start ? s : std::upper_bound(s, s + n, rise, [](double t, const Sample& sample) {
-            return t < sample.t;
-        });
-    bool inside = false;
-    for (std::size_t i = static_cast<std::size_t>(first_inside - s); i < n && !f.failed(); ++i) {
-        const std::size_t k = base + i;  // the point's number in the scan
-        const Sample& m = s[i];
+    const bool inside = to_end ? first_inside <= set : first_inside < set;
+    for (const Candidate& m : candidates) {
+        if (f.failed()) break;
+        if (!from_start && !(m.t > rise)) continue;
         if (to_end ? m.t > set : !(m.t < set)) break;
-        inside = true;
-        const bool has_before = k > 0 && i > 0;
-        const bool has_after = k + 1 < count && i + 1 < n;
-        const bool rises_to = !has_before || m.f > s[i - 1].f;
-        const bool falls_from = !has_after || m.f >= s[i + 1].f;
-        if (!rises_to || !falls_from) continue;
-        const double lo = !has_before ? m.t : std::max(rise, s[i - 1].t);
-        const double hi = !has_after ? m.t : std::min(set, s[i + 1].t);
+        const double lo = m.first ? m.t : std::max(rise, m.before_t);
+        const double hi = m.last ? m.t : std::min(set, m.after_t);
         consider({m.t, m.f});
         if (hi > lo) consider(find_extremum(f, lo, hi, 1.0));
     }
@@ -423,21 +417,18 @@ class PassGenerator::Scan {
             if ((a.f > 0.0) != (b.f > 0.0))
                 crossings_.push_back({find_root(f_, a.t, a.f, b.t, b.f), b.f > 0.0});
             if (!stopped()) hidden_at(j - 1, false);
+            candidate_at(j - 1, false);
         }
         if (stopped()) return stop();
         if (j >= 1) take_crossings(point(j - 1).t);
         if (done_) return;
-        // Kept: the two points before the newest, and every point from the
-        // one at or before the rise of the pass under way.
-        std::size_t keep = j >= 2 ? j - 2 : 0;
-        if (up_) keep = std::min(keep, rise_point_);
+        // Kept: the two points before the newest (a pass under way keeps
+        // its local maxima as candidates, not its points).
+        const std::size_t keep = j >= 2 ? j - 2 : 0;
         if (keep > base_) {
-            head_ += keep - base_;
+            points_.erase(points_.begin(),
+                          points_.begin() + static_cast<std::ptrdiff_t>(keep - base_));
             base_ = keep;
-            // Dropped at once: a few points move up, none while a pass is
-            // under way (which keeps its points from the rise).
-            points_.erase(points_.begin(), points_.begin() + static_cast<std::ptrdiff_t>(head_));
-            head_ = 0;
         }
     }
 
@@ -448,12 +439,24 @@ class PassGenerator::Scan {
         if (count_ == 0) return;
         hidden_at(count_ - 1, true);
         if (stopped()) return;
+        candidate_at(count_ - 1, true);
         take_crossings(std::numeric_limits<double>::infinity());
         if (done_stopped_) return;
         if (up_ && !scan_f_.failed()) emit(point(count_ - 1).t, true);
     }
 
-    const Sample& point(std::size_t k) const { return points_[head_ + k - base_]; }
+    const Sample& point(std::size_t k) const { return points_[k - base_]; }
+
+    // Point k as a local maximum of the points, once its neighbours are in.
+    void candidate_at(std::size_t k, bool last) {
+        const Sample& m = point(k);
+        const bool first = k == 0;
+        const bool rises_to = first || m.f > point(k - 1).f;
+        const bool falls_from = last || m.f >= point(k + 1).f;
+        if (!rises_to || !falls_from) return;
+        candidates_.push_back(
+            {m.t, m.f, first ? m.t : point(k - 1).t, last ? m.t : point(k + 1).t, first, last});
+    }
 
     // A local maximum below the horizon at point k that turns out above
     // it (a pass), or a local minimum above it that turns out below (a dip).
@@ -504,12 +507,13 @@ class PassGenerator::Scan {
                 up_ = true;
                 rise_ = c.t;
                 rise_at_start_ = false;
-                const auto held = points_.begin() + static_cast<std::ptrdiff_t>(head_);
+                // The first point after the rise: among those held (the
+                // rise lies after the point two before the newest), or none.
                 const auto after =
-                    std::upper_bound(held, points_.end(), rise_,
+                    std::upper_bound(points_.begin(), points_.end(), rise_,
                                      [](double t, const Sample& sample) { return t < sample.t; });
-                rise_point_ = base_ + static_cast<std::size_t>(after - held);
-                if (rise_point_ > base_) --rise_point_;
+                first_inside_ =
+                    after == points_.end() ? std::numeric_limits<double>::infinity() : after->t;
             } else if (!c.rising && up_) {
                 up_ = false;
                 if (!emit(c.t, false)) return stop();
@@ -521,13 +525,15 @@ class PassGenerator::Scan {
         known_maxima_.erase(std::remove_if(known_maxima_.begin(), known_maxima_.end(),
                                            [from](const Extremum& x) { return x.t < from; }),
                             known_maxima_.end());
+        candidates_.erase(std::remove_if(candidates_.begin(), candidates_.end(),
+                                         [from](const Candidate& x) { return x.t < from; }),
+                          candidates_.end());
     }
 
     bool emit(double set, bool set_at_end) {
         const Sample& last = point(count_ - 1);
         const Extremum top =
-            find_culmination(f_, points_.data() + head_, points_.size() - head_, base_,
-                             scan_over_ ? count_ : std::numeric_limits<std::size_t>::max(), first_,
+            find_culmination(f_, candidates_, rise_at_start_ ? first_.t : first_inside_, first_,
                              last, rise_, set, known_maxima_, rise_at_start_, set_at_end);
         Closed p;
         p.rise_at_start = rise_at_start_;
@@ -559,20 +565,19 @@ class PassGenerator::Scan {
     bool done_ = false;
     bool done_stopped_ = false;
 
-    // The points of the scan held: points_[head_ ..] are those from point
-    // number base_ on.
+    // The points of the scan held, from point number base_ on.
     std::vector<Sample> points_;
-    std::size_t head_ = 0;
     std::size_t base_ = 0;
     std::size_t count_ = 0;               // points of the scan so far
     Sample first_;                        // the scan's first point
     std::vector<Crossing> crossings_;     // found, not yet taken
     std::vector<Extremum> known_maxima_;  // of hidden passes, not yet behind
+    std::vector<Candidate> candidates_;   // local maxima of the points, not yet behind
 
     bool up_ = false;  // a pass is under way
     double rise_ = 0.0;
     bool rise_at_start_ = false;
-    std::size_t rise_point_ = 0;  // the point at or before the rise
+    double first_inside_ = 0.0;  // the first point after the rise
     // A pass closed and not yet given: what the scan gives it (the rest of
     // a Pass is made when it is given; a search holds one of these most of
     // the time).
