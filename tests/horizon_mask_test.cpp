@@ -100,7 +100,21 @@ TEST(HorizonMask, RangeOverAnArcBoundsTheMaskThere) {
         const double touched = std::min(std::floor(a.from + a.width) - start + 1.0, 360.0);
         EXPECT_GE(r.lowest_deg, sampled(start, touched, true));
         EXPECT_LE(r.highest_deg, sampled(start, touched, false));
+        // No slope on the arc steeper than its steepest.
+        for (double d = 0.0; d + 0.01 <= a.width; d += 0.01) {
+            const double rise =
+                mask.elevation_at(a.from + d + 0.01) - mask.elevation_at(a.from + d);
+            EXPECT_LE(std::fabs(rise) / 0.01, r.steepest + 1e-6) << d;
+        }
     }
+    // Inside the maple's flat top; on its side (45 degrees over 1.5), the
+    // steepest of all; the wall's far side (32 over 2) and its side across
+    // north (22 over 6.5).
+    EXPECT_EQ(mask.range_over(113.0, 2.0).steepest, 0.0);
+    EXPECT_DOUBLE_EQ(mask.range_over(111.2, 0.3).steepest, 30.0);
+    EXPECT_DOUBLE_EQ(mask.range_over(0.0, 360.0).steepest, 30.0);
+    EXPECT_DOUBLE_EQ(mask.range_over(10.5, 1.0).steepest, 16.0);
+    EXPECT_DOUBLE_EQ(mask.range_over(357.0, 3.5).steepest, 22.0 / 6.5);
     EXPECT_EQ(mask.range_over(40.0, 360.0).lowest_deg, -2.0);
     EXPECT_EQ(mask.range_over(40.0, 360.0).highest_deg, 45.0);
     // Between 117.5 (0) and 355.5 (8 degrees): 200 is in the degree from

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core_test_support.h"
@@ -601,6 +602,102 @@ TEST_F(PassSky, MaskSpansOfCertifiedStepsAreThoseOfTheGrid) {
             }
         }
     }
+}
+
+// The culmination of a pass the mask cuts before or after its highest
+// point, against the scan it stands in for: the higher end of the span
+// over the mask, then each local maximum of points every 2 s searched by
+// golden section between its neighbours where higher still. Walls that
+// hide one half of the sky or the other, and a house and a tree, over four
+// days of a sun-synchronous orbit, a low one, a navigation orbit and a
+// twelve-hour one: the same instant, bit for bit.
+TEST_F(PassSky, CulminationOfACutPassIsThatOfTheScanEvery2s) {
+    const auto golden_top = [](const std::function<double(double)>& f, double a, double b) {
+        const double r = 0.61803398874989485;
+        double x1 = b - r * (b - a), x2 = a + r * (b - a);
+        double f1 = -f(x1), f2 = -f(x2);
+        for (int k = 0; k < 30; ++k) {
+            if (f1 < f2) {
+                b = x2;
+                x2 = x1;
+                f2 = f1;
+                x1 = b - r * (b - a);
+                f1 = -f(x1);
+            } else {
+                a = x1;
+                x1 = x2;
+                f1 = f2;
+                x2 = a + r * (b - a);
+                f2 = -f(x2);
+            }
+        }
+        return f1 < f2 ? std::pair<double, double>{x1, -f1} : std::pair<double, double>{x2, -f2};
+    };
+    const auto scanned_top = [&](const SkyTrack& track, double rise, double set) {
+        const auto elevation = [&](double t) {
+            SkyPoint p;
+            return track.at(t, p) == ModelStatus::ok ? p.look.elevation : -1000.0;
+        };
+        std::pair<double, double> best{rise, elevation(rise)};
+        if (elevation(set) > best.second) best = {set, elevation(set)};
+        const double count = std::max(1.0, std::ceil((set - rise) / 2.0));
+        const auto at = [&](double k) { return rise + (set - rise) * (k / count); };
+        for (double k = 1.0; k < count; k += 1.0) {
+            const double e = elevation(at(k));
+            if (e >= elevation(at(k - 1.0)) && e >= elevation(at(k + 1.0))) {
+                const auto top = golden_top(elevation, at(k - 1.0), at(k + 1.0));
+                if (top.second > best.second) best = top;
+            }
+        }
+        return best.first;
+    };
+    const Station cambridge = test_orbits::station_at(test_orbits::cambridge);
+    const SecularPropagator sso(test_orbits::sun_synchronous), heo(test_orbits::twelve_hour),
+        iss(test_orbits::iss_like);
+    const SecularPropagator navigation(test_orbits::make_set("NAV", 126, 355.5, 55.5, 30.0, 0.005,
+                                                             40.0, 300.0, 2.0057, 0.0, 900.0));
+    const struct {
+        const char* what;
+        HorizonMask mask;
+    } masks[] = {
+        {"a wall over the east", mask_of({{0.0, 0.0}, {1.0, 50.0}, {179.0, 50.0}, {180.0, 0.0}})},
+        {"a wall over the west", mask_of({{180.0, 0.0}, {181.0, 50.0}, {359.0, 50.0}})},
+        {"a house and a tree", mask_of({{280, 0},
+                                        {290, 25},
+                                        {330, 25},
+                                        {340, 0},
+                                        {111, 0},
+                                        {112.5, 45},
+                                        {116, 45},
+                                        {117.5, 0}})},
+    };
+    const double from = static_cast<double>(coretest::utc_seconds({2026, 12, 22, 0, 0, 0}));
+    int cut = 0;
+    for (const OrbitPropagator* model :
+         {static_cast<const OrbitPropagator*>(&sso), static_cast<const OrbitPropagator*>(&iss),
+          static_cast<const OrbitPropagator*>(&navigation),
+          static_cast<const OrbitPropagator*>(&heo)}) {
+        const SkyTrack track(*model, cambridge);
+        for (const auto& m : masks) {
+            SCOPED_TRACE(std::string(model->elements().name) + ", " + m.what);
+            const double horizon = search_horizon_deg(m.mask, 0.0);
+            std::vector<Pass> found;
+            ASSERT_EQ(find_passes(track, {from, from + 4.0 * 86400.0, horizon}, found),
+                      ModelStatus::ok);
+            for (const Pass& p : found) {
+                Pass shaped;
+                if (!shape_pass(track, p, m.mask, 0.0, shaped)) continue;
+                if (p.culmination.utc_s >= shaped.rise.utc_s &&
+                    p.culmination.utc_s <= shaped.set.utc_s)
+                    continue;
+                ++cut;
+                EXPECT_EQ(shaped.culmination.utc_s,
+                          scanned_top(track, shaped.rise.utc_s, shaped.set.utc_s))
+                    << "the pass from " << p.rise.utc_s;
+            }
+        }
+    }
+    EXPECT_GE(cut, 10) << "too few passes cut before or after their highest point";
 }
 
 }  // namespace

@@ -214,6 +214,12 @@ std::string schedule_line(const std::vector<const schedule::ScheduledPass*>& wor
     return line + rest;
 }
 
+// A pass as the run's records know it: its satellite's slot and the
+// second it rises.
+std::pair<int, long long> pass_key(const schedule::ScheduledPass& s) {
+    return {s.entry.satellite->slot, std::llround(s.entry.pass->rise.utc_s)};
+}
+
 schedule::LoggedPass logged(const schedule::ScheduledPass& s) {
     const Pass& p = *s.entry.pass;
     schedule::LoggedPass l;
@@ -307,6 +313,13 @@ int run_station_mode(const Options& options) {
             options.min_elevation_given ? options.min_elevation_deg : options.horizon_deg;
         const PassPlan plan = plan_passes(station, sets, period, options.model);
         const schedule::StationSchedule planned = schedule::schedule_plan(plan, priorities, rules);
+        // The log's line of each skipped pass that rose by then, once.
+        const auto log_skipped_until = [&](double utc_s) {
+            for (const schedule::ScheduledPass& s : planned.passes) {
+                if (!s.decision.skipped || s.entry.pass->rise.utc_s > utc_s) continue;
+                if (logged_passes.insert(pass_key(s)).second) write_log(options, logged(s), said);
+            }
+        };
         std::vector<const schedule::ScheduledPass*> worked;
         for (const schedule::ScheduledPass& s : planned.passes)
             if (!s.decision.skipped && s.decision.work_to_utc_s > now) worked.push_back(&s);
@@ -358,9 +371,7 @@ int run_station_mode(const Options& options) {
                     facts.work_from_utc_s = later.decision.work_from_utc_s;
                     facts.work_to_utc_s = later.decision.work_to_utc_s;
                     notes.push_back({later.decision.work_from_utc_s - options.alarm_minutes * 60.0,
-                                     later.decision.work_to_utc_s,
-                                     {slot, std::llround(p.rise.utc_s)},
-                                     facts});
+                                     later.decision.work_to_utc_s, pass_key(later), facts});
                 }
                 parts.push_back(std::make_unique<RecordedPart>(
                     std::make_unique<NotifyPart>(options, std::move(notes), notified), record, from,
@@ -393,27 +404,12 @@ int run_station_mode(const Options& options) {
                 if (const std::string more = part->log_fields(); !more.empty())
                     line.more_fields += (line.more_fields.empty() ? "" : ",") + more;
             write_log(options, line, said);
-            logged_passes.insert({w.entry.satellite->slot, std::llround(w.entry.pass->rise.utc_s)});
-            for (const schedule::ScheduledPass& s : planned.passes) {
-                if (!s.decision.skipped || s.entry.pass->rise.utc_s > record.last_tick_utc_s)
-                    continue;
-                if (!logged_passes
-                         .insert({s.entry.satellite->slot, std::llround(s.entry.pass->rise.utc_s)})
-                         .second)
-                    continue;
-                write_log(options, logged(s), said);
-            }
+            logged_passes.insert(pass_key(w));
+            log_skipped_until(record.last_tick_utc_s);
             if (end != follow::FollowEnd::scheduled_end) return exit_status_of(end);
             if (options.once || (options.work_hours_given && k + 1 == worked.size())) {
                 // The skipped passes after the last worked one, to the end.
-                for (const schedule::ScheduledPass& s : planned.passes)
-                    if (s.decision.skipped &&
-                        logged_passes
-                            .insert(
-                                {s.entry.satellite->slot, std::llround(s.entry.pass->rise.utc_s)})
-                            .second &&
-                        !options.once)
-                        write_log(options, logged(s), said);
+                if (!options.once) log_skipped_until(std::numeric_limits<double>::infinity());
                 return exit_normal;
             }
             // The next pass from the second after this one, on the

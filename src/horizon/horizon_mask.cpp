@@ -85,20 +85,37 @@ HorizonMask::HorizonMask(std::vector<MaskPoint> points) : points_(std::move(poin
     runs_.assign(360, MaskRange{});
     for (int d = 0; d < 360; ++d) {
         const double a = elevation_at(d), b = elevation_at(d + 1);
-        runs_[d] = {std::min(a, b), std::max(a, b)};
+        runs_[d] = {std::min(a, b), std::max(a, b), 0.0};
     }
     for (const MaskPoint& p : points_) {
         MaskRange& r = runs_[std::clamp(static_cast<int>(p.azimuth_deg), 0, 359)];
         r.lowest_deg = std::min(r.lowest_deg, p.elevation_deg);
         r.highest_deg = std::max(r.highest_deg, p.elevation_deg);
     }
+    // Each straight piece's slope, in every degree it crosses (the last
+    // piece across north).
+    for (std::size_t k = 0; k < points_.size() && points_.size() > 1; ++k) {
+        const MaskPoint& lo = points_[k];
+        const MaskPoint& hi = points_[(k + 1) % points_.size()];
+        double span = hi.azimuth_deg - lo.azimuth_deg;
+        if (span <= 0.0) span += 360.0;
+        const double slope = std::fabs(hi.elevation_deg - lo.elevation_deg) / span;
+        steepest_ = std::max(steepest_, slope);
+        const int first = std::clamp(static_cast<int>(lo.azimuth_deg), 0, 359);
+        const int degrees = static_cast<int>(std::floor(lo.azimuth_deg + span)) - first;
+        for (int d = 0; d <= std::min(degrees, 359); ++d) {
+            MaskRange& r = runs_[(first + d) % 360];
+            r.steepest = std::max(r.steepest, slope);
+        }
+    }
     for (int width = 1; 2 * width <= 256; width *= 2) {
         const std::size_t below = runs_.size() - 360;
         for (int d = 0; d < 360; ++d) {
             const MaskRange& x = runs_[below + d];
             const MaskRange& y = runs_[below + (d + width) % 360];
-            runs_.push_back(
-                {std::min(x.lowest_deg, y.lowest_deg), std::max(x.highest_deg, y.highest_deg)});
+            runs_.push_back({std::min(x.lowest_deg, y.lowest_deg),
+                             std::max(x.highest_deg, y.highest_deg),
+                             std::max(x.steepest, y.steepest)});
         }
     }
 }
@@ -106,19 +123,20 @@ HorizonMask::HorizonMask(std::vector<MaskPoint> points) : points_(std::move(poin
 MaskRange HorizonMask::range_over(double from_deg, double width_deg) const {
     if (points_.empty()) return {};
     if (!(width_deg < 360.0) || !std::isfinite(from_deg) || !(width_deg >= 0.0))
-        return {lowest_, highest_};
+        return {lowest_, highest_, steepest_};
     const double start = std::floor(turned(from_deg));
     const double end = std::floor(turned(from_deg) + width_deg);
     const int first = static_cast<int>(start);
     const int count = static_cast<int>(end - start) + 1;  // whole degrees touched
-    if (count >= 360) return {lowest_, highest_};
+    if (count >= 360) return {lowest_, highest_, steepest_};
     // Two runs of the longest length within count, from each end.
     int level = 0;
     while ((2 << level) <= count) ++level;
     const int width = 1 << level;
     const MaskRange& x = runs_[360 * level + first];
     const MaskRange& y = runs_[360 * level + (first + count - width) % 360];
-    return {std::min(x.lowest_deg, y.lowest_deg), std::max(x.highest_deg, y.highest_deg)};
+    return {std::min(x.lowest_deg, y.lowest_deg), std::max(x.highest_deg, y.highest_deg),
+            std::max(x.steepest, y.steepest)};
 }
 
 double HorizonMask::elevation_at(double azimuth_deg) const {

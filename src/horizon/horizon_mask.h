@@ -18,10 +18,12 @@
 
 namespace vistrak {
 
-// The lowest and highest of a mask over an arc of azimuth.
+// The lowest and highest of a mask over an arc of azimuth, and its
+// steepest slope there (degrees of elevation a degree of azimuth).
 struct MaskRange {
     double lowest_deg = 0.0;
     double highest_deg = 0.0;
+    double steepest = 0.0;
 };
 
 struct MaskPoint {
@@ -60,18 +62,18 @@ class HorizonMask {
     //             width_deg  how far it turns east from there, >= 0; 360 or
     //                        more (or not finite): the whole circle
     //   Returned: (value)    at or below the mask's lowest elevation on the
-    //                        arc and at or above its highest: taken over the
-    //                        whole degrees of azimuth the arc touches, so a
-    //                        bound a little wider than the arc's own; 0 and 0
-    //                        for an empty mask
+    //                        arc, at or above its highest and its steepest
+    //                        slope: taken over the whole degrees of azimuth
+    //                        the arc touches, so a bound a little wider than
+    //                        the arc's own; all 0 for an empty mask
     MaskRange range_over(double from_deg, double width_deg) const;
 
   private:
     std::vector<MaskPoint> points_;
-    double lowest_ = 0.0, highest_ = 0.0;
+    double lowest_ = 0.0, highest_ = 0.0, steepest_ = 0.0;
     // Of each whole degree of azimuth d (the mask over d to d + 1) and of
     // runs of 2, 4, ... 256 of them round the circle from d: level j holds
-    // the runs of 2^j degrees, 360 a level, lowest and highest.
+    // the runs of 2^j degrees, 360 a level.
     std::vector<MaskRange> runs_;
 };
 

@@ -208,19 +208,35 @@ struct SightBounds {
     double least_range_km = 0.0;
 };
 
-// The earth-fixed speed is at most the orbit's speed at perigee and the
-// earth's turn at apogee, from the mean motion and eccentricity, with a
-// fifth again for the decay and the models' short-period terms (each a few
-// parts in a thousand); the range is at least the perigee's radius, less a
-// twentieth, less the station's distance from the earth's centre.
+// The earth-fixed speed, from the orbit's size, shape and inclination: the
+// radial speed is at most e sqrt(mu / p); across the radius the orbit moves
+// at h / r and the earth's turn carries the ground at omega r cos(latitude)
+// to the east, the two at an angle whose cosine is cos(i) / cos(latitude),
+// so that the square of their difference is at most h^2 / r^2 + omega^2 r^2
+// - 2 h omega cos(i), largest at perigee or apogee. A geostationary orbit
+// all but stands still in that frame, a low one moves at nearly its whole
+// speed. The inclination is taken 2 degrees farther from the earth's turn
+// and the eccentricity 0.01 larger (the drift of the deep-space terms over the
+// years a set is used), and the whole a fifth again for the decay and the
+// models' short-period terms (a few parts in a thousand). The range is at
+// least the perigee's radius, less a twentieth, less the station's
+// distance from the earth's centre.
 SightBounds sight_bounds(const ElementSet& set, const Station& site) {
     const double n = set.mean_motion * full_two_pi / seconds_per_day;
-    const double e = std::clamp(set.eccentricity, 0.0, 0.99);
     SightBounds b;
     if (!(n > 0.0)) return b;
     const double a = std::cbrt(gm_km3_s2 / (n * n));
-    const double v_perigee = std::sqrt(gm_km3_s2 / a * (1.0 + e) / (1.0 - e));
-    b.speed_km_s = 1.2 * (v_perigee + earth_turn_rad_s * a * (1.0 + e));
+    const double e = std::clamp(set.eccentricity + 0.01, 0.0, 0.99);
+    const double i = std::fmin(std::fabs(set.inclination) + 2.0, 180.0);
+    const double p = a * (1.0 - e * e);
+    const double h = std::sqrt(gm_km3_s2 * p);
+    const double radial = e * std::sqrt(gm_km3_s2 / p);
+    const double w = earth_turn_rad_s;
+    const auto across = [&](double r) { return h * h / (r * r) + w * w * r * r; };
+    const double squared = radial * radial +
+                           std::fmax(across(a * (1.0 - e)), across(a * (1.0 + e))) -
+                           2.0 * h * w * std::cos(i * full_deg_to_rad);
+    b.speed_km_s = 1.2 * std::sqrt(std::fmax(squared, 0.0)) + 0.05;
     b.least_range_km =
         std::fmax(0.95 * a * (1.0 - e) - std::fmax(site.radius_km, earth_radius_km), 1.0);
     return b;
@@ -300,23 +316,104 @@ class MaskGrid {
 // its least elevation is above the mask's highest over the arc, or (inside
 // a pass found at above_deg) when the mask over the arc is nowhere above
 // above_deg; under it when its highest elevation is below the mask's
-// lowest. Near the zenith the cosine goes to 0 and the arc to the whole
-// circle: there the mask's highest point of all decides, which the
-// satellite stands above or it would not be near the zenith over the mask.
+// lowest; or when its height over the mask at t is more than the turn and
+// the most the mask can rise or fall under it (its steepest slope on the
+// arc times the azimuth's reach), or its depth under it is. Near the zenith
+// the cosine goes to 0 and the arc to the whole circle: there the mask's
+// highest point of all decides, which the satellite stands above or it
+// would not be near the zenith over the mask.
 int sign_through(const MaskGrid::Look& l, double h, const SightBounds& b, const HorizonMask& mask,
                  double above_deg) {
     if (!l.ok || !(b.speed_km_s > 0.0)) return 0;
     const double turn = sight_turn_deg(b, l.range_km, h);
     const double low = l.elevation - turn, high = l.elevation + turn;
-    const double steepest = std::fmax(std::fabs(low), std::fabs(high));
-    MaskRange r{mask.lowest_deg(), mask.highest_deg()};
-    if (steepest < 89.0) {
-        const double half = turn / std::cos(steepest * full_deg_to_rad);
-        if (half < 180.0) r = mask.range_over(l.azimuth - half, 2.0 * half);
+    const double tallest = std::fmax(std::fabs(low), std::fabs(high));
+    MaskRange r{mask.lowest_deg(), mask.highest_deg(), 0.0};
+    double moved = HUGE_VAL;  // the most the mask's elevation can change under it
+    if (tallest < 89.0) {
+        const double half = turn / std::cos(tallest * full_deg_to_rad);
+        if (half < 180.0) {
+            r = mask.range_over(l.azimuth - half, 2.0 * half);
+            moved = r.steepest * half;
+        }
     }
-    if (low > r.highest_deg || r.highest_deg <= above_deg) return 1;
-    if (high < r.lowest_deg) return -1;
+    if (low > r.highest_deg || r.highest_deg <= above_deg || l.g - turn > moved) return 1;
+    if (high < r.lowest_deg || -l.g - turn > moved) return -1;
     return 0;
+}
+
+// highest_point
+//   The highest elevation on [rise, set] as a scan of points every
+//   mask_step_s finds it: the higher end, then each local maximum of the
+//   points searched by golden section between its neighbours, in order,
+//   where it is higher still. Only a point whose neighbours' cells may hold
+//   an elevation as high as the higher end is looked at: from a point below
+//   it, the elevation cannot climb more than the sight's turn
+//   (sight_turn_deg), so the cells before it reaches the end's height hold
+//   no such maximum and are passed over.
+Extreme highest_point(const SkyTrack& track, double rise, double set) {
+    const auto elevation = [&](double t) {
+        SkyPoint p;
+        if (track.at(t, p) != ModelStatus::ok) return -1000.0;
+        return p.look.elevation;
+    };
+    Extreme best{rise, elevation(rise)};
+    const double e_set = elevation(set);
+    if (e_set > best.g) best = {set, e_set};
+    const double bar = best.g;
+    const double count = std::max(1.0, std::ceil((set - rise) / mask_step_s));
+    const long cells = static_cast<long>(count);
+    if (cells < 2) return best;
+    const auto at_point = [&](long k) {
+        return rise + (set - rise) * (static_cast<double>(k) / count);
+    };
+    struct Look {
+        bool ok = false;
+        double elevation = -1000.0, range_km = 0.0;
+    };
+    std::unordered_map<long, Look> looks;
+    const auto look = [&](long k) -> const Look& {
+        const auto found = looks.find(k);
+        if (found != looks.end()) return found->second;
+        Look l;
+        SkyPoint p;
+        if (track.at(at_point(k), p) == ModelStatus::ok) {
+            l.ok = true;
+            l.elevation = p.look.elevation;
+            l.range_km = p.look.range_km;
+        }
+        return looks.emplace(k, l).first->second;
+    };
+    const SightBounds bounds = sight_bounds(track.model().elements(), track.site());
+    std::vector<long> examined;  // the points next to a cell not passed over
+    for (long k = 0; k < cells;) {
+        const Look l = look(k);
+        long run = 0;
+        if (l.ok && l.elevation < bar && bounds.speed_km_s > 0.0) {
+            for (long c = 1; k < cells; c *= 2) {
+                const long end = std::min(k + c, cells);
+                const double h = at_point(end) - at_point(k);
+                if (!(l.elevation + sight_turn_deg(bounds, l.range_km, h) < bar)) break;
+                run = end - k;
+                if (end == cells) break;
+            }
+        }
+        if (run >= 1) {
+            k += run;
+            continue;
+        }
+        if (k >= 1 && (examined.empty() || examined.back() != k)) examined.push_back(k);
+        if (k + 1 <= cells - 1) examined.push_back(k + 1);
+        k += 1;
+    }
+    for (const long k : examined) {
+        const double e = look(k).elevation;
+        if (e >= look(k - 1).elevation && e >= look(k + 1).elevation) {
+            const Extreme top = extreme(elevation, at_point(k - 1), at_point(k + 1), -1.0);
+            if (top.g > best.g) best = top;
+        }
+    }
+    return best;
 }
 
 }  // namespace
@@ -454,30 +551,7 @@ bool shape_pass(const SkyTrack& track, const Pass& pass, const HorizonMask& mask
     // The highest point between the rise and the set over the mask.
     const double rise = shaped.rise.utc_s, set = shaped.set.utc_s;
     if (!(pass.culmination.utc_s >= rise && pass.culmination.utc_s <= set)) {
-        const auto elevation = [&](double t) {
-            SkyPoint p;
-            if (track.at(t, p) != ModelStatus::ok) return -1000.0;
-            return p.look.elevation;
-        };
-        Extreme best{rise, elevation(rise)};
-        const double e_set = elevation(set);
-        if (e_set > best.g) best = {set, e_set};
-        const double count = std::max(1.0, std::ceil((set - rise) / mask_step_s));
-        // Each point's elevation is looked at once and kept for its
-        // neighbours' comparisons.
-        const auto at_point = [&](double k) { return rise + (set - rise) * (k / count); };
-        double e_lo = elevation(at_point(0.0)), e = count > 1.0 ? elevation(at_point(1.0)) : 0.0;
-        for (double k = 1.0; k < count; k += 1.0) {
-            const double lo = at_point(k - 1.0), hi = at_point(k + 1.0);
-            const double e_hi = elevation(hi);
-            const bool top_here = e >= e_lo && e >= e_hi;
-            e_lo = e;
-            e = e_hi;
-            if (top_here) {
-                const Extreme top = extreme(elevation, lo, hi, -1.0);
-                if (top.g > best.g) best = top;
-            }
-        }
+        const Extreme best = highest_point(track, rise, set);
         shaped.culmination = look_at(track, best.t, pass.culmination);
     }
 
