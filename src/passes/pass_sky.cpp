@@ -109,6 +109,25 @@ double umbra_margin_rate(const ElementSet& set) {
     return 1.5 * rate;
 }
 
+// The spans over zero between from and to, given the crossings of a
+// function in any order and whether it starts above (appended; the roots
+// are sorted). Returned: whether it is above at the end.
+bool spans_between_roots(std::vector<double>& roots, bool up, double from, double to,
+                         std::vector<TimeSpan>& spans) {
+    std::sort(roots.begin(), roots.end());
+    double start = from;
+    for (double r : roots) {
+        if (up) {
+            if (r > start) spans.push_back({start, r});
+        } else {
+            start = r;
+        }
+        up = !up;
+    }
+    if (up && to > start) spans.push_back({start, to});
+    return up;
+}
+
 }  // namespace
 
 std::vector<TimeSpan> certified_spans(const std::function<double(double)>& g, double from,
@@ -167,19 +186,8 @@ std::vector<TimeSpan> spans_of_points(const std::function<double(double)>& g,
         if (e.t > lo) roots.push_back(crossing(g, lo, e.t));
         if (e.t < hi) roots.push_back(crossing(g, e.t, hi));
     }
-    std::sort(roots.begin(), roots.end());
-    bool up = v.front() > 0.0;
-    double start = from;
-    for (double r : roots) {
-        if (up) {
-            if (r > start) spans.push_back({start, r});
-        } else {
-            start = r;
-        }
-        up = !up;
-    }
-    if (up && to > start) spans.push_back({start, to});
-    if (up && to == from) spans.push_back({from, to});
+    const bool up_at_end = spans_between_roots(roots, v.front() > 0.0, from, to, spans);
+    if (up_at_end && to == from) spans.push_back({from, to});
     return spans;
 }
 
@@ -505,19 +513,8 @@ std::vector<TimeSpan> mask_spans(const SkyTrack& track, const HorizonMask& mask,
         if (e.t > lo) roots.push_back(crossing(over_mask, lo, e.t));
         if (e.t < hi) roots.push_back(crossing(over_mask, e.t, hi));
     }
-    std::sort(roots.begin(), roots.end());
     std::vector<TimeSpan> spans;
-    bool up = grid.up(0);
-    double start = from;
-    for (double r : roots) {
-        if (up) {
-            if (r > start) spans.push_back({start, r});
-        } else {
-            start = r;
-        }
-        up = !up;
-    }
-    if (up && to > start) spans.push_back({start, to});
+    spans_between_roots(roots, grid.up(0), from, to, spans);
     return spans;
 }
 
