@@ -245,31 +245,17 @@ PassPlan plan_passes(const Station& site, const std::vector<PlannedSet>& sets,
     std::vector<std::vector<std::size_t>> beside;  // of each searched one
     group_orbits(sets, searched, beside);
     plan.satellites.resize(searched.size());
-    // Each worker takes the next satellite not yet taken and puts its part
-    // of the plan in that satellite's place; the station, the sets and the
+    // Each thread takes the next satellites not yet taken and puts their
+    // part of the plan in their places; the station, the sets and the
     // period are only read.
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i = next++; i < searched.size(); i = next++)
-            plan.satellites[i] = plan_one(site, sets[searched[i]], period, model);
-    };
     const std::size_t threads =
         std::min<std::size_t>(searched.size(), static_cast<std::size_t>(std::max(jobs, 1)));
     plan.threads_asked = static_cast<int>(std::max<std::size_t>(threads, 1));
-    std::vector<std::thread> workers;
-    if (threads > 1) {
-        try {
-            workers.reserve(threads - 1);
-            for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
-        } catch (const std::system_error&) {
-            // No more threads to be had: the ones made and this one share
-            // out the rest, which is the same plan for any number.
-        } catch (const std::bad_alloc&) {
-        }
-    }
-    plan.threads_made = static_cast<int>(workers.size()) + 1;
-    work();
-    for (std::thread& w : workers) w.join();
+    WorkPool pool(threads);
+    plan.threads_made = pool.made();
+    pool.run(searched.size(), [&](std::size_t i) {
+        plan.satellites[i] = plan_one(site, sets[searched[i]], period, model);
+    });
     for (std::size_t i = 0; i < searched.size(); ++i)
         for (const std::size_t k : beside[i]) plan.satellites[i]->same_orbit.push_back(sets[k]);
     for (const auto& sat : plan.satellites) {
@@ -403,26 +389,13 @@ bool format_in_order(std::size_t count, int jobs,
     const std::size_t threads = static_cast<std::size_t>(std::max(jobs, 1));
     const std::size_t block = threads <= 1 ? 1 : 2048 * threads;
     std::vector<std::string> texts(std::min(block, count));
+    WorkPool pool(std::min(threads, count));
     for (std::size_t first = 0; first < count; first += block) {
         const std::size_t n = std::min(block, count - first);
-        std::atomic<std::size_t> next{0};
-        const auto work = [&] {
-            for (std::size_t k = next++; k < n; k = next++) {
-                texts[k].clear();
-                piece(first + k, texts[k]);
-            }
-        };
-        std::vector<std::thread> workers;
-        if (threads > 1 && n > 1) {
-            try {
-                for (std::size_t t = 1; t < std::min(threads, n); ++t) workers.emplace_back(work);
-            } catch (const std::system_error&) {
-                // The threads made and this one share out the rest.
-            } catch (const std::bad_alloc&) {
-            }
-        }
-        work();
-        for (std::thread& w : workers) w.join();
+        pool.run(n, [&](std::size_t k) {
+            texts[k].clear();
+            piece(first + k, texts[k]);
+        });
         for (std::size_t k = 0; k < n; ++k)
             if (!emit(texts[k])) return false;
     }
