@@ -29,6 +29,29 @@ std::string program_name(const std::vector<std::string>& words) {
 
 }  // namespace
 
+void NotifyPrograms::start(const std::vector<std::string>& words, const schedule::Environment& pass,
+                           const std::string& log, std::vector<std::string>& messages) {
+    auto note = std::make_unique<schedule::PassProgram>();
+    note->let_go();
+    if (note->start(words, pass, log))
+        running_.push_back(std::move(note));
+    else
+        messages.push_back("--notify: " + note->problem());
+}
+
+void NotifyPrograms::service(double real_s, const std::vector<std::string>& words,
+                             std::vector<std::string>& messages) {
+    for (auto it = running_.begin(); it != running_.end();) {
+        if ((*it)->poll(real_s) != schedule::PassProgram::State::ended) {
+            ++it;
+            continue;
+        }
+        if ((*it)->exit_status() != 0)
+            messages.push_back("--notify: " + program_name(words) + " " + (*it)->ending_text());
+        it = running_.erase(it);
+    }
+}
+
 schedule::PassFacts ProgramPart::facts_of(const Pass& pass) const {
     schedule::PassFacts f = settings_.satellite;
     f.rise_utc_s = pass.rise.utc_s;
@@ -51,13 +74,8 @@ void ProgramPart::tick(const follow::FollowTick& t) {
     if (!settings_.notify.empty() && t.utc_s >= p.rise.utc_s - settings_.alarm_s &&
         t.utc_s < p.set.utc_s && std::fabs(p.rise.utc_s - notified_rise_utc_s_) > same_pass_s) {
         notified_rise_utc_s_ = p.rise.utc_s;
-        auto note = std::make_unique<schedule::PassProgram>();
-        note->let_go();
-        if (note->start(settings_.notify, schedule::pass_environment(facts_of(p)),
-                        settings_.run_log))
-            notes_.push_back(std::move(note));
-        else
-            messages_.push_back("--notify: " + note->problem());
+        notes_.start(settings_.notify, schedule::pass_environment(facts_of(p)), settings_.run_log,
+                     messages_);
     }
     const double work_to = std::min(p.set.utc_s, settings_.work_to_utc_s);
     if (!settings_.run.empty() && t.up && t.utc_s >= settings_.work_from_utc_s &&
@@ -105,16 +123,7 @@ void ProgramPart::look_at_run(double real_s) {
 
 void ProgramPart::service(double real_s) {
     look_at_run(real_s);
-    for (auto it = notes_.begin(); it != notes_.end();) {
-        if ((*it)->poll(real_s) != schedule::PassProgram::State::ended) {
-            ++it;
-            continue;
-        }
-        if ((*it)->exit_status() != 0)
-            messages_.push_back("--notify: " + program_name(settings_.notify) + " " +
-                                (*it)->ending_text());
-        it = notes_.erase(it);
-    }
+    notes_.service(real_s, settings_.notify, messages_);
 }
 
 double ProgramPart::seconds_to_deadline(double) const {

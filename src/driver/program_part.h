@@ -29,6 +29,23 @@ struct ProgramSettings {
     schedule::PassFacts satellite;  // name, catalogue, transmitter; times unused
 };
 
+// The --notify programs started and never waited for: each let go as it
+// starts, and an ending other than status 0 said once it is seen.
+class NotifyPrograms {
+  public:
+    // Starts words with the pass's environment, its output appended to
+    // log; a program that cannot start is said in messages.
+    void start(const std::vector<std::string>& words, const schedule::Environment& pass,
+               const std::string& log, std::vector<std::string>& messages);
+    // Looks at those running; the ended are let go, a failure said.
+    void service(double real_s, const std::vector<std::string>& words,
+                 std::vector<std::string>& messages);
+    bool empty() const { return running_.empty(); }
+
+  private:
+    std::vector<std::unique_ptr<schedule::PassProgram>> running_;
+};
+
 class ProgramPart final : public follow::FollowPart {
   public:
     explicit ProgramPart(ProgramSettings given) : settings_(std::move(given)) {}
@@ -57,7 +74,7 @@ class ProgramPart final : public follow::FollowPart {
     double run_set_utc_s_ = 0.0;     // the end of the worked part it runs for
     double run_rise_utc_s_ = -1e18;  // the rise of the pass it was started for
     double notified_rise_utc_s_ = -1e18;
-    std::vector<std::unique_ptr<schedule::PassProgram>> notes_;
+    NotifyPrograms notes_;
     std::vector<std::string> messages_;
     std::string status_ = "program: waiting for the rise";
     int last_status_ = -1;

@@ -127,36 +127,22 @@ struct Note {
 
 class NotifyPart final : public follow::FollowPart {
   public:
-    NotifyPart(const Options& options, std::vector<Note> notes,
+    // log: where the programs' output is appended (ProgramSettings'
+    // run_log).
+    NotifyPart(const Options& options, std::string log, std::vector<Note> notes,
                std::set<std::pair<int, long long>>& sent)
         : words_(options.notify_words),
-          log_(options.run_log.empty() ? std::string("vistrak-run.log") : options.run_log),
+          log_(std::move(log)),
           notes_(std::move(notes)),
           sent_(sent) {}
     void tick(const follow::FollowTick& t) override {
         for (const Note& n : notes_) {
             if (t.utc_s < n.due_utc_s || t.utc_s >= n.end_utc_s || !sent_.insert(n.pass).second)
                 continue;
-            auto program = std::make_unique<schedule::PassProgram>();
-            program->let_go();
-            if (program->start(words_, schedule::pass_environment(n.facts), log_))
-                running_.push_back(std::move(program));
-            else
-                messages_.push_back("--notify: " + program->problem());
+            running_.start(words_, schedule::pass_environment(n.facts), log_, messages_);
         }
     }
-    void service(double real_s) override {
-        for (auto it = running_.begin(); it != running_.end();) {
-            if ((*it)->poll(real_s) != schedule::PassProgram::State::ended) {
-                ++it;
-                continue;
-            }
-            if ((*it)->exit_status() != 0)
-                messages_.push_back("--notify: " + shown_text(words_.front()) + " " +
-                                    (*it)->ending_text());
-            it = running_.erase(it);
-        }
-    }
+    void service(double real_s) override { running_.service(real_s, words_, messages_); }
     void add_poll(std::vector<pollfd>&) const override {}
     double seconds_to_deadline(double) const override {
         return running_.empty() ? std::numeric_limits<double>::infinity() : 0.25;
@@ -182,7 +168,7 @@ class NotifyPart final : public follow::FollowPart {
     std::string log_;
     std::vector<Note> notes_;
     std::set<std::pair<int, long long>>& sent_;
-    std::vector<std::unique_ptr<schedule::PassProgram>> running_;
+    NotifyPrograms running_;
     std::vector<std::string> messages_;
 };
 
@@ -374,8 +360,9 @@ int run_station_mode(const Options& options) {
                                      later.decision.work_to_utc_s, pass_key(later), facts});
                 }
                 parts.push_back(std::make_unique<RecordedPart>(
-                    std::make_unique<NotifyPart>(options, std::move(notes), notified), record, from,
-                    to));
+                    std::make_unique<NotifyPart>(options, program_settings(options, setup).run_log,
+                                                 std::move(notes), notified),
+                    record, from, to));
             }
             parts.push_back(std::make_unique<SchedulePart>(schedule_line(worked, k)));
             const follow::FollowEnd end = follow::run_follow(setup, parts, signals, said);
