@@ -189,21 +189,15 @@ void write_pass_csv(const PassPlan& plan, const std::vector<TimeSpan>* worked, i
     if (!out(pass_csv_head(request, worked != nullptr))) return;
     // The rows made on the threads of the search, and written in order in
     // pieces of some size.
-    std::string piece;
+    GatheredText rows(out);
     const bool going = format_in_order(
         plan.listed.size(), jobs,
         [&](std::size_t i, std::string& text) {
             pass_csv_row(plan.listed[i], request,
                          worked != nullptr && i < worked->size() ? &(*worked)[i] : nullptr, text);
         },
-        [&](const std::string& text) {
-            piece += text;
-            if (piece.size() < (std::size_t{1} << 16)) return true;
-            const bool more = out(piece);
-            piece.clear();
-            return more;
-        });
-    if (going) out(piece);
+        [&](const std::string& text) { return rows.add(text); });
+    if (going) rows.flush();
 }
 
 std::string pass_csv_text(const PassPlan& plan, const std::vector<TimeSpan>* worked, int jobs,

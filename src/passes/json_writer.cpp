@@ -349,7 +349,7 @@ void write_track(JsonWriter& j, const ListEntry& l, double track_s, const TextSi
             j.number(beacon_received_mhz(beacon, s.look.range_rate_km_s), 6);
         j.key("sunlit").boolean(sunlit_at(s));
         j.end_object();
-        return j.text().size() < (std::size_t{1} << 16) || out(j.take());
+        return j.text().size() < GatheredText::piece_bytes || out(j.take());
     });
     j.end_array();
 }
@@ -438,7 +438,7 @@ void write_pass(JsonWriter& j, const ListEntry& l, const PassListRequest& reques
 
 PassJsonStream::PassJsonStream(const Station& site, const PassListRequest& request,
                                const TextSink& out)
-    : request_(request), out_(out) {
+    : request_(request), out_(out), gathered_(out) {
     j_.begin_object();
     write_request(j_, site, request);
     j_.key("passes").begin_array();
@@ -462,21 +462,16 @@ bool PassJsonStream::add(const ListEntry& entry, const std::string& text) {
     if (request_.track_s > 0.0) {
         write_pass(j_, entry, request_, out_);
         any_ = true;
-        return j_.text().size() < (std::size_t{1} << 16) || out_(j_.take());
+        return j_.text().size() < GatheredText::piece_bytes || out_(j_.take());
     }
-    if (any_) gathered_ += ',';
+    const bool first = !any_;
     any_ = true;
-    gathered_ += text;
-    if (gathered_.size() < (std::size_t{1} << 16)) return true;
-    const bool going = out_(gathered_);
-    gathered_.clear();
-    return going;
+    return gathered_.add(text, first ? "" : ",");
 }
 
 void PassJsonStream::finish(const PassPlan& plan) {
     if (request_.track_s <= 0.0) {
-        out_(gathered_);
-        gathered_.clear();
+        gathered_.flush();
         j_.hold_items(any_);
     }
     j_.end_array();

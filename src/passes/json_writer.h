@@ -111,9 +111,9 @@ class PassJsonStream {
     const PassListRequest& request_;
     TextSink out_;
     JsonWriter j_;
-    JsonWriter inside_;     // stands where j_ does, with no text
-    std::string gathered_;  // the objects not yet handed to out_
-    bool any_ = false;      // the array holds a pass
+    JsonWriter inside_;      // stands where j_ does, with no text
+    GatheredText gathered_;  // the objects not yet handed to out_
+    bool any_ = false;       // the array holds a pass
 };
 
 // The whole document as one text.

@@ -142,7 +142,7 @@ PassPlan write_pass_list(const PassListRequest& request) {
             };
         }
         std::optional<PassJsonStream> document;
-        std::string piece;
+        GatheredText rows(to_output);
         if (request.json) {
             document.emplace(station, request, to_output);
             calls.text = [&document](const ListEntry& l, std::string& text) {
@@ -156,12 +156,8 @@ PassPlan write_pass_list(const PassListRequest& request) {
             calls.text = [&request](const ListEntry& l, std::string& text) {
                 pass_csv_row(l, &request, nullptr, text);
             };
-            calls.write = [&piece, &to_output](const ListEntry&, const std::string& text) {
-                piece += text;
-                if (piece.size() < (std::size_t{1} << 16)) return true;
-                const bool more = to_output(piece);
-                piece.clear();
-                return more;
+            calls.write = [&rows](const ListEntry&, const std::string& text) {
+                return rows.add(text);
             };
         }
         // The threads are made before the first pass is searched: what
@@ -171,7 +167,7 @@ PassPlan write_pass_list(const PassListRequest& request) {
         if (document)
             document->finish(plan);
         else
-            to_output(piece);
+            rows.flush();
         say_failures(plan);
         return plan;
     }

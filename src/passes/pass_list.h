@@ -10,11 +10,13 @@
 // and iCalendar in ical_writer.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "clock/date_text.h"  // iso_utc
@@ -93,6 +95,31 @@ double beacon_shift_hz(double beacon_mhz, double range_rate_km_s);
 // long track never stands in memory whole. False: the output has failed,
 // and nothing more need be made.
 using TextSink = std::function<bool(std::string_view)>;
+
+// Text for a sink gathered into pieces of some 64 KiB, so that a list of
+// many short rows goes out in few writes and holds no more than a piece.
+class GatheredText {
+  public:
+    explicit GatheredText(TextSink out) : out_(std::move(out)) {}
+    // Appends before (a separator) and text; a full piece goes out. False
+    // once the sink has said no.
+    bool add(std::string_view text, std::string_view before = {}) {
+        text_.append(before).append(text);
+        return text_.size() < piece_bytes || flush();
+    }
+    // What is gathered goes out now (an empty piece too).
+    bool flush() {
+        const bool going = out_(text_);
+        text_.clear();
+        return going;
+    }
+
+    static constexpr std::size_t piece_bytes = std::size_t{1} << 16;
+
+  private:
+    TextSink out_;
+    std::string text_;
+};
 
 // write_pass_list
 //   Given:    request

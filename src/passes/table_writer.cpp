@@ -414,15 +414,11 @@ std::string track_line(const SkyPoint& s, double beacon_mhz, bool wide, const Ta
 void write_track(const ListEntry& l, const PassListRequest& request, const TableClock& clock,
                  const TextSink& out) {
     const double beacon = l.satellite->set.beacon;
-    std::string piece;
+    GatheredText piece(out);
     for_each_track_point(*l.satellite->track, *l.pass, request.track_s, [&](const SkyPoint& s) {
-        piece += track_line(s, beacon, request.wide, clock);
-        if (piece.size() < (std::size_t{1} << 16)) return true;
-        const bool going = out(piece);
-        piece.clear();
-        return going;
+        return piece.add(track_line(s, beacon, request.wide, clock));
     });
-    out(piece);
+    piece.flush();
 }
 
 }  // namespace
