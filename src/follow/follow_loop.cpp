@@ -159,23 +159,6 @@ void say_never_sets(const std::string& name, double search_end_utc_s, FollowOutp
          name.c_str(), search_ahead_s / 86400.0, iso_utc(search_end_utc_s).c_str());
 }
 
-// Waits at most wait_s of real time for the last frame and the messages.
-void drain_both(FollowOutput& output, FollowOutput& said, double wait_s) {
-    using clock = std::chrono::steady_clock;
-    const auto until = clock::now() + std::chrono::duration<double>(wait_s);
-    std::vector<pollfd> fds;
-    for (;;) {
-        output.write_some();
-        said.write_some();
-        fds.clear();
-        output.add_poll(fds);
-        said.add_poll(fds);
-        const double left = std::chrono::duration<double>(until - clock::now()).count();
-        if (fds.empty() || left <= 0.0) return;
-        poll(fds.data(), fds.size(), static_cast<int>(std::ceil(left * 1000.0)));
-    }
-}
-
 FollowEnd signal_end(int sig) {
     if (sig == SIGINT) return FollowEnd::interrupted;
     if (sig == SIGHUP) return FollowEnd::hung_up;
@@ -327,7 +310,7 @@ FollowEnd run_one(const FollowSetup& s, Parts& parts, const CaughtSignals& signa
     for (auto& part : parts)
         for (const std::string& m : part->take_messages()) said.offer("vistrak: " + m + "\n");
     if (own_messages) {
-        drain_both(output, said, last_frame_wait_s);
+        drain_together({&output, &said}, last_frame_wait_s);
     } else {
         output.drain(last_frame_wait_s);
     }

@@ -95,15 +95,21 @@ void FollowOutput::write_some() {
     }
 }
 
-void FollowOutput::drain(double wait_s) {
+void FollowOutput::drain(double wait_s) { drain_together({this}, wait_s); }
+
+void drain_together(std::initializer_list<FollowOutput*> outputs, double wait_s) {
     using clock = std::chrono::steady_clock;
     const auto until = clock::now() + std::chrono::duration<double>(wait_s);
-    while (waiting() && !failed_) {
+    std::vector<pollfd> fds;
+    for (;;) {
+        fds.clear();
+        for (FollowOutput* o : outputs) {
+            o->write_some();
+            o->add_poll(fds);
+        }
         const double left = std::chrono::duration<double>(until - clock::now()).count();
-        if (left <= 0.0) return;
-        pollfd p{fd_, POLLOUT, 0};
-        poll(&p, 1, static_cast<int>(std::ceil(left * 1000.0)));
-        write_some();
+        if (fds.empty() || left <= 0.0) return;
+        poll(fds.data(), fds.size(), static_cast<int>(std::ceil(left * 1000.0)));
     }
 }
 

@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -84,5 +85,10 @@ class FollowOutput {
     bool failed_ = false;
     long dropped_ = 0;
 };
+
+// Waits at most wait_s of real time for what the outputs hold to go, each
+// written as its descriptor takes it (the last frame and the messages at
+// a run's end share the wait).
+void drain_together(std::initializer_list<FollowOutput*> outputs, double wait_s);
 
 }  // namespace vistrak::follow
